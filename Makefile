@@ -1,0 +1,36 @@
+# Front door: `make run` plays, `make test` builds and passes every test.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+.PHONY: run test bench fmt deps configure build test-asan fuzz
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/app/dicecourt
+
+test: build
+	scripts/with-postgres ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The same tests under the address and undefined-behaviour sanitizers.
+test-asan:
+	$(MAKE) test BUILD=build-asan CMAKE_ARGS=-DDC_SANITIZE=ON
+
+bench: build
+	scripts/run-benchmarks $(BUILD)
+
+fuzz: deps
+	@cmake -S . -B build-fuzz -G Ninja -DDC_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	scripts/run-fuzzers build-fuzz
+
+fmt:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
