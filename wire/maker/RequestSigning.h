@@ -47,4 +47,4 @@ std::string ToForm(const Params& params);
 // Value of the first parameter with this key, or nullptr.
 const ParamValue* Find(const Params& params, std::string_view key);
 
-}  // namespace dc::maker
+} // namespace dc::maker
