@@ -1,0 +1,270 @@
+#include "platform/backend/BackendClient.h"
+
+#include "platform/http/HttpClient.h"
+
+#include <nlohmann/json.hpp>
+
+namespace dc {
+
+using nlohmann::json;
+
+namespace {
+
+// Long enough for a busy server, short enough that a lost answer still ends in an error.
+constexpr long RequestTimeoutMs = 15000;
+
+std::string Text(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+BackendError ErrorOf(const HttpResponse& response) {
+    BackendError error;
+    error.httpCode = response.status;
+    if (!response.transportOk()) {
+        error.error = "ConnectionError";
+        error.errorMessage = "Cannot reach the back-end: " + response.error;
+        return error;
+    }
+    json body = json::parse(response.body, nullptr, false);
+    if (body.is_object()) {
+        error.error = Text(body, "error");
+        error.errorMessage = Text(body, "errorMessage");
+        if (body.contains("errorDetails")) error.details = body["errorDetails"].dump();
+    }
+    if (error.error.empty()) error.error = "ServiceError";
+    if (error.errorMessage.empty())
+        error.errorMessage = "The back-end answered HTTP " + std::to_string(response.status);
+    return error;
+}
+
+BackendError MalformedAnswer(const std::string& what) {
+    return BackendError{200, "ServiceError", "The back-end sent a malformed answer: " + what, ""};
+}
+
+} // namespace
+
+struct BackendClient::State {
+    HttpClient http;
+    std::string baseUrl;
+    std::string titleId;
+    std::string sessionTicket;
+    // Answers decided without a transfer; delivered by the next Pump so that no call answers
+    // before it returns.
+    std::vector<std::function<void()>> ready;
+
+    using OnData = std::function<void(const json&)>;
+
+    void Call(const std::string& operation, json body, bool withTicket, OnData onData, OnError onError) {
+        if (baseUrl.empty()) {
+            Refuse(std::move(onError), {0, "ConnectionError", "No back-end is configured", ""});
+            return;
+        }
+        HttpHeaders headers = {{"Content-Type", "application/json"}};
+        if (withTicket) {
+            if (sessionTicket.empty()) {
+                Refuse(std::move(onError), {0, "NotAuthenticated", "Not logged in", ""});
+                return;
+            }
+            headers.emplace_back("X-Authorization", sessionTicket);
+        }
+        HttpRequest request =
+            HttpRequest::Post(baseUrl + "/Client/" + operation, body.dump(), std::move(headers));
+        request.timeoutMs = RequestTimeoutMs;
+        http.Send(std::move(request),
+                  [onData = std::move(onData), onError = std::move(onError)](HttpResponse response) {
+                      if (!response.httpOk()) {
+                          onError(ErrorOf(response));
+                          return;
+                      }
+                      json answer = json::parse(response.body, nullptr, false);
+                      if (!answer.is_object()) {
+                          onError(MalformedAnswer("not a JSON object"));
+                          return;
+                      }
+                      onData(answer);
+                  });
+    }
+
+    void Refuse(OnError onError, BackendError error) {
+        ready.push_back([onError = std::move(onError), error = std::move(error)] { onError(error); });
+    }
+
+    void Login(const std::string& operation, json body, OnResult<LoginResult> onResult, OnError onError) {
+        body["TitleId"] = titleId;
+        Call(
+            operation, std::move(body), false,
+            [this, onResult = std::move(onResult), onError](const json& data) {
+                LoginResult result{Text(data, "PlayFabId"), data.value("NewlyCreated", false)};
+                std::string ticket = Text(data, "SessionTicket");
+                if (result.PlayFabId.empty() || ticket.empty()) {
+                    onError(MalformedAnswer("login without account or ticket"));
+                    return;
+                }
+                sessionTicket = std::move(ticket);
+                onResult(result);
+            },
+            onError);
+    }
+
+    void Done(const std::string& operation, json body, OnDone onDone, OnError onError) {
+        Call(
+            operation, std::move(body), true, [onDone = std::move(onDone)](const json&) { onDone(); },
+            std::move(onError));
+    }
+};
+
+BackendClient::BackendClient() : state(std::make_unique<State>()) {}
+BackendClient::~BackendClient() = default;
+
+void BackendClient::Configure(std::string baseUrl, std::string titleId) {
+    while (!baseUrl.empty() && baseUrl.back() == '/')
+        baseUrl.pop_back();
+    state->baseUrl = std::move(baseUrl);
+    state->titleId = std::move(titleId);
+}
+
+bool BackendClient::IsLoggedIn() const {
+    return !state->sessionTicket.empty();
+}
+void BackendClient::Logout() {
+    state->sessionTicket.clear();
+}
+
+void BackendClient::Pump() {
+    state->http.Pump();
+    std::vector<std::function<void()>> answers;
+    answers.swap(state->ready);
+    for (auto& answer : answers)
+        answer();
+}
+
+size_t BackendClient::pending() const {
+    return state->http.pending() + state->ready.size();
+}
+
+void BackendClient::LoginWithCustomID(const std::string& customId, bool createAccount,
+                                      OnResult<LoginResult> onResult, OnError onError) {
+    state->Login("LoginWithCustomID", {{"CustomId", customId}, {"CreateAccount", createAccount}},
+                 std::move(onResult), std::move(onError));
+}
+
+void BackendClient::LoginWithFacebook(const std::string& accessToken, bool createAccount,
+                                      OnResult<LoginResult> onResult, OnError onError) {
+    state->Login("LoginWithFacebook", {{"AccessToken", accessToken}, {"CreateAccount", createAccount}},
+                 std::move(onResult), std::move(onError));
+}
+
+void BackendClient::LinkFacebookAccount(const std::string& accessToken, bool forceLink, OnDone onDone,
+                                        OnError onError) {
+    state->Done("LinkFacebookAccount", {{"AccessToken", accessToken}, {"ForceLink", forceLink}},
+                std::move(onDone), std::move(onError));
+}
+
+void BackendClient::RegisterPlayFabUser(const std::string& email, const std::string& password,
+                                        OnResult<LoginResult> onResult, OnError onError) {
+    state->Login("RegisterPlayFabUser",
+                 {{"Email", email}, {"Password", password}, {"RequireBothUsernameAndEmail", false}},
+                 std::move(onResult), std::move(onError));
+}
+
+void BackendClient::LoginWithEmailAddress(const std::string& email, const std::string& password,
+                                          OnResult<LoginResult> onResult, OnError onError) {
+    state->Login("LoginWithEmailAddress", {{"Email", email}, {"Password", password}}, std::move(onResult),
+                 std::move(onError));
+}
+
+void BackendClient::SendAccountRecoveryEmail(const std::string& email, OnDone onDone, OnError onError) {
+    state->Call(
+        "SendAccountRecoveryEmail", {{"Email", email}, {"TitleId", state->titleId}}, false,
+        [onDone = std::move(onDone)](const json&) { onDone(); }, std::move(onError));
+}
+
+void BackendClient::UpdateUserTitleDisplayName(const std::string& displayName, OnDone onDone,
+                                               OnError onError) {
+    state->Done("UpdateUserTitleDisplayName", {{"DisplayName", displayName}}, std::move(onDone),
+                std::move(onError));
+}
+
+void BackendClient::GetUserData(const std::string& playFabId, OnResult<UserDataMap> onResult,
+                                OnError onError) {
+    state->Call(
+        "GetUserData", {{"PlayFabId", playFabId}}, true,
+        [onResult = std::move(onResult), onError](const json& data) {
+            const json& entries = data.contains("Data") ? data["Data"] : json::object();
+            if (!entries.is_object()) {
+                onError(MalformedAnswer("Data is not an object"));
+                return;
+            }
+            UserDataMap map;
+            for (const auto& [key, entry] : entries.items()) {
+                auto value = entry.is_object() ? entry.find("Value") : entry.end();
+                if (value == entry.end() || !value->is_string()) {
+                    onError(MalformedAnswer("entry " + key));
+                    return;
+                }
+                map[key] = UserDataRecord{value->get<std::string>(), Text(entry, "LastUpdated"),
+                                          Text(entry, "Permission")};
+            }
+            onResult(map);
+        },
+        std::move(onError));
+}
+
+void BackendClient::UpdateUserData(const UserDataUpdate& update, UserDataPermission permission, OnDone onDone,
+                                   OnError onError) {
+    state->Done(
+        "UpdateUserData",
+        {{"Data", update}, {"Permission", permission == UserDataPermission::Public ? "Public" : "Private"}},
+        std::move(onDone), std::move(onError));
+}
+
+void BackendClient::GetFriendsList(bool includeFacebookFriends, OnResult<std::vector<FriendInfo>> onResult,
+                                   OnError onError) {
+    state->Call(
+        "GetFriendsList", {{"IncludeFacebookFriends", includeFacebookFriends}}, true,
+        [onResult = std::move(onResult), onError](const json& data) {
+            const json& entries = data.contains("Friends") ? data["Friends"] : json::array();
+            if (!entries.is_array()) {
+                onError(MalformedAnswer("Friends is not a list"));
+                return;
+            }
+            std::vector<FriendInfo> friends;
+            for (const json& entry : entries) {
+                if (!entry.is_object()) {
+                    onError(MalformedAnswer("friend entry"));
+                    return;
+                }
+                friends.push_back({Text(entry, "FriendPlayFabId"), Text(entry, "TitleDisplayName"),
+                                   Text(entry, "FacebookId")});
+            }
+            onResult(friends);
+        },
+        std::move(onError));
+}
+
+void BackendClient::AddFriend(const std::string& friendPlayFabId, OnDone onDone, OnError onError) {
+    state->Done("AddFriend", {{"FriendPlayFabId", friendPlayFabId}}, std::move(onDone), std::move(onError));
+}
+
+void BackendClient::RemoveFriend(const std::string& friendPlayFabId, OnDone onDone, OnError onError) {
+    state->Done("RemoveFriend", {{"FriendPlayFabId", friendPlayFabId}}, std::move(onDone),
+                std::move(onError));
+}
+
+void BackendClient::GetPhotonAuthenticationToken(const std::string& appId, OnResult<std::string> onResult,
+                                                 OnError onError) {
+    state->Call(
+        "GetPhotonAuthenticationToken", {{"PhotonApplicationId", appId}}, true,
+        [onResult = std::move(onResult), onError](const json& data) {
+            std::string token = Text(data, "PhotonCustomAuthenticationToken");
+            if (token.empty()) {
+                onError(MalformedAnswer("no token"));
+                return;
+            }
+            onResult(token);
+        },
+        std::move(onError));
+}
+
+} // namespace dc
