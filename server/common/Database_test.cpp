@@ -1,0 +1,72 @@
+#include "server/common/Database.h"
+#include "server/common/Migrations.h"
+#include "server/common/TestStorage.h"
+
+#include <gtest/gtest.h>
+
+using namespace dc::server;
+
+class DatabaseTest : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!storage.available) GTEST_SKIP() << "DC_TEST_POSTGRES_URL not set";
+        database = OpenDatabase(storage.url, storage.dir.path());
+        ApplyMigrations(*database, "test",
+                        {"CREATE TABLE items (name TEXT PRIMARY KEY, amount BIGINT, note TEXT)",
+                         "CREATE INDEX items_amount ON items (amount)"});
+    }
+
+    TestStorage storage{GetParam()};
+    std::unique_ptr<Database> database;
+};
+
+TEST_P(DatabaseTest, BindsTextIntegersAndNullsInAnyOrder) {
+    database->Write([](SqlSession& sql) {
+        sql.Query("INSERT INTO items (note, amount, name) VALUES ($3, $2, $1)",
+                  {"a'; DROP TABLE items; --", 42, std::nullopt});
+    });
+    SqlRows rows;
+    database->Read([&](SqlSession& sql) {
+        rows = sql.Query("SELECT name, amount, note FROM items WHERE amount > $1", {41});
+    });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Text(0), "a'; DROP TABLE items; --");
+    EXPECT_EQ(rows[0].Int(1), 42);
+    EXPECT_TRUE(rows[0].IsNull(2));
+}
+
+TEST_P(DatabaseTest, AFailedWriteLeavesNothingBehind) {
+    EXPECT_THROW(database->Write([](SqlSession& sql) {
+        sql.Query("INSERT INTO items (name, amount) VALUES ($1, $2)", {"x", 1});
+        throw std::runtime_error("refused");
+    }),
+                 std::runtime_error);
+    EXPECT_THROW(database->Write([](SqlSession& sql) {
+        sql.Query("INSERT INTO items (name, amount) VALUES ($1, $2)", {"y", 1});
+        sql.Query("INSERT INTO items (name, amount) VALUES ($1, $2)", {"y", 2});
+    }),
+                 DatabaseError);
+    SqlRows rows;
+    database->Read([&](SqlSession& sql) { rows = sql.Query("SELECT name FROM items"); });
+    EXPECT_TRUE(rows.empty());
+    // The storage is still usable after both failures.
+    database->Write([](SqlSession& sql) {
+        sql.Query("INSERT INTO items (name, amount) VALUES ($1, $2)", {"z", 1});
+    });
+}
+
+TEST_P(DatabaseTest, MigrationsRunOnce) {
+    ApplyMigrations(*database, "test",
+                    {"CREATE TABLE items (name TEXT PRIMARY KEY, amount BIGINT, note TEXT)",
+                     "CREATE INDEX items_amount ON items (amount)",
+                     "ALTER TABLE items ADD COLUMN extra TEXT"});
+    SqlRows rows;
+    database->Read([&](SqlSession& sql) {
+        rows =
+            sql.Query("SELECT version FROM schema_migrations WHERE service = $1 ORDER BY version", {"test"});
+    });
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].Int(0), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, DatabaseTest, testing::Values("sqlite", "postgresql"));

@@ -1,0 +1,33 @@
+#include "server/common/HttpService.h"
+
+#include <stdexcept>
+
+namespace dc::server {
+
+HttpService::HttpService(int threads) {
+    http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    http.set_keep_alive_max_count(100000);
+    http.set_keep_alive_timeout(5);
+    http.set_read_timeout(10);
+    http.set_write_timeout(10);
+    http.set_payload_max_length(64 * 1024);
+}
+
+HttpService::~HttpService() {
+    Stop();
+}
+
+int HttpService::Start(const std::string& host, int port) {
+    int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    listener = std::thread([this] { http.listen_after_bind(); });
+    return bound;
+}
+
+void HttpService::Stop() {
+    if (!listener.joinable()) return;
+    http.stop();
+    listener.join();
+}
+
+} // namespace dc::server

@@ -1,0 +1,155 @@
+#include "server/common/SqliteDatabase.h"
+
+#include <charconv>
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace dc::server {
+
+class SqliteConnection : public SqlSession {
+public:
+    explicit SqliteConnection(const std::filesystem::path& file) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+            sqlite3_close(db);
+            throw DatabaseError("cannot open " + file.string() + ": " + message);
+        }
+        sqlite3_busy_timeout(db, 5000);
+        Run("PRAGMA journal_mode=WAL");
+        Run("PRAGMA synchronous=NORMAL");
+        Run("PRAGMA foreign_keys=ON");
+    }
+
+    ~SqliteConnection() override {
+        for (auto& [sql, statement] : statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+
+    void Run(std::string_view sql) { Query(sql, {}); }
+
+    SqlRows Query(std::string_view sql, const std::vector<SqlParam>& params) override {
+        sqlite3_stmt* statement = Prepare(sql);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        Bind(statement, params);
+        SqlRows rows;
+        int columns = sqlite3_column_count(statement);
+        for (;;) {
+            int step = sqlite3_step(statement);
+            if (step == SQLITE_DONE) break;
+            if (step != SQLITE_ROW) {
+                std::string message = sqlite3_errmsg(db);
+                sqlite3_reset(statement);
+                throw DatabaseError("sqlite: " + message);
+            }
+            SqlRow& row = rows.emplace_back();
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+                    row.columns.emplace_back();
+                } else {
+                    auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                    row.columns.emplace_back(std::string(text, sqlite3_column_bytes(statement, c)));
+                }
+            }
+        }
+        lastChanges = sqlite3_changes(db);
+        sqlite3_reset(statement);
+        return rows;
+    }
+
+    int64_t Changes() override { return lastChanges; }
+
+private:
+    sqlite3_stmt* Prepare(std::string_view sql) {
+        auto found = statements.find(std::string(sql));
+        if (found != statements.end()) return found->second;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                               nullptr) != SQLITE_OK)
+            throw DatabaseError("sqlite: " + std::string(sqlite3_errmsg(db)));
+        statements.emplace(std::string(sql), statement);
+        return statement;
+    }
+
+    // Placeholders are named "$N"; SQLite numbers them by first appearance, so map each by name.
+    void Bind(sqlite3_stmt* statement, const std::vector<SqlParam>& params) {
+        int count = sqlite3_bind_parameter_count(statement);
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(statement, i);
+            size_t number = 0;
+            std::string_view digits = name ? std::string_view(name + 1) : std::string_view();
+            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (!name || name[0] != '$' || error != std::errc() || number == 0 || number > params.size())
+                throw DatabaseError("sqlite: statement parameter without a value");
+            const SqlParam& param = params[number - 1];
+            int result;
+            if (!param.text)
+                result = sqlite3_bind_null(statement, i);
+            else if (param.integer)
+                result = sqlite3_bind_int64(statement, i, std::stoll(*param.text));
+            else
+                result = sqlite3_bind_text(statement, i, param.text->data(), int(param.text->size()),
+                                           SQLITE_TRANSIENT);
+            if (result != SQLITE_OK) throw DatabaseError("sqlite: " + std::string(sqlite3_errmsg(db)));
+        }
+    }
+
+    sqlite3* db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    int64_t lastChanges = 0;
+};
+
+namespace {
+
+void InTransaction(SqliteConnection& connection, std::string_view begin,
+                   const std::function<void(SqlSession&)>& work) {
+    connection.Run(begin);
+    try {
+        work(connection);
+        connection.Run("COMMIT");
+    } catch (...) {
+        try {
+            connection.Run("ROLLBACK");
+        } catch (const DatabaseError&) {
+            // The failed statement may already have ended the transaction.
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) : file(file) {
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    writer = Open();
+}
+
+SqliteDatabase::~SqliteDatabase() = default;
+
+std::unique_ptr<SqliteConnection> SqliteDatabase::Open() {
+    return std::make_unique<SqliteConnection>(file);
+}
+
+void SqliteDatabase::Read(const std::function<void(SqlSession&)>& work) {
+    std::unique_ptr<SqliteConnection> connection;
+    {
+        std::lock_guard lock(readersMutex);
+        if (!idleReaders.empty()) {
+            connection = std::move(idleReaders.back());
+            idleReaders.pop_back();
+        }
+    }
+    if (!connection) connection = Open();
+    InTransaction(*connection, "BEGIN", work);
+    std::lock_guard lock(readersMutex);
+    idleReaders.push_back(std::move(connection));
+}
+
+void SqliteDatabase::Write(const std::function<void(SqlSession&)>& work) {
+    std::lock_guard lock(writerMutex);
+    InTransaction(*writer, "BEGIN IMMEDIATE", work);
+}
+
+} // namespace dc::server
