@@ -1,0 +1,17 @@
+#pragma once
+
+namespace dc {
+
+// How the match screen drives the board game without knowing its rules.
+class IMiniGame {
+public:
+    virtual ~IMiniGame() = default;
+    virtual void setMyTurn() = 0;
+    virtual void setOpponentTurn() = 0;
+    virtual void CheckShot() = 0;
+    // A computer seat's roll is due: first at the start of its turn, not first for a further
+    // roll within it.
+    virtual void BotTurn(bool first) = 0;
+};
+
+} // namespace dc

@@ -1,0 +1,245 @@
+#include "match/LudoGameController.h"
+
+#include "engine/core/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/World.h"
+#include "engine/ui/Image.h"
+#include "match/EnumGame.h"
+#include "match/GameDiceController.h"
+#include "match/GameManager.h"
+#include "match/IMatchScreen.h"
+#include "match/LudoPawnController.h"
+#include "match/PlayerObject.h"
+#include "match/RelayPayload.h"
+#include "match/StaticGameVariablesController.h"
+
+namespace dc {
+namespace {
+
+LudoPawnController* PawnOf(GameObject* element) {
+    return element ? element->GetComponent<LudoPawnController>() : nullptr;
+}
+
+GameDiceController* DiceOf(GameObject* element) {
+    return element ? element->GetComponent<GameDiceController>() : nullptr;
+}
+
+void Show(GameObject* element, bool visible) {
+    if (element) element->SetActive(visible);
+}
+
+} // namespace
+
+LudoGameController::LudoGameController() : botSequence(GameManager::Instance()) {}
+
+void LudoGameController::Awake() {
+    GameManager& game = GameManager::Instance();
+    game.miniGame = this;
+    relayHandler_ = game.matchRelay->AddEventHandler([this](std::uint8_t code, const RelayContent& content,
+                                                            int sender) { OnEvent(code, content, sender); });
+}
+
+void LudoGameController::Start() {
+    if (GameObject* holder = GameObject::Find(StaticGameVariablesController::kElementName))
+        if (auto* tables = holder->GetComponent<StaticGameVariablesController>())
+            emojiSprites = tables->emoji;
+    if (GameGui && !screen_) screen_ = GameGui->GetComponent<IMatchScreen>();
+}
+
+void LudoGameController::OnDestroy() {
+    GameManager& game = GameManager::Instance();
+    game.matchRelay->RemoveEventHandler(relayHandler_);
+    if (game.miniGame == this) game.miniGame = nullptr;
+    // A reaction cut short by leaving the match must not silence the reactions of later matches.
+    if (reactionRunning_) world().singleton<BotReactionState>().canCallReaction = true;
+}
+
+void LudoGameController::setMyTurn() {
+    SixStepsCount = 0;
+    GameManager::Instance().diceShot = false;
+    if (GameDiceController* local = DiceOf(dice.empty() ? nullptr : dice[0])) local->EnableShot();
+}
+
+void LudoGameController::setOpponentTurn() {
+    SixStepsCount = 0;
+    GameManager::Instance().diceShot = false;
+    if (GameDiceController* local = DiceOf(dice.empty() ? nullptr : dice[0])) local->DisableShot();
+    Unhighlight();
+}
+
+void LudoGameController::BotTurn(bool first) {
+    if (first) SixStepsCount = 0;
+    if (botSequence.empty()) {
+        // Without the shared sequences a computer seat cannot roll; pass its turn on.
+        Debug::LogError("No computer-player sequences");
+        ScheduleFinishTurn();
+        return;
+    }
+    Invoke("RollDiceWithDelay", botSequence.NextDelay(), [this] { RollDiceWithDelay(); });
+    botSequence.Advance();
+}
+
+void LudoGameController::RollDiceWithDelay() {
+    const auto& onTurn = GameManager::Instance().currentPlayer;
+    if (GameDiceController* seatDice = onTurn ? DiceOf(onTurn->dice) : nullptr)
+        seatDice->RollDiceBot(botSequence.NextDiceValue());
+}
+
+void LudoGameController::HighlightPawnsToMove(int, int value) {
+    GameManager& game = GameManager::Instance();
+    botPawns.clear();
+    if (screen_) screen_->restartTimer();
+    steps = value;
+    if (value == 6) {
+        nextShotPossible = true;
+        SixStepsCount += 1;
+        if (SixStepsCount >= 3) {
+            // The third six in a row ends the turn without a move.
+            nextShotPossible = false;
+            if (screen_) ScheduleFinishTurn();
+            return;
+        }
+    } else {
+        nextShotPossible = false;
+        SixStepsCount = 0;
+    }
+
+    PlayerObject& seat = *game.currentPlayer;
+    LudoPawnController* lastFound = nullptr;
+    for (GameObject* element : seat.pawns) {
+        LudoPawnController* pawn = PawnOf(element);
+        if (pawn && pawn->CheckIfCanMove(value)) {
+            botPawns.push_back(pawn);
+            lastFound = pawn;
+        }
+    }
+
+    const bool onlyOneJoint =
+        botPawns.size() == 2 && lastFound->inJoint() && botPawns[0] == lastFound->pawnInJoint;
+    if (onlyOneJoint) {
+        // A joint moves through its non-main pawn.
+        MoveAtOnce(lastFound->mainInJoint ? *lastFound->pawnInJoint : *lastFound);
+    } else if (botPawns.size() == 1) {
+        MoveAtOnce(*lastFound);
+    } else if (botPawns.size() >= 2) {
+        if (seat.isBot) StartCoroutine(movePawn(ChooseBotPawn(), true));
+        // A human seat waits for a tap on one of the highlighted pawns.
+    } else if (screen_) {
+        Debug::Log("game controller call finish turn");
+        screen_->PauseTimers();
+        ScheduleFinishTurn();
+    }
+}
+
+void LudoGameController::MoveAtOnce(LudoPawnController& pawn) {
+    if (GameManager::Instance().currentPlayer->isBot)
+        StartCoroutine(movePawn(&pawn, false));
+    else
+        pawn.MakeMove();
+}
+
+// The first pawn in array order with the highest score; a later pawn wins only with a higher one.
+LudoPawnController* LudoGameController::ChooseBotPawn() const {
+    LudoPawnController* best = botPawns.front();
+    int bestScore = best->GetMoveScore(steps);
+    for (size_t i = 1; i < botPawns.size(); ++i) {
+        int score = botPawns[i]->GetMoveScore(steps);
+        if (score > bestScore) {
+            best = botPawns[i];
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+Routine LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {
+    if (delay) {
+        co_await Wait(botSequence.NextDelay());
+        botSequence.Advance();
+    }
+    pawn->MakeMovePC();
+}
+
+void LudoGameController::Unhighlight() {
+    for (const auto* group : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
+        for (GameObject* element : *group)
+            if (LudoPawnController* pawn = PawnOf(element)) pawn->Highlight(false);
+}
+
+void LudoGameController::sendFinishTurnWithDelay() {
+    if (screen_) screen_->SendFinishTurn();
+}
+
+void LudoGameController::ScheduleFinishTurn() {
+    Invoke("sendFinishTurnWithDelay", 1.0f, [this] { sendFinishTurnWithDelay(); });
+}
+
+void LudoGameController::ShowBotReaction(int playerIndex) {
+    auto& reaction = world().singleton<BotReactionState>();
+    if (!reaction.canCallReaction) return;
+    reaction.canCallReaction = false;
+    StartCoroutine(BotReaction(playerIndex));
+}
+
+Routine LudoGameController::BotReaction(int lostSeat) {
+    reactionRunning_ = true;
+    const auto seats = GameManager::Instance().playerObjects;
+    for (size_t seatIndex = 0; seatIndex < seats.size(); ++seatIndex) {
+        const PlayerObject& seat = *seats[seatIndex];
+        if (!seat.isBot) continue;
+        Show(seat.ChatBubbleText, false);
+        Show(seat.ChatbubbleImage, true);
+        const size_t emoji = int(seatIndex) == lostSeat ? 18 : 2;
+        if (seat.ChatbubbleImage && emoji < emojiSprites.size())
+            if (auto* picture = seat.ChatbubbleImage->GetComponent<Image>())
+                picture->sprite = emojiSprites[emoji];
+        if (seat.ChatBubble)
+            if (auto* animator = seat.ChatBubble->GetComponent<Animator>())
+                animator->Play("MessageBubbleAnimation");
+        co_await Wait(world().random().Range(0.5f, 1.5f));
+    }
+    co_await Wait(0.1f);
+    world().singleton<BotReactionState>().canCallReaction = true;
+    reactionRunning_ = false;
+}
+
+void LudoGameController::OnEvent(std::uint8_t code, const RelayContent& content, int senderId) {
+    Debug::Log("Received event Ludo: " + std::to_string(code));
+    GameManager& game = GameManager::Instance();
+    const EnumGame event = EnumGame(code);
+    if (event != EnumGame::DiceRoll && event != EnumGame::PawnMove && event != EnumGame::PawnRemove &&
+        event != EnumGame::DiceSave)
+        return;
+    const std::vector<int> fields = ParseRelayFields(content);
+    const size_t seatField = event == EnumGame::PawnRemove ? 0 : 1;
+    if (event == EnumGame::DiceSave || fields.size() <= seatField) return;
+    // Only the player of the named seat may roll or move for it.
+    const int seatIndex = fields[seatField];
+    if (seatIndex < 0 || seatIndex >= int(game.playerObjects.size())) return;
+    PlayerObject& seat = *game.playerObjects[size_t(seatIndex)];
+    if (seat.id != game.matchRelay->NicknameOf(senderId)) return;
+
+    if (event == EnumGame::DiceRoll) {
+        if (screen_) screen_->PauseTimers();
+        const int value = fields[0];
+        if (value < 1 || value > 6) return;
+        if (GameDiceController* seatDice = DiceOf(seat.dice)) seatDice->RollDiceStart(value);
+        return;
+    }
+    if (fields.size() < 2) return;
+    const int pawnIndex = event == EnumGame::PawnMove ? fields[0] : fields[1];
+    if (pawnIndex < 0 || pawnIndex >= int(seat.pawns.size())) return;
+    LudoPawnController* pawn = PawnOf(seat.pawns[size_t(pawnIndex)]);
+    if (!pawn) return;
+    if (event == EnumGame::PawnRemove) {
+        pawn->GoToInitPosition();
+        return;
+    }
+    if (fields.size() < 3) return;
+    steps = fields[2];
+    pawn->MakeMovePC();
+}
+
+} // namespace dc

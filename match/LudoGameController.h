@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+#include "match/BotSequenceCursor.h"
+#include "match/IMiniGame.h"
+#include "match/MatchRelay.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dc {
+
+class GameObject;
+class IMatchScreen;
+class LudoPawnController;
+class Sprite;
+
+// The board controller of the match scene (element "GameSpecific"): evaluates each roll, moves a
+// lone candidate by itself, counts sixes, ends turns that cannot move, plays the computer seats
+// from the shared sequences and applies the in-match events of other devices.
+class LudoGameController : public Component, public IMiniGame {
+public:
+    static constexpr const char* kElementName = "GameSpecific";
+
+    LudoGameController();
+
+    // Registers as GameManager::miniGame and subscribes to the relay's events.
+    void Awake() override;
+    // Takes the emoji table and the match screen (an IMatchScreen component on GameGui).
+    void Start() override;
+    void OnDestroy() override;
+
+    void setMyTurn() override;
+    void setOpponentTurn() override;
+    void CheckShot() override {}
+    void BotTurn(bool first) override;
+
+    // Evaluates the roll `steps` for the seat on turn; `player` has no effect.
+    void HighlightPawnsToMove(int player, int steps);
+    void Unhighlight();
+    void sendFinishTurnWithDelay();
+    // Runs sendFinishTurnWithDelay by name in 1.0 s.
+    void ScheduleFinishTurn();
+    void RollDiceWithDelay();
+    // A computer seat's move of `pawn`; with delay it waits the next shared delay first.
+    Routine movePawn(LudoPawnController* pawn, bool delay);
+    // The computer seats' emoji reaction to a pawn of `playerIndex` sent home (cosmetic, local).
+    void ShowBotReaction(int playerIndex);
+    // Relay events of the room: DiceRoll, PawnMove, PawnRemove, DiceSave; others are only logged.
+    void OnEvent(std::uint8_t code, const RelayContent& content, int senderId);
+
+    IMatchScreen* screen() const { return screen_; }
+    // For a board driven without GameGui's component (tests, tools): the match screen to call.
+    void SetScreen(IMatchScreen* screen) { screen_ = screen; }
+
+    std::vector<GameObject*> dice; // entry 0 the local player's dice
+    GameObject* GameGui = nullptr;
+    std::vector<GameObject*> Pawns1, Pawns2, Pawns3, Pawns4;
+    int steps = 5;
+    bool nextShotPossible = false;
+    int SixStepsCount = 0;
+    BotSequenceCursor botSequence; // botSequence.botCounter
+    std::vector<LudoPawnController*> botPawns;
+    std::vector<std::shared_ptr<Sprite>> emojiSprites;
+
+private:
+    Routine BotReaction(int lostSeat);
+    LudoPawnController* ChooseBotPawn() const;
+    void MoveAtOnce(LudoPawnController& pawn);
+
+    IMatchScreen* screen_ = nullptr;
+    int relayHandler_ = -1;
+    bool reactionRunning_ = false;
+};
+
+// One per device (world), not per match: no computer seat's emoji reaction is running.
+struct BotReactionState {
+    bool canCallReaction = true;
+};
+
+} // namespace dc

@@ -1,0 +1,388 @@
+#include "match/LudoPawnController.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Tween.h"
+#include "engine/core/World.h"
+#include "engine/ui/AudioSource.h"
+#include "engine/ui/Button.h"
+#include "match/EnumGame.h"
+#include "match/GameDiceController.h"
+#include "match/GameManager.h"
+#include "match/IMatchScreen.h"
+#include "match/LudoGameController.h"
+#include "match/LudoPathObjectController.h"
+#include "match/MatchRecorder.h"
+#include "match/PlayerObject.h"
+
+#include <algorithm>
+#include <string>
+
+namespace dc {
+namespace {
+
+void Play(AudioSource* source) {
+    if (source) source->Play();
+}
+
+void Show(GameObject* element, bool visible) {
+    if (element) element->SetActive(visible);
+}
+
+} // namespace
+
+void LudoPawnController::Start() {
+    if (dice) diceController = dice->GetComponent<GameDiceController>();
+    if (!ludoController)
+        if (GameObject* board = GameObject::Find("GameSpecific"))
+            ludoController = board->GetComponent<LudoGameController>();
+    initScale = transform().localScale;
+    initPosition = transform().anchoredPosition;
+    button_ = gameObject().GetComponent<Button>();
+    if (button_) {
+        button_->interactable = false;
+        button_->onClick.AddListener([this] { MakeMove(); });
+    }
+    canMakeJoint = GameManager::Instance().mode == MyGameMode::Master;
+}
+
+PlayerObject& LudoPawnController::Owner() const {
+    return *GameManager::Instance().playerObjects.at(playerIndex);
+}
+
+Vector2 LudoPawnController::SquarePosition(int entry) const {
+    return path[entry]->transform().anchoredPosition;
+}
+
+bool LudoPawnController::CheckIfCanMove(int steps) {
+    // 1. Entry needs a six, and then always succeeds.
+    if (currentPosition < 0) {
+        if (steps != 6) return false;
+        Highlight(true);
+        return true;
+    }
+    // 2. A joint walks half the value, so only even values move it.
+    if (inJoint()) {
+        if (steps % 2 != 0) return false;
+        steps /= 2;
+    }
+    const int last = int(path.size()) - 1;
+    const int destination = currentPosition + steps;
+    // 3. A square holding exactly a joint: only another seat's joint may land there.
+    if (destination <= last) {
+        const auto& standing = path[destination]->pawns;
+        Debug::Log("pawns count on destination: " + std::to_string(standing.size()));
+        if (standing.size() == 2 && standing[0]->inJoint()) {
+            if (!inJoint() || standing[0]->playerIndex == playerIndex) return false;
+            Debug::Log("im inside");
+            Debug::Log("return true");
+            Highlight(true);
+            return true;
+        }
+    }
+    // 4. No pawn lands on or passes over a joint, not even its own seat's.
+    for (int square = currentPosition + 1; square <= std::min(destination, last); ++square) {
+        const auto& standing = path[square]->pawns;
+        Debug::Log("check count: " + std::to_string(standing.size()));
+        if (standing.size() >= 2) {
+            Debug::Log("more than 1");
+            if (standing[0]->inJoint()) {
+                Debug::Log("blockade");
+                return false;
+            }
+        }
+    }
+    // 5, 6. Home is final and needs the exact count.
+    if (currentPosition == last || destination > last) return false;
+    // 7, 8. The last six entries need a capture first while the home-entry condition applies.
+    if (destination > int(path.size()) - 7 && GameManager::Instance().needToKillOpponentToEnterHome &&
+        !Owner().canEnterHome)
+        return false;
+    Highlight(true);
+    return true;
+}
+
+void LudoPawnController::MakeMove() {
+    Debug::Log("Make move button");
+    IMatchScreen* screen = ludoController->screen();
+    int seat = screen ? screen->GetCurrentPlayerIndex() : playerIndex;
+    GameManager::Instance().matchRelay->RaiseEvent(std::uint8_t(EnumGame::PawnMove),
+                                                   std::to_string(index) + ";" + std::to_string(seat) + ";" +
+                                                       std::to_string(ludoController->steps));
+    StartMove(true);
+}
+
+void LudoPawnController::MakeMovePC() {
+    StartMove(false);
+}
+
+void LudoPawnController::StartMove(bool byTap) {
+    GameManager& game = GameManager::Instance();
+    LudoGameController& board = *ludoController;
+    const int rolled = board.steps;
+    if (inJoint()) board.steps /= 2;
+    if (byTap) game.diceShot = true;
+    myTurn = byTap;
+    if (IMatchScreen* screen = board.screen()) screen->PauseTimers();
+    if (byTap) board.Unhighlight();
+
+    const int to = currentPosition < 0 ? 0 : std::min(currentPosition + board.steps, int(path.size()) - 1);
+    std::optional<int> partner;
+    if (pawnInJoint) partner = pawnInJoint->index;
+    MatchRecorder::Instance().Move(playerIndex, index, rolled, currentPosition, to, partner);
+
+    if (currentPosition < 0) {
+        GoToStartPosition();
+    } else {
+        if (pawnInJoint) pawnInJoint->MoveBySteps(board.steps);
+        MoveBySteps(board.steps);
+    }
+    isOnBoard = true;
+}
+
+void LudoPawnController::GoToStartPosition() {
+    gameObject().SetAsLastSibling();
+    currentPosition = 0;
+    state = PawnState::Walking;
+    StartCoroutine(Hop(initPosition, SquarePosition(0), MoveToStartPositionSpeed, true, true));
+}
+
+void LudoPawnController::MoveBySteps(int steps) {
+    auto& square = *path[currentPosition];
+    square.RemovePawn(this);
+    RepositionPawns(int(square.pawns.size()), currentPosition);
+    gameObject().SetAsLastSibling();
+    state = PawnState::Walking;
+    // A move from another device is not checked again; it still must not walk past home.
+    steps = std::min(steps, int(path.size()) - 1 - currentPosition);
+    if (steps <= 0) {
+        MoveFinished();
+        return;
+    }
+    StartCoroutine(Walk(steps));
+}
+
+Routine LudoPawnController::Walk(int steps) {
+    for (int hop = 0; hop < steps; ++hop) {
+        ++currentPosition;
+        co_await Hop(SquarePosition(currentPosition - 1), SquarePosition(currentPosition),
+                     singlePathSpeed * 0.5f, hop == steps - 1, true);
+    }
+}
+
+Routine LudoPawnController::Hop(Vector2 from, Vector2 to, float seconds, bool last, bool playSound) {
+    transform().localScale = {initScale.x * 1.2f, initScale.y * 1.2f, initScale.z * 1.2f};
+    if (playSound) {
+        if (!sound.empty()) Play(sound[size_t(currentAudioSource) % sound.size()]);
+        ++currentAudioSource;
+    }
+    Tween& tween = world().tweens().Value(0.0f, 1.0f, seconds, [this, from, to](float t) {
+        UpdatePosition({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    });
+    tween.SetEase(Ease::Linear).SetOwner(gameObject());
+    if (last) tween.OnComplete([this] { MoveFinished(); });
+    co_await Wait(singlePathSpeed * 0.5f);
+    resetScale();
+    co_await Wait(singlePathSpeed * 0.5f);
+}
+
+void LudoPawnController::GoToInitPosition(bool) {
+    Play(killedPawnSound);
+    gameObject().SetAsLastSibling();
+    currentPosition = -1;
+    isOnBoard = false;
+    state = PawnState::Yard;
+    ShowSingleTop();
+    StartCoroutine(Hop(transform().anchoredPosition, initPosition, MoveToStartPositionSpeed, true, false));
+    if (LudoPawnController* partner = pawnInJoint) {
+        partner->pawnInJoint = nullptr;
+        partner->mainInJoint = false;
+        partner->GoToInitPosition();
+        pawnInJoint = nullptr;
+        mainInJoint = false;
+    }
+    ludoController->ShowBotReaction(playerIndex);
+}
+
+void LudoPawnController::ShowSingleTop() {
+    Show(pawnTop, true);
+    Show(pawnTopMultiple, false);
+}
+
+void LudoPawnController::ShowJointTop() {
+    Show(pawnTop, false);
+    Show(pawnTopMultiple, true);
+}
+
+void LudoPawnController::MoveFinished() {
+    resetScale();
+    if (currentPosition < 0) return;
+    path[currentPosition]->AddPawn(this);
+    state = isHome() ? PawnState::Home : PawnState::Standing;
+    // A joint's arrival is processed once, when both partners stand on the square, whatever order
+    // their hops end in; the main pawn's rules apply.
+    if (pawnInJoint) {
+        if (pawnInJoint->state == PawnState::Walking) return;
+        if (!mainInJoint) {
+            pawnInJoint->ProcessArrival();
+            return;
+        }
+    }
+    ProcessArrival();
+}
+
+void LudoPawnController::ProcessArrival() {
+    GameManager& game = GameManager::Instance();
+    LudoGameController& board = *ludoController;
+    LudoPathObjectController& square = *path[currentPosition];
+    Debug::Log("Main in joint");
+    Debug::Log("Pawns count: " + std::to_string(square.pawns.size()));
+
+    // The pawns whose arrival this is: the pawn, and its partner when a joint dissolves here.
+    LudoPawnController* arrived[2] = {this, nullptr};
+    if (square.isProtectedPlace) {
+        if (LudoPawnController* partner = pawnInJoint) {
+            ShowSingleTop();
+            partner->ShowSingleTop();
+            partner->pawnInJoint = nullptr;
+            partner->mainInJoint = false;
+            pawnInJoint = nullptr;
+            mainInJoint = false;
+            arrived[1] = partner;
+            MatchRecorder::Instance().Split(playerIndex, index, partner->index, currentPosition);
+        }
+    } else {
+        for (int i = int(square.pawns.size()) - 1; i >= 0; --i) {
+            LudoPawnController& other = *square.pawns[size_t(i)];
+            if (&other == this || &other == pawnInJoint) continue;
+            if (other.playerIndex == playerIndex) {
+                if (canMakeJoint && !pawnInJoint) {
+                    Debug::Log("Joint");
+                    pawnInJoint = &other;
+                    mainInJoint = true;
+                    other.pawnInJoint = this;
+                    other.mainInJoint = false;
+                    ShowJointTop();
+                    other.ShowJointTop();
+                    MatchRecorder::Instance().Joint(playerIndex, index, other.index, currentPosition);
+                }
+            } else if (CaptureOnArrival(other)) {
+                square.RemovePawn(&other);
+            }
+        }
+    }
+    if (!pawnInJoint) RepositionPawns(int(square.pawns.size()), currentPosition);
+
+    const bool moverTapped = myTurn || (arrived[1] && arrived[1]->myTurn);
+    const bool countsHome = moverTapped || game.currentPlayer->isBot;
+    for (LudoPawnController* pawn : arrived) {
+        if (!pawn || !pawn->isHome()) continue;
+        Play(pawn->inHomeSound);
+        MatchRecorder::Instance().Home(pawn->playerIndex, pawn->index);
+        if (countsHome && CountHome()) return;
+    }
+
+    if ((moverTapped && game.diceShot) || game.currentPlayer->isBot) {
+        if (!board.nextShotPossible) {
+            Debug::Log("move finished call finish turn");
+            board.ScheduleFinishTurn();
+            return;
+        }
+        if (GameDiceController* seatDice = game.currentPlayer->dice->GetComponent<GameDiceController>())
+            seatDice->EnableShot();
+    }
+    if (IMatchScreen* screen = board.screen()) screen->restartTimer();
+}
+
+bool LudoPawnController::CaptureOnArrival(LudoPawnController& other) {
+    const auto& standing = path[currentPosition]->pawns;
+    long sameSeat = std::count_if(standing.begin(), standing.end(), [&](const LudoPawnController* p) {
+        return p->playerIndex == other.playerIndex;
+    });
+    if (sameSeat != 1 && !canMakeJoint) return false;
+    ludoController->nextShotPossible = true;
+    PlayerObject& owner = Owner();
+    owner.canEnterHome = true;
+    Show(owner.homeLockObjects, false);
+    MatchRecorder::Instance().Capture(playerIndex, index, other.playerIndex, other.index, currentPosition);
+    other.GoToInitPosition();
+    return true;
+}
+
+bool LudoPawnController::CountHome() {
+    GameManager& game = GameManager::Instance();
+    Debug::Log("FINISHSSSS");
+    PlayerObject& seat = *game.currentPlayer;
+    seat.finishedPawns += 1;
+    const int needed = game.mode == MyGameMode::Quick ? 1 : 4;
+    if (seat.finishedPawns >= needed) {
+        if (IMatchScreen* screen = ludoController->screen()) screen->FinishedGame();
+        return true;
+    }
+    ludoController->nextShotPossible = true;
+    return false;
+}
+
+void LudoPawnController::RepositionPawns(int otherCount, int position) {
+    if (otherCount <= 0) return;
+    const auto& standing = path[position]->pawns;
+    const int myIndex = GameManager::Instance().myPlayerIndex;
+    // Others first (latest arrival first), the local player's pawns last so they are drawn on top.
+    std::vector<LudoPawnController*> order;
+    for (LudoPawnController* pawn : standing) {
+        if (pawn->playerIndex == myIndex)
+            order.push_back(pawn);
+        else
+            order.insert(order.begin(), pawn);
+    }
+    const float step = 20.0f / float(otherCount);
+    const float scale = 1.05f - 0.05f * float(otherCount);
+    const Vector2 centre = SquarePosition(position);
+    for (int k = 0; k < std::min(otherCount, int(order.size())); ++k) {
+        LudoPawnController& pawn = *order[size_t(k)];
+        pawn.UpdatePosition({centre.x - 10.0f + step * (float(k) + 0.5f), centre.y});
+        pawn.transform().localScale = {pawn.initScale.x * scale, pawn.initScale.y * scale, pawn.initScale.z};
+        pawn.gameObject().SetAsLastSibling();
+    }
+}
+
+void LudoPawnController::Highlight(bool active) {
+    const auto& onTurn = GameManager::Instance().currentPlayer;
+    const bool offered = active && onTurn && !onTurn->isBot;
+    if (button_) button_->interactable = offered;
+    Show(highlight, offered);
+}
+
+void LudoPawnController::UpdatePosition(Vector2 position) {
+    transform().anchoredPosition = position;
+}
+
+void LudoPawnController::resetScale() {
+    transform().localScale = initScale;
+}
+
+void LudoPawnController::setPlayerIndex(int value) {
+    playerIndex = value;
+}
+
+int LudoPawnController::GetMoveScore(int steps) {
+    GameManager& game = GameManager::Instance();
+    if (currentPosition < 0) return steps == 6 ? 300 : 0;
+    if (game.mode == MyGameMode::Quick && game.currentPlayer->canEnterHome) return 500;
+    if (inJoint()) steps /= 2;
+    const int last = int(path.size()) - 1;
+    const int destination = currentPosition + steps;
+    if (destination > last) return 0; // not a legal move; never offered
+    if (destination == last) return 1000;
+    const bool standsProtected = path[currentPosition]->isProtectedPlace;
+    const LudoPathObjectController& target = *path[destination];
+    if (!standsProtected && target.isProtectedPlace) return 400;
+    const auto& standing = target.pawns;
+    if (std::any_of(standing.begin(), standing.end(), [&](auto* p) { return p->playerIndex == playerIndex; }))
+        return 700;
+    if (!standing.empty()) return 500;
+    if (standsProtected) return -100;
+    return 0;
+}
+
+} // namespace dc

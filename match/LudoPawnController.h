@@ -1,0 +1,100 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Routine.h"
+
+#include <vector>
+
+namespace dc {
+
+class AudioSource;
+class Button;
+class GameDiceController;
+class GameObject;
+class LudoGameController;
+class LudoPathObjectController;
+class PlayerObject;
+
+enum class PawnState { Yard, Walking, Standing, Home };
+
+// One pawn: the Ludo rules of a single pawn (when it may move, how it walks, what its arrival
+// does) and the layout of the pawns that share its square.
+//
+// Pawns and squares must be children of the same board element: a square's anchored position is
+// where a pawn standing on it is placed. The pawn's own Button (if any) is bound to MakeMove.
+class LudoPawnController : public Component {
+public:
+    void Start() override;
+
+    // May this pawn move with this dice value? A yes also highlights it; a no leaves the
+    // highlight as it was.
+    bool CheckIfCanMove(int steps);
+    // The local player moves this pawn with LudoGameController::steps (raises PawnMove first).
+    void MakeMove();
+    // The same move for a computer seat or a move received from another device; sends nothing.
+    void MakeMovePC();
+    // The computer seats' value of moving this pawn by `steps` (a movable pawn only).
+    int GetMoveScore(int steps);
+
+    void GoToStartPosition();
+    // Sends the pawn (and its joint partner) back to its yard. The bool has no effect.
+    void GoToInitPosition(bool unused = false);
+    void MoveBySteps(int steps);
+    // Arrival processing; runs when the last hop's tween completes.
+    void MoveFinished();
+    // Lays out `otherCount` pawns standing on the square at path entry `position`.
+    void RepositionPawns(int otherCount, int position);
+    void Highlight(bool active);
+    void UpdatePosition(Vector2 position);
+    void resetScale();
+    void setPlayerIndex(int index);
+
+    bool inJoint() const { return pawnInJoint != nullptr; }
+    bool isHome() const { return currentPosition == int(path.size()) - 1; }
+
+    AudioSource* killedPawnSound = nullptr;
+    AudioSource* inHomeSound = nullptr;
+    GameObject* pawnTop = nullptr;
+    GameObject* pawnTopMultiple = nullptr;
+    GameObject* dice = nullptr;
+    GameDiceController* diceController = nullptr;
+    LudoPawnController* pawnInJoint = nullptr;
+    bool mainInJoint = false;
+    GameObject* highlight = nullptr;
+    bool isOnBoard = false;
+    LudoGameController* ludoController = nullptr;
+    std::vector<LudoPathObjectController*> path; // entry 0 the start square, the last one home
+    int currentPosition = -1;
+    float singlePathSpeed = 0.4f;
+    float MoveToStartPositionSpeed = 0.3f;
+    Vector3 initScale{1, 1, 1};
+    int index = 0;
+    bool myTurn = false;
+    int playerIndex = 0;
+    std::vector<AudioSource*> sound; // step sounds, played in turn
+    Vector2 initPosition;
+    bool canMakeJoint = false;
+    int currentAudioSource = 0;
+    PawnState state = PawnState::Yard;
+
+private:
+    void StartMove(bool byTap);
+    Routine Walk(int steps);
+    Routine Hop(Vector2 from, Vector2 to, float seconds, bool last, bool playSound);
+    Vector2 SquarePosition(int entry) const;
+    PlayerObject& Owner() const;
+    void ShowSingleTop();
+    void ShowJointTop();
+    // The arrival of this pawn, or of the joint whose main pawn it is: captures, joints, home
+    // and the move's end, processed once per move.
+    void ProcessArrival();
+    // Captures `other` if the rules allow it here; true when it was sent home.
+    bool CaptureOnArrival(LudoPawnController& other);
+    // Counts a pawn home for the seat on turn; true when that finishes the seat's game.
+    bool CountHome();
+
+    Button* button_ = nullptr;
+};
+
+} // namespace dc

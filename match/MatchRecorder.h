@@ -1,0 +1,84 @@
+#pragma once
+
+#include "match/MyGameMode.h"
+#include "match/MyGameType.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dc {
+
+// The first line of a match record.
+struct MatchStart {
+    MyGameMode mode = MyGameMode::Classic;
+    MyGameType type = MyGameType::TwoPlayer;
+    int stake = 0;
+    std::vector<std::string> seats; // ids in seat order
+    std::vector<std::string> names;
+    std::vector<bool> bots;
+    int local = 0;
+    std::vector<int> slots; // slot of each seat
+    int first = 0;
+    std::string bt;
+};
+
+// Writes what the match components report as one JSON object per line. The components call it at
+// the moments they act (a roll shown, a move started, a capture, ...); it keeps no rules of its
+// own. One per world. By default it keeps the records of the last 50 matches as files in the
+// data folder's "matches" folder; SetSink replaces that (the simulator), SetSink(nullptr) turns
+// records off. Without a sink nothing is formatted, only the counters run.
+class MatchRecorder {
+public:
+    using Sink = std::function<void(std::string_view line)>;
+
+    static MatchRecorder& Instance(); // of the current world
+
+    void SetSink(Sink sink);
+    // Each match start opens a new file in `folder`; only the newest `keep` files are kept.
+    void KeepInFolder(std::filesystem::path folder, int keep = 50);
+
+    void Start(const MatchStart& start);
+    void Turn(int seat);
+    void Roll(int seat, int value);
+    void Move(int seat, int pawn, int steps, int from, int to, std::optional<int> partner);
+    void Capture(int seat, int pawn, int victimSeat, int victimPawn, int pos);
+    void Joint(int seat, int mainPawn, int otherPawn, int pos);
+    void Split(int seat, int pawnA, int pawnB, int pos);
+    void Home(int seat, int pawn);
+    void Finish(int seat, int place);
+    void Left(int seat);
+    void End(const std::vector<int>& order, int firstPrize, int secondPrize);
+    void Stalled();
+    // Any other line (the simulator's summary); "m" and "e" are not added.
+    void Raw(std::string_view line);
+
+    // Counters of the running match, for stall detection.
+    int matchNumber() const { return matchNumber_; }
+    int turnsSinceLastMove() const { return turnsSinceLastMove_; }
+    bool ended() const { return ended_; }
+
+private:
+    enum class Output { DataFolder, Folder, Sink, Off };
+
+    bool recording() const { return output_ != Output::Off; }
+    nlohmann::ordered_json Begin(const char* event) const;
+    void Write(const nlohmann::ordered_json& line);
+    void OpenMatchFile();
+
+    Output output_ = Output::DataFolder;
+    Sink sink_;
+    std::filesystem::path folder_;
+    int keep_ = 50;
+    std::ofstream file_;
+    int matchNumber_ = -1;
+    int turnsSinceLastMove_ = 0;
+    bool ended_ = false;
+};
+
+} // namespace dc
