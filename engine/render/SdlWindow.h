@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/render/Letterbox.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace dc::render {
+
+inline constexpr float kCanvasWidth = 720;
+inline constexpr float kCanvasHeight = 1280;
+
+// The game's one window and its SDL renderer. The window is resizable; the
+// canvas keeps its portrait shape inside it (see Letterbox).
+class SdlWindow {
+public:
+    struct Options {
+        std::string title = "Dice Court";
+        int width = 540; // a phone-shaped window that fits a laptop screen
+        int height = 960;
+        bool software = false; // force SDL's software renderer
+        bool vsync = true;
+    };
+
+    // Opens the window, or returns nullptr with the reason in `error`.
+    static std::unique_ptr<SdlWindow> Open(const Options& options, std::string& error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    SDL_Renderer* renderer() const { return renderer_; }
+    SDL_Window* window() const { return window_; }
+    bool vsync() const { return vsync_; }
+    bool software() const { return software_; }
+
+    // Output size in pixels (differs from the window size on high-density screens).
+    int pixelWidth() const;
+    int pixelHeight() const;
+    Letterbox letterbox() const;
+    // Window coordinates (mouse) to output pixels.
+    float pixelsPerWindowUnit() const;
+
+    // Saves the canvas area of what has been drawn since the last present as a
+    // PNG file; call after drawing and before presenting.
+    bool SaveCanvasPng(const std::filesystem::path& file, std::string& error) const;
+
+private:
+    SdlWindow() = default;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool vsync_ = false;
+    bool software_ = false;
+};
+
+} // namespace dc::render
