@@ -1,0 +1,280 @@
+#include "server/relay/EnetService.h"
+
+#include "wire/EnetTransport.h"
+#include "wire/SessionMessages.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <enet/enet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace dc::server {
+
+namespace {
+
+constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
+constexpr int kIdlePollMs = 10; // ENet's own timers (resend, ping, timeout) need a regular service
+
+thread_local const EnetService* tService = nullptr;
+thread_local int tHost = -1;
+
+double NowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A UDP socket on address:port that other sockets of this process may share.
+int OpenSharedSocket(const std::string& address, uint16_t port, uint16_t& boundPort) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    int size = kSocketBufferBytes;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.c_str(), &sin.sin_addr) != 1 ||
+        bind(fd, (sockaddr*)&sin, sizeof sin) != 0) {
+        close(fd);
+        return -1;
+    }
+    socklen_t length = sizeof sin;
+    getsockname(fd, (sockaddr*)&sin, &length);
+    boundPort = ntohs(sin.sin_port);
+    return fd;
+}
+
+} // namespace
+
+struct EnetService::Host {
+    struct Slot {
+        uint32_t generation = 0;
+        bool connected = false;
+        bool closing = false;
+        double tokens = 0;
+        double lastRefill = 0;
+        double lastRefusal = -1e9;
+    };
+    struct Command {
+        PeerRef peer;
+        SharedBytes bytes;
+        uint8_t disconnectReason = 0;
+        bool disconnect = false;
+    };
+
+    uint16_t index = 0;
+    ENetHost* enet = nullptr;
+    int wakeFd = -1;
+    std::thread thread;
+    std::vector<Slot> slots;
+    std::mutex inboxMutex;
+    std::vector<Command> inbox;
+
+    ~Host() {
+        if (enet != nullptr) enet_host_destroy(enet);
+        if (wakeFd >= 0) close(wakeFd);
+    }
+
+    void Post(Command command) {
+        bool wasEmpty;
+        {
+            std::lock_guard lock(inboxMutex);
+            wasEmpty = inbox.empty();
+            inbox.push_back(std::move(command));
+        }
+        if (wasEmpty) Wake();
+    }
+    void Wake() {
+        uint64_t one = 1;
+        [[maybe_unused]] auto written = write(wakeFd, &one, sizeof one);
+    }
+};
+
+EnetService::EnetService() = default;
+
+EnetService::~EnetService() {
+    Stop();
+}
+
+uint16_t EnetService::Start(const EnetServiceOptions& options, EnetHandler& handler) {
+    wire::EnsureEnetInitialized();
+    options_ = options;
+    handler_ = &handler;
+    uint16_t port = options.port;
+    for (int i = 0; i < options.hosts; ++i) {
+        auto host = std::make_unique<Host>();
+        host->index = static_cast<uint16_t>(i);
+        int fd = OpenSharedSocket(options.bindAddress, port, port);
+        if (fd < 0) {
+            hosts_.clear();
+            return 0;
+        }
+        // The host is created unbound and then given the shared socket in place of its own.
+        host->enet = enet_host_create(nullptr, options.peersPerHost, wire::kChannelCount, 0, 0);
+        if (host->enet == nullptr) {
+            close(fd);
+            hosts_.clear();
+            return 0;
+        }
+        enet_socket_destroy(host->enet->socket);
+        host->enet->socket = fd;
+        enet_address_set_host_ip(&host->enet->address, options.bindAddress.c_str());
+        host->enet->address.port = port;
+        host->enet->maximumPacketSize = wire::kMaxPacketSize;
+        host->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        host->slots.resize(options.peersPerHost);
+        hosts_.push_back(std::move(host));
+    }
+    port_ = port;
+    running_ = true;
+    for (auto& host : hosts_)
+        host->thread = std::thread([this, h = host.get()] { Run(*h); });
+    return port_;
+}
+
+void EnetService::Stop() {
+    if (!running_.exchange(false)) return;
+    for (auto& host : hosts_)
+        host->Wake();
+    for (auto& host : hosts_)
+        if (host->thread.joinable()) host->thread.join();
+    hosts_.clear();
+    connected_ = 0;
+}
+
+void EnetService::Send(PeerRef peer, SharedBytes bytes) {
+    if (peer.host >= hosts_.size() || bytes == nullptr || bytes->empty()) return;
+    Host& host = *hosts_[peer.host];
+    if (tService == this && tHost == peer.host) {
+        Deliver(host, peer, bytes, 0);
+        return;
+    }
+    host.Post({peer, std::move(bytes), 0, false});
+}
+
+void EnetService::Send(std::span<const PeerRef> peers, const SharedBytes& bytes) {
+    for (const PeerRef& peer : peers)
+        Send(peer, bytes);
+}
+
+void EnetService::Disconnect(PeerRef peer, uint8_t reason, const std::string& message) {
+    if (peer.host >= hosts_.size()) return;
+    auto bytes = std::make_shared<const wire::Bytes>(wire::Encode(wire::Disconnecting{reason, message}));
+    Host& host = *hosts_[peer.host];
+    if (tService == this && tHost == peer.host) {
+        Deliver(host, peer, bytes, reason);
+        return;
+    }
+    host.Post({peer, bytes, reason, true});
+}
+
+void EnetService::Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason) {
+    Host::Slot& slot = host.slots[peer.slot];
+    if (!slot.connected || slot.closing || slot.generation != peer.generation) return;
+    ENetPeer* enetPeer = &host.enet->peers[peer.slot];
+    if (bytes != nullptr) wire::SendBytes(enetPeer, *bytes);
+    if (disconnectReason != 0) {
+        slot.closing = true;
+        enet_peer_disconnect_later(enetPeer, disconnectReason);
+    }
+}
+
+void EnetService::HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes) {
+    auto slotIndex = static_cast<uint16_t>(peer - host.enet->peers);
+    Host::Slot& slot = host.slots[slotIndex];
+    if (!slot.connected || slot.closing) return;
+    PeerRef ref{host.index, slotIndex, slot.generation};
+
+    double now = NowSeconds();
+    slot.tokens = std::min(options_.messageBurst,
+                           slot.tokens + (now - slot.lastRefill) * options_.maxMessagesPerSecond);
+    slot.lastRefill = now;
+    int32_t refusal = 0;
+    std::string why;
+    if (slot.tokens < 1) {
+        refusal = wire::kRateLimited;
+        why = "refused: more than " + std::to_string(int(options_.maxMessagesPerSecond)) +
+              " messages per second";
+    } else if (bytes.size() > options_.maxMessageBytes) {
+        refusal = wire::kPayloadTooLarge;
+        why = "refused: a message of " + std::to_string(bytes.size()) + " bytes exceeds the limit of " +
+              std::to_string(options_.maxMessageBytes);
+    }
+    if (refusal == 0) {
+        slot.tokens -= 1;
+        handler_->OnMessage(ref, bytes);
+        return;
+    }
+    // One answer per second at most, so that a flood cannot make the server flood back.
+    if (now - slot.lastRefusal < 1.0) return;
+    slot.lastRefusal = now;
+    uint8_t operation = bytes.size() > 1 ? bytes[1] : 0;
+    Deliver(host, ref,
+            std::make_shared<const wire::Bytes>(wire::Encode(wire::OperationFailed{operation, refusal, why})),
+            0);
+}
+
+void EnetService::Run(Host& host) {
+    tService = this;
+    tHost = host.index;
+    std::vector<Host::Command> commands;
+    pollfd fds[2] = {{host.enet->socket, POLLIN, 0}, {host.wakeFd, POLLIN, 0}};
+    while (running_) {
+        poll(fds, 2, kIdlePollMs);
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] auto got = read(host.wakeFd, &count, sizeof count);
+        }
+        {
+            std::lock_guard lock(host.inboxMutex);
+            commands.swap(host.inbox);
+        }
+        for (const auto& command : commands)
+            Deliver(host, command.peer, command.bytes, command.disconnect ? command.disconnectReason : 0);
+        commands.clear();
+
+        ENetEvent event;
+        while (running_ && enet_host_service(host.enet, &event, 0) > 0) {
+            auto slotIndex = static_cast<uint16_t>(event.peer - host.enet->peers);
+            Host::Slot& slot = host.slots[slotIndex];
+            switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                slot =
+                    Host::Slot{slot.generation + 1, true, false, options_.messageBurst, NowSeconds(), -1e9};
+                enet_peer_timeout(event.peer, ENET_PEER_TIMEOUT_LIMIT, options_.peerTimeoutMs / 2,
+                                  options_.peerTimeoutMs);
+                ++connected_;
+                handler_->OnConnected({host.index, slotIndex, slot.generation});
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                HandleReceive(host, event.peer, {event.packet->data, event.packet->dataLength});
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                if (slot.connected) {
+                    slot.connected = false;
+                    --connected_;
+                    handler_->OnDisconnected({host.index, slotIndex, slot.generation});
+                }
+                break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; i < host.slots.size(); ++i)
+        if (host.slots[i].connected)
+            enet_peer_disconnect_now(&host.enet->peers[i], uint8_t(wire::DisconnectReason::ServerStopping));
+    enet_host_flush(host.enet);
+    tService = nullptr;
+    tHost = -1;
+}
+
+} // namespace dc::server

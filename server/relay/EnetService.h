@@ -1,0 +1,92 @@
+#pragma once
+
+#include "wire/Codec.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace dc::server {
+
+// One connection of an EnetService: host index, peer slot and a generation that changes whenever
+// the slot is reused, so a message addressed to a departed client never reaches its successor.
+struct PeerRef {
+    uint16_t host = 0;
+    uint16_t slot = 0;
+    uint32_t generation = 0;
+
+    uint64_t key() const { return (uint64_t(host) << 48) | (uint64_t(slot) << 32) | generation; }
+    bool operator==(const PeerRef&) const = default;
+};
+
+using SharedBytes = std::shared_ptr<const wire::Bytes>;
+
+// What a service built on EnetService does with its connections. Called on the host threads,
+// several at once: implementations lock their own state.
+class EnetHandler {
+public:
+    virtual ~EnetHandler() = default;
+    virtual void OnConnected(PeerRef peer) = 0;
+    virtual void OnMessage(PeerRef peer, std::span<const uint8_t> bytes) = 0;
+    virtual void OnDisconnected(PeerRef peer) = 0;
+};
+
+struct EnetServiceOptions {
+    std::string bindAddress = "127.0.0.1";
+    uint16_t port = 0; // 0: chosen by the OS
+    int hosts = 1;     // each ENet host holds at most 4,095 peers; all share the one port
+    int peersPerHost = 4095;
+    uint32_t peerTimeoutMs = 10000; // a peer that stops answering is dropped after this
+    double maxMessagesPerSecond = 100;
+    double messageBurst = 200;
+    size_t maxMessageBytes = 8 * 1024;
+};
+
+// A UDP port served by several ENet hosts, one thread each. The sockets share the port
+// (SO_REUSEPORT), so the kernel spreads clients over the hosts while every client is given the
+// same address. Per-peer limits (rate, size) are applied here, each refusal answered with
+// OperationFailed and its reason.
+class EnetService {
+public:
+    EnetService();
+    ~EnetService();
+    EnetService(const EnetService&) = delete;
+    EnetService& operator=(const EnetService&) = delete;
+
+    // Binds and starts the host threads; returns the port, or 0 when the port could not be bound.
+    uint16_t Start(const EnetServiceOptions& options, EnetHandler& handler);
+    // Disconnects every peer, stops the threads. Safe to call twice.
+    void Stop();
+
+    // From any thread. Queued in order per peer; a stale PeerRef is ignored.
+    void Send(PeerRef peer, SharedBytes bytes);
+    void Send(std::span<const PeerRef> peers, const SharedBytes& bytes);
+    // Sends Disconnecting{reason, message}, then ends the connection once it is delivered.
+    void Disconnect(PeerRef peer, uint8_t reason, const std::string& message);
+
+    uint16_t port() const { return port_; }
+    size_t connectedPeers() const { return connected_.load(); }
+
+private:
+    struct Host;
+    void Run(Host& host);
+    void Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason);
+    void HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes);
+
+    EnetServiceOptions options_;
+    EnetHandler* handler_ = nullptr;
+    std::vector<std::unique_ptr<Host>> hosts_;
+    std::atomic<bool> running_{false};
+    std::atomic<size_t> connected_{0};
+    uint16_t port_ = 0;
+};
+
+} // namespace dc::server

@@ -1,0 +1,331 @@
+#include "server/relay/RelayServer.h"
+
+#include "server/common/RelayToken.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace dc::server {
+
+using namespace wire;
+
+struct RelayServer::Space {
+    std::map<std::string, std::unique_ptr<Room>> rooms;
+    std::unique_ptr<LobbyDirectory> lobby = std::make_unique<InMemoryLobbyDirectory>();
+    std::unordered_map<uint64_t, PeerRef> lobbyMembers;
+};
+
+namespace {
+
+std::string ParameterOf(const Authenticate& m, const std::string& name) {
+    for (const auto& [key, value] : m.parameters)
+        if (key == name) return value;
+    return {};
+}
+
+RoomListEntry EntryOf(const RoomListing& listing) {
+    RoomListEntry entry;
+    entry.name = listing.name;
+    entry.playerCount = static_cast<uint8_t>(std::min(listing.playerCount, 255));
+    entry.maxPlayers = static_cast<uint8_t>(listing.maxPlayers);
+    entry.isOpen = listing.isOpen;
+    entry.removed = !listing.isVisible;
+    for (const std::string& key : listing.lobbyKeys) {
+        auto found = listing.customProperties.find(key);
+        if (found != listing.customProperties.end()) entry.lobbyProperties.insert(*found);
+    }
+    return entry;
+}
+
+} // namespace
+
+RelayServer::RelayServer() = default;
+
+RelayServer::~RelayServer() {
+    Stop();
+}
+
+uint16_t RelayServer::Start(const RelayServerOptions& options) {
+    options_ = options;
+    EnetServiceOptions transport;
+    transport.bindAddress = options.bindAddress;
+    transport.port = options.port;
+    transport.hosts = options.hosts;
+    transport.peerTimeoutMs = options.peerTimeoutMs;
+    transport.maxMessagesPerSecond = options.maxMessagesPerSecond;
+    transport.messageBurst = options.messageBurst;
+    transport.maxMessageBytes = options.maxMessageBytes;
+    return service_.Start(transport, *this);
+}
+
+void RelayServer::Stop() {
+    service_.Stop();
+}
+
+template <class M>
+void RelayServer::SendTo(PeerRef peer, const M& message) {
+    service_.Send(peer, std::make_shared<const Bytes>(Encode(message)));
+}
+
+template <class M>
+void RelayServer::SendToRoom(const Room& room, const M& message, int32_t exceptActor) {
+    auto bytes = std::make_shared<const Bytes>(Encode(message));
+    for (const Member& member : room.members)
+        if (member.actorNumber != exceptActor) service_.Send(member.peer, bytes);
+}
+
+void RelayServer::Fail(const Session& s, uint8_t operation, int32_t code, std::string message) {
+    SendTo(s.peer, OperationFailed{operation, code, std::move(message)});
+}
+
+void RelayServer::OnConnected(PeerRef peer) {
+    std::lock_guard lock(mutex_);
+    sessions_[peer.key()].peer = peer;
+}
+
+void RelayServer::OnDisconnected(PeerRef peer) {
+    std::lock_guard lock(mutex_);
+    EndSession(peer.key());
+}
+
+void RelayServer::OnMessage(PeerRef peer, std::span<const uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(peer.key());
+    if (found == sessions_.end()) return;
+    Session& s = found->second;
+    auto decoded = Decode<RelayClientMessage>(bytes);
+    if (!decoded.message) {
+        service_.Disconnect(peer, uint8_t(DisconnectReason::BadMessage), "bad message: " + decoded.error);
+        EndSession(peer.key());
+        return;
+    }
+    if (!s.authenticated && !std::holds_alternative<Authenticate>(*decoded.message)) {
+        service_.Disconnect(peer, uint8_t(DisconnectReason::NotAuthenticated), "authenticate first");
+        EndSession(peer.key());
+        return;
+    }
+    std::visit([&](const auto& m) { Handle(s, m); }, *decoded.message);
+}
+
+void RelayServer::Handle(Session& s, const Authenticate& m) {
+    if (s.authenticated) return Fail(s, Authenticate::kType, kInvalidRequest, "already authenticated");
+    std::string username = ParameterOf(m, "username");
+    std::optional<std::string> player =
+        VerifyRelayToken(options_.tokenKey, options_.appId, ParameterOf(m, "Token"), std::time(nullptr));
+    if (!player || *player != username || (!m.userId.empty() && m.userId != username)) {
+        service_.Disconnect(s.peer, uint8_t(DisconnectReason::AuthenticationFailed),
+                            "authentication failed: the token is not valid for this player");
+        return EndSession(s.peer.key());
+    }
+    if (!m.nickname.empty() && m.nickname != username) {
+        service_.Disconnect(s.peer, uint8_t(DisconnectReason::NicknameMismatch),
+                            "nickname \"" + m.nickname + "\" is not the authenticated player id \"" +
+                                username + "\"");
+        return EndSession(s.peer.key());
+    }
+    auto previous = sessionByUser_.find(username);
+    if (previous != sessionByUser_.end()) {
+        uint64_t oldKey = previous->second;
+        service_.Disconnect(sessions_.at(oldKey).peer, uint8_t(DisconnectReason::ReplacedByNewConnection),
+                            "ended: the same player connected again");
+        EndSession(oldKey);
+    }
+    auto& space = spaces_[m.appVersion];
+    if (!space) space = std::make_unique<Space>();
+    s.authenticated = true;
+    s.userId = username;
+    s.space = space.get();
+    sessionByUser_[username] = s.peer.key();
+    SendTo(s.peer, Authenticated{username});
+}
+
+void RelayServer::Handle(Session& s, const JoinLobby&) {
+    if (s.room != nullptr)
+        return Fail(s, JoinLobby::kType, kInvalidRequest, "leave the room before joining the lobby");
+    s.inLobby = true;
+    s.space->lobbyMembers[s.peer.key()] = s.peer;
+    SendTo(s.peer, LobbyJoined{});
+    std::vector<RoomListing> rooms = s.space->lobby->VisibleRooms();
+    size_t next = 0;
+    do {
+        RoomList list;
+        list.reset = next == 0;
+        for (; next < rooms.size() && list.entries.size() < kMaxRoomListEntries; ++next)
+            list.entries.push_back(EntryOf(rooms[next]));
+        SendTo(s.peer, list);
+    } while (next < rooms.size());
+}
+
+bool RelayServer::CanCreateRoom(const std::string& userId) {
+    auto now = std::chrono::steady_clock::now();
+    auto& times = roomCreations_[userId];
+    while (!times.empty() && now - times.front() > std::chrono::minutes(1))
+        times.pop_front();
+    if (int(times.size()) >= options_.maxRoomsPerMinute) return false;
+    times.push_back(now);
+    return true;
+}
+
+void RelayServer::Handle(Session& s, const CreateRoom& m) {
+    if (s.room != nullptr) return Fail(s, CreateRoom::kType, kInvalidRequest, "already in a room");
+    if (!m.name.empty() && s.space->rooms.contains(m.name))
+        return Fail(s, CreateRoom::kType, kRoomNameTaken, "a room named \"" + m.name + "\" already exists");
+    if (!CanCreateRoom(s.userId))
+        return Fail(s, CreateRoom::kType, kRoomLimit,
+                    "refused: more than " + std::to_string(options_.maxRoomsPerMinute) +
+                        " rooms created in a minute");
+    std::string name = m.name;
+    while (name.empty() || s.space->rooms.contains(name)) {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random_()));
+        name = text;
+    }
+    auto room = std::make_unique<Room>();
+    room->name = name;
+    room->sequence = nextSequence_++;
+    room->options = m.options;
+    Room& created = *room;
+    s.space->rooms.emplace(name, std::move(room));
+    Enter(s, created, true);
+}
+
+void RelayServer::Handle(Session& s, const JoinRoom& m) {
+    if (s.room != nullptr) return Fail(s, JoinRoom::kType, kInvalidRequest, "already in a room");
+    auto found = s.space->rooms.find(m.name);
+    if (found == s.space->rooms.end())
+        return Fail(s, JoinRoom::kType, kRoomNotFound, "room \"" + m.name + "\" does not exist");
+    Room& room = *found->second;
+    if (!room.options.isOpen)
+        return Fail(s, JoinRoom::kType, kRoomClosed, "room \"" + m.name + "\" is closed");
+    if (room.options.maxPlayers != 0 && room.members.size() >= room.options.maxPlayers)
+        return Fail(s, JoinRoom::kType, kRoomFull, "room \"" + m.name + "\" is full");
+    Enter(s, room, false);
+}
+
+void RelayServer::Handle(Session& s, const JoinRandomRoom& m) {
+    if (s.room != nullptr) return Fail(s, JoinRandomRoom::kType, kInvalidRequest, "already in a room");
+    std::optional<std::string> name = s.space->lobby->FindRandom(m.expectedProperties, m.maxPlayers);
+    if (!name) return Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
+    Enter(s, *s.space->rooms.at(*name), false);
+}
+
+void RelayServer::Handle(Session& s, const LeaveRoom&) {
+    if (s.room == nullptr) return Fail(s, LeaveRoom::kType, kInvalidRequest, "not in a room");
+    Leave(s, true);
+}
+
+void RelayServer::Handle(Session& s, const SetRoomProperties& m) {
+    if (s.room == nullptr) return Fail(s, SetRoomProperties::kType, kInvalidRequest, "not in a room");
+    Properties merged = s.room->options.customProperties;
+    for (const auto& [key, value] : m.properties) {
+        if (value.isNone())
+            merged.erase(key);
+        else
+            merged[key] = value;
+    }
+    if (merged.size() > kMaxProperties)
+        return Fail(s, SetRoomProperties::kType, kInvalidRequest,
+                    "a room holds at most " + std::to_string(kMaxProperties) + " properties");
+    s.room->options.customProperties = std::move(merged);
+    SendToRoom(*s.room, RoomPropertiesChanged{m.properties}, 0);
+    PublishRoom(*s.space, *s.room);
+}
+
+void RelayServer::Handle(Session& s, const SetRoomFlags& m) {
+    if (s.room == nullptr) return Fail(s, SetRoomFlags::kType, kInvalidRequest, "not in a room");
+    s.room->options.isOpen = m.isOpen;
+    s.room->options.isVisible = m.isVisible;
+    SendToRoom(*s.room, RoomFlagsChanged{m.isOpen, m.isVisible}, 0);
+    PublishRoom(*s.space, *s.room);
+}
+
+void RelayServer::Handle(Session& s, const RaiseEvent& m) {
+    if (m.code > kMaxUserEventCode)
+        return Fail(s, RaiseEvent::kType, kEventCodeOutOfRange,
+                    "event code " + std::to_string(m.code) + " is outside the user range 0-199");
+    if (s.room == nullptr) return Fail(s, RaiseEvent::kType, kInvalidRequest, "not in a room");
+    SendToRoom(*s.room, EventReceived{m.code, s.actorNumber, m.content}, s.actorNumber);
+}
+
+void RelayServer::Enter(Session& s, Room& room, bool created) {
+    if (s.inLobby) {
+        s.inLobby = false;
+        s.space->lobbyMembers.erase(s.peer.key());
+    }
+    s.room = &room;
+    s.actorNumber = room.nextActorNumber++;
+    room.members.push_back({s.actorNumber, s.peer, s.userId});
+
+    JoinedRoom joined;
+    joined.created = created;
+    joined.name = room.name;
+    joined.options = room.options;
+    joined.localActorNumber = s.actorNumber;
+    joined.masterActorNumber = room.members.front().actorNumber;
+    for (const Member& member : room.members)
+        joined.players.push_back({member.actorNumber, member.nickname});
+    SendTo(s.peer, joined);
+    SendToRoom(room, PlayerEntered{{s.actorNumber, s.userId}}, s.actorNumber);
+    PublishRoom(*s.space, room);
+}
+
+void RelayServer::Leave(Session& s, bool notifyLeaver) {
+    Room& room = *s.room;
+    Space& space = *s.space;
+    bool wasMaster = room.members.front().actorNumber == s.actorNumber;
+    std::erase_if(room.members, [&](const Member& m) { return m.actorNumber == s.actorNumber; });
+    int32_t actor = s.actorNumber;
+    s.room = nullptr;
+    s.actorNumber = 0;
+    if (notifyLeaver) SendTo(s.peer, LeftRoom{});
+    if (room.members.empty()) {
+        std::string name = room.name;
+        space.rooms.erase(name); // destroys room
+        WithdrawRoom(space, name);
+        return;
+    }
+    SendToRoom(room, PlayerLeft{actor}, 0);
+    if (wasMaster) SendToRoom(room, MasterClientSwitched{room.members.front().actorNumber}, 0);
+    PublishRoom(space, room);
+}
+
+void RelayServer::EndSession(uint64_t key) {
+    auto found = sessions_.find(key);
+    if (found == sessions_.end()) return;
+    Session& s = found->second;
+    if (s.room != nullptr) Leave(s, false);
+    if (s.inLobby) s.space->lobbyMembers.erase(key);
+    auto user = sessionByUser_.find(s.userId);
+    if (user != sessionByUser_.end() && user->second == key) sessionByUser_.erase(user);
+    sessions_.erase(found);
+}
+
+void RelayServer::PublishRoom(Space& space, const Room& room) {
+    RoomListing listing;
+    listing.name = room.name;
+    listing.sequence = room.sequence;
+    listing.playerCount = int(room.members.size());
+    listing.maxPlayers = room.options.maxPlayers;
+    listing.isOpen = room.options.isOpen;
+    listing.isVisible = room.options.isVisible;
+    listing.customProperties = room.options.customProperties;
+    listing.lobbyKeys = room.options.lobbyProperties;
+    space.lobby->Publish(listing);
+    if (space.lobbyMembers.empty()) return;
+    auto bytes = std::make_shared<const Bytes>(Encode(RoomList{false, {EntryOf(listing)}}));
+    for (const auto& [key, peer] : space.lobbyMembers)
+        service_.Send(peer, bytes);
+}
+
+void RelayServer::WithdrawRoom(Space& space, const std::string& name) {
+    space.lobby->Withdraw(name);
+    if (space.lobbyMembers.empty()) return;
+    RoomListEntry gone;
+    gone.name = name;
+    gone.removed = true;
+    auto bytes = std::make_shared<const Bytes>(Encode(RoomList{false, {gone}}));
+    for (const auto& [key, peer] : space.lobbyMembers)
+        service_.Send(peer, bytes);
+}
+
+} // namespace dc::server

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "server/relay/EnetService.h"
+#include "server/relay/LobbyDirectory.h"
+#include "wire/RelayMessages.h"
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <unordered_map>
+
+namespace dc::server {
+
+struct RelayServerOptions {
+    std::string bindAddress = "127.0.0.1";
+    uint16_t port = 0; // 0: chosen by the OS
+    int hosts = 3;     // 3 × 4,095 peers behind the one port
+    // Relay tokens are checked against this key and application id (server/common/RelayToken.h).
+    std::string tokenKey;
+    std::string appId;
+    uint32_t peerTimeoutMs = 10000;
+    double maxMessagesPerSecond = 100;
+    double messageBurst = 200;
+    size_t maxMessageBytes = 8 * 1024;
+    int maxRoomsPerMinute = 30; // rooms one player name may create in any minute
+};
+
+// The relay: a master server with a default lobby per application version, rooms with custom
+// properties and a master client, and events passed on to the other players of a room.
+class RelayServer : private EnetHandler {
+public:
+    RelayServer();
+    ~RelayServer() override;
+
+    // Returns the port, or 0 when it could not be bound.
+    uint16_t Start(const RelayServerOptions& options);
+    void Stop();
+    uint16_t port() const { return service_.port(); }
+    size_t connectedPeers() const { return service_.connectedPeers(); }
+
+private:
+    struct Member {
+        int32_t actorNumber = 0;
+        PeerRef peer;
+        std::string nickname;
+    };
+    struct Room {
+        std::string name;
+        uint64_t sequence = 0;
+        wire::RoomOptions options; // current flags and properties
+        int32_t nextActorNumber = 1;
+        std::vector<Member> members; // in order of arrival; the first is the master client
+    };
+    struct Space; // one application version: its rooms and lobby
+    struct Session {
+        PeerRef peer;
+        bool authenticated = false;
+        std::string userId;
+        Space* space = nullptr;
+        bool inLobby = false;
+        Room* room = nullptr;
+        int32_t actorNumber = 0;
+    };
+
+    void OnConnected(PeerRef peer) override;
+    void OnMessage(PeerRef peer, std::span<const uint8_t> bytes) override;
+    void OnDisconnected(PeerRef peer) override;
+
+    void Handle(Session& s, const wire::Authenticate& m);
+    void Handle(Session& s, const wire::JoinLobby& m);
+    void Handle(Session& s, const wire::CreateRoom& m);
+    void Handle(Session& s, const wire::JoinRoom& m);
+    void Handle(Session& s, const wire::JoinRandomRoom& m);
+    void Handle(Session& s, const wire::LeaveRoom& m);
+    void Handle(Session& s, const wire::SetRoomProperties& m);
+    void Handle(Session& s, const wire::SetRoomFlags& m);
+    void Handle(Session& s, const wire::RaiseEvent& m);
+
+    void Enter(Session& s, Room& room, bool created);
+    void Leave(Session& s, bool notifyLeaver);
+    void EndSession(uint64_t key);
+    void PublishRoom(Space& space, const Room& room);
+    void WithdrawRoom(Space& space, const std::string& name);
+    bool CanCreateRoom(const std::string& userId);
+    void Fail(const Session& s, uint8_t operation, int32_t code, std::string message);
+    template <class M>
+    void SendTo(PeerRef peer, const M& message);
+    template <class M>
+    void SendToRoom(const Room& room, const M& message, int32_t exceptActor);
+
+    RelayServerOptions options_;
+    std::mutex mutex_; // everything below; the host threads share it
+    std::unordered_map<uint64_t, Session> sessions_;
+    std::unordered_map<std::string, uint64_t> sessionByUser_;
+    std::map<std::string, std::unique_ptr<Space>> spaces_;
+    std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> roomCreations_;
+    uint64_t nextSequence_ = 1;
+    std::mt19937_64 random_{std::random_device{}()};
+    EnetService service_; // last: stopped and destroyed before the state it calls into
+};
+
+} // namespace dc::server
