@@ -1,0 +1,62 @@
+#pragma once
+
+// The maker's server: checks every request (parameters, application key, signature, clock,
+// rate) and answers each endpoint with the envelope {code, msg, msgEn, data}.
+
+#include "server/maker/MakerConfig.h"
+#include "server/maker/MakerParams.h"
+#include "server/maker/MakerStore.h"
+#include "server/maker/RateLimiter.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace dc::maker {
+
+struct MakerSettings {
+    std::map<std::string, std::string> apps; // appKey -> appSecret
+    int64_t maxClockSkewSeconds = 300;
+    double requestsPerSecond = 20;
+    double requestBurst = 40;
+    std::function<int64_t()> now; // seconds since 1970 UTC; the system clock when empty
+};
+
+struct MakerAnswer {
+    int status = 200;
+    std::string body;
+};
+
+class MakerService {
+public:
+    MakerService(MakerStore& store, MakerSettings settings);
+
+    // One request. `query` is the raw text after "?"; `client` names the caller for the rate
+    // limit of requests without a user id. Never throws.
+    MakerAnswer Handle(std::string_view method, std::string_view path, std::string_view query,
+                       std::string_view body, std::string_view client);
+
+    // Reads the configuration stored by the administration command.
+    void ReloadConfig();
+    MakerConfig config() const;
+
+private:
+    struct Call;
+    MakerAnswer Dispatch(Call& call);
+    int64_t Now() const;
+
+    MakerStore& store_;
+    MakerSettings settings_;
+    RateLimiter limiter_;
+    mutable std::mutex configMutex_;
+    MakerConfig config_;
+};
+
+// Names of the settings kept in storage.
+inline constexpr const char* kConfigSetting = "config";
+inline constexpr const char* kForceVersionSetting = "force_version";
+inline constexpr const char* kUpdateUrlSetting = "update_url";
+
+} // namespace dc::maker
