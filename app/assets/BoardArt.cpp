@@ -102,10 +102,7 @@ struct BoardPainter {
     }
 };
 
-} // namespace
-
-Pixmap PaintBoard(int size) {
-    Pixmap pm(size, size);
+void PaintBoardBand(Pixmap& pm, int size) {
     BoardPainter painter{pm, float(size) / kBoardCells};
     float u = painter.unit;
     float half = float(size) / 2;
@@ -125,7 +122,12 @@ Pixmap PaintBoard(int size) {
             painter.Square(HomeStretchSquare(slot, i), kSlotColours[std::size_t(slot)]);
     }
     painter.Centre();
-    return pm;
+}
+
+} // namespace
+
+Pixmap PaintBoard(int size) {
+    return PaintInBands(size, size, [size](Pixmap& pm) { PaintBoardBand(pm, size); });
 }
 
 } // namespace dc::assets

@@ -1,6 +1,8 @@
 #include "app/assets/Pixmap.h"
 
+#include <cstring>
 #include <numbers>
+#include <thread>
 
 namespace dc::assets {
 
@@ -18,12 +20,12 @@ Rgba WithAlpha(Rgba c, float alpha) {
 }
 
 Rgba Pixmap::At(int x, int y) const {
-    const std::uint8_t* px = &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+    const std::uint8_t* px = &rgba[(std::size_t(y - originY) * std::size_t(width) + std::size_t(x)) * 4];
     return FromBytes(px[0], px[1], px[2], px[3]);
 }
 
 void Pixmap::Blend(int x, int y, Rgba c, float coverage) {
-    std::uint8_t* px = &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+    std::uint8_t* px = &rgba[(std::size_t(y - originY) * std::size_t(width) + std::size_t(x)) * 4];
     float sa = std::clamp(c.a * coverage, 0.0f, 1.0f);
     if (sa >= 1.0f) { // the common case inside opaque shapes
         px[0] = std::uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255 + 0.5f);
@@ -43,6 +45,28 @@ void Pixmap::Blend(int x, int y, Rgba c, float coverage) {
     px[1] = channel(c.g, px[1]);
     px[2] = channel(c.b, px[2]);
     px[3] = std::uint8_t(outA * 255 + 0.5f);
+}
+
+Pixmap PaintInBands(int width, int height, const std::function<void(Pixmap&)>& paint) {
+    int bands = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    int rows = (height + bands - 1) / bands;
+    std::vector<Pixmap> parts;
+    for (int top = 0; top < height; top += rows) {
+        Pixmap band(width, std::min(rows, height - top));
+        band.originY = top;
+        parts.push_back(std::move(band));
+    }
+    std::vector<std::jthread> workers;
+    for (Pixmap& band : parts)
+        workers.emplace_back([&paint, &band] { paint(band); });
+    workers.clear(); // joins
+    Pixmap whole(width, height);
+    std::size_t at = 0;
+    for (const Pixmap& band : parts) {
+        std::memcpy(whole.rgba.data() + at, band.rgba.data(), band.rgba.size());
+        at += band.rgba.size();
+    }
+    return whole;
 }
 
 float CircleDistance(Point p, Point c, float r) {

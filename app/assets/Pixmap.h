@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -34,6 +35,9 @@ struct Pixmap {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba; // row-major, top row first, 4 bytes per pixel
+    // A band of a taller picture: buffer row 0 is picture row `originY`. Pixel
+    // arguments are picture rows; painting outside the band is skipped.
+    int originY = 0;
 
     Pixmap() = default;
     Pixmap(int w, int h) : width(w), height(h), rgba(std::size_t(w) * std::size_t(h) * 4, 0) {}
@@ -63,9 +67,9 @@ Bounds PolygonBounds(std::span<const Point> vertices);
 template <class Sdf, class Shade>
 void Paint(Pixmap& pm, Bounds area, Sdf&& sdf, Shade&& shade) {
     int x0 = std::max(0, int(std::floor(area.x0 - 1)));
-    int y0 = std::max(0, int(std::floor(area.y0 - 1)));
+    int y0 = std::max(pm.originY, int(std::floor(area.y0 - 1)));
     int x1 = std::min(pm.width, int(std::ceil(area.x1 + 1)));
-    int y1 = std::min(pm.height, int(std::ceil(area.y1 + 1)));
+    int y1 = std::min(pm.originY + pm.height, int(std::ceil(area.y1 + 1)));
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             Point p{x + 0.5f, y + 0.5f};
@@ -118,6 +122,10 @@ void OutlinePolygon(Pixmap& pm, std::span<const Point> vertices, float width, Rg
 void StrokePath(Pixmap& pm, std::span<const Point> points, float thickness, Rgba colour);
 // Points along an arc, angles in radians, y pointing down.
 std::vector<Point> ArcPoints(Point centre, float rx, float ry, float fromRad, float toRad, int segments);
+
+// Paints a large picture in horizontal bands on several threads; `paint` must
+// only draw through Paint and the shape helpers (which honour the band).
+Pixmap PaintInBands(int width, int height, const std::function<void(Pixmap&)>& paint);
 
 // Shading helpers.
 struct VerticalGradient {
