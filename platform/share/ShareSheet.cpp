@@ -1,0 +1,11 @@
+#include "platform/share/ShareSheet.h"
+
+namespace dc {
+
+void ShareSheet::ShareText(const std::string& title, const std::string& text) {
+    clipboard_.SetText(text);
+    lastShared_ = text;
+    if (log_) log_("Share (" + title + "), copied to the clipboard: " + text);
+}
+
+} // namespace dc
