@@ -1,9 +1,8 @@
 #include "server/relay/RelayServer.h"
 
-#include "server/common/RelayToken.h"
+#include "server/relay/Authentication.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace dc::server {
 
@@ -16,12 +15,6 @@ struct RelayServer::Space {
 };
 
 namespace {
-
-std::string ParameterOf(const Authenticate& m, const std::string& name) {
-    for (const auto& [key, value] : m.parameters)
-        if (key == name) return value;
-    return {};
-}
 
 RoomListEntry EntryOf(const RoomListing& listing) {
     RoomListEntry entry;
@@ -109,14 +102,13 @@ void RelayServer::OnMessage(PeerRef peer, std::span<const uint8_t> bytes) {
 
 void RelayServer::Handle(Session& s, const Authenticate& m) {
     if (s.authenticated) return Fail(s, Authenticate::kType, kInvalidRequest, "already authenticated");
-    std::string username = ParameterOf(m, "username");
-    std::optional<std::string> player =
-        VerifyRelayToken(options_.tokenKey, options_.appId, ParameterOf(m, "Token"), std::time(nullptr));
-    if (!player || *player != username || (!m.userId.empty() && m.userId != username)) {
+    std::optional<std::string> player = AuthenticatedPlayer(m, options_.tokenKey, options_.appId);
+    if (!player) {
         service_.Disconnect(s.peer, uint8_t(DisconnectReason::AuthenticationFailed),
                             "authentication failed: the token is not valid for this player");
         return EndSession(s.peer.key());
     }
+    const std::string& username = *player;
     if (!m.nickname.empty() && m.nickname != username) {
         service_.Disconnect(s.peer, uint8_t(DisconnectReason::NicknameMismatch),
                             "nickname \"" + m.nickname + "\" is not the authenticated player id \"" +

@@ -1,0 +1,155 @@
+#include "server/chat/ChatServer.h"
+
+#include "server/relay/Authentication.h"
+
+namespace dc::server {
+
+using namespace wire;
+
+ChatServer::ChatServer() : presence_(std::make_unique<InMemoryPresenceDirectory>()) {}
+
+ChatServer::~ChatServer() {
+    Stop();
+}
+
+uint16_t ChatServer::Start(const ChatServerOptions& options) {
+    options_ = options;
+    EnetServiceOptions transport;
+    transport.bindAddress = options.bindAddress;
+    transport.port = options.port;
+    transport.hosts = options.hosts;
+    transport.peerTimeoutMs = options.peerTimeoutMs;
+    transport.maxMessagesPerSecond = options.maxMessagesPerSecond;
+    transport.messageBurst = options.messageBurst;
+    transport.maxMessageBytes = options.maxMessageBytes;
+    return service_.Start(transport, *this);
+}
+
+void ChatServer::Stop() {
+    service_.Stop();
+}
+
+template <class M>
+void ChatServer::SendTo(PeerRef peer, const M& message) {
+    service_.Send(peer, std::make_shared<const Bytes>(Encode(message)));
+}
+
+void ChatServer::OnConnected(PeerRef peer) {
+    std::lock_guard lock(mutex_);
+    sessions_[peer.key()].peer = peer;
+}
+
+void ChatServer::OnDisconnected(PeerRef peer) {
+    std::lock_guard lock(mutex_);
+    EndSession(peer.key(), true);
+}
+
+void ChatServer::OnMessage(PeerRef peer, std::span<const uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(peer.key());
+    if (found == sessions_.end()) return;
+    Session& s = found->second;
+    auto decoded = Decode<ChatClientMessage>(bytes);
+    if (!decoded.message) {
+        service_.Disconnect(peer, uint8_t(DisconnectReason::BadMessage), "bad message: " + decoded.error);
+        return EndSession(peer.key(), true);
+    }
+    if (!s.authenticated && !std::holds_alternative<Authenticate>(*decoded.message)) {
+        service_.Disconnect(peer, uint8_t(DisconnectReason::NotAuthenticated), "authenticate first");
+        return EndSession(peer.key(), true);
+    }
+    std::visit([&](const auto& m) { Handle(s, m); }, *decoded.message);
+}
+
+void ChatServer::Handle(Session& s, const Authenticate& m) {
+    if (s.authenticated)
+        return SendTo(s.peer, OperationFailed{Authenticate::kType, kInvalidRequest, "already authenticated"});
+    std::optional<std::string> player = AuthenticatedPlayer(m, options_.tokenKey, options_.appId);
+    if (!player) {
+        service_.Disconnect(s.peer, uint8_t(DisconnectReason::AuthenticationFailed),
+                            "authentication failed: the token is not valid for this player");
+        return EndSession(s.peer.key(), true);
+    }
+    auto previous = sessionByUser_.find(*player);
+    if (previous != sessionByUser_.end()) {
+        uint64_t oldKey = previous->second;
+        service_.Disconnect(sessions_.at(oldKey).peer, uint8_t(DisconnectReason::ReplacedByNewConnection),
+                            "ended: the same player connected again");
+        EndSession(oldKey, false);
+    }
+    s.authenticated = true;
+    s.userId = *player;
+    sessionByUser_[*player] = s.peer.key();
+    SendTo(s.peer, Authenticated{*player});
+}
+
+void ChatServer::Handle(Session& s, const Subscribe& m) {
+    s.channels.insert(m.channels.begin(), m.channels.end());
+    SendTo(s.peer, Subscribed{m.channels});
+}
+
+void ChatServer::Handle(Session& s, const SendPrivateMessage& m) {
+    PrivateMessageReceived delivered{s.userId, m.target, m.text};
+    auto target = sessionByUser_.find(m.target);
+    if (target != sessionByUser_.end() && target->second != s.peer.key())
+        SendTo(sessions_.at(target->second).peer, delivered);
+    SendTo(s.peer, delivered); // the echo: senders show their own messages from it
+}
+
+void ChatServer::Handle(Session& s, const SetStatus& m) {
+    PresenceStatus status{m.status, m.hasMessage, m.message};
+    presence_->Set(s.userId, status);
+    Announce(s.userId, status);
+}
+
+void ChatServer::Announce(const std::string& userId, const PresenceStatus& status) {
+    auto watchers = watchers_.find(userId);
+    if (watchers == watchers_.end()) return;
+    auto bytes = std::make_shared<const Bytes>(
+        Encode(StatusUpdate{userId, status.status, status.hasMessage, status.message}));
+    for (uint64_t key : watchers->second)
+        service_.Send(sessions_.at(key).peer, bytes);
+}
+
+void ChatServer::Handle(Session& s, const AddFriends& m) {
+    for (const std::string& id : m.userIds) {
+        if (s.friends.size() >= options_.maxFriends) {
+            return SendTo(s.peer, OperationFailed{AddFriends::kType, kInvalidRequest,
+                                                  "refused: more than " +
+                                                      std::to_string(options_.maxFriends) + " friends"});
+        }
+        if (!s.friends.insert(id).second) continue;
+        watchers_[id].insert(s.peer.key());
+        // The current status of a friend who is online comes at once; later changes follow.
+        std::optional<PresenceStatus> status = presence_->Get(id);
+        if (status && status->status != 0 && sessionByUser_.contains(id))
+            SendTo(s.peer, StatusUpdate{id, status->status, status->hasMessage, status->message});
+    }
+}
+
+void ChatServer::Handle(Session& s, const RemoveFriends& m) {
+    for (const std::string& id : m.userIds) {
+        if (s.friends.erase(id) == 0) continue;
+        auto watchers = watchers_.find(id);
+        watchers->second.erase(s.peer.key());
+        if (watchers->second.empty()) watchers_.erase(watchers);
+    }
+}
+
+void ChatServer::EndSession(uint64_t key, bool announceOffline) {
+    auto found = sessions_.find(key);
+    if (found == sessions_.end()) return;
+    Session& s = found->second;
+    Handle(s, RemoveFriends{{s.friends.begin(), s.friends.end()}});
+    auto user = sessionByUser_.find(s.userId);
+    if (user != sessionByUser_.end() && user->second == key) {
+        sessionByUser_.erase(user);
+        if (announceOffline && presence_->Get(s.userId)) {
+            presence_->Clear(s.userId);
+            Announce(s.userId, PresenceStatus{});
+        }
+    }
+    sessions_.erase(found);
+}
+
+} // namespace dc::server

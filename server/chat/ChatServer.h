@@ -1,0 +1,75 @@
+#pragma once
+
+#include "server/chat/PresenceDirectory.h"
+#include "server/relay/EnetService.h"
+#include "wire/ChatMessages.h"
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace dc::server {
+
+struct ChatServerOptions {
+    std::string bindAddress = "127.0.0.1";
+    uint16_t port = 0; // 0: chosen by the OS
+    int hosts = 3;
+    // Same relay tokens as the relay service.
+    std::string tokenKey;
+    std::string appId;
+    uint32_t peerTimeoutMs = 10000;
+    double maxMessagesPerSecond = 50;
+    double messageBurst = 100;
+    size_t maxMessageBytes = 16 * 1024;
+    size_t maxFriends = 1024; // presence subscriptions of one user
+};
+
+// The chat service: public channels, private messages (to the target and echoed to the sender)
+// and presence for friend subscriptions.
+class ChatServer : private EnetHandler {
+public:
+    ChatServer();
+    ~ChatServer() override;
+
+    uint16_t Start(const ChatServerOptions& options);
+    void Stop();
+    uint16_t port() const { return service_.port(); }
+
+private:
+    struct Session {
+        PeerRef peer;
+        bool authenticated = false;
+        std::string userId;
+        std::set<std::string> channels;
+        std::set<std::string> friends;
+    };
+
+    void OnConnected(PeerRef peer) override;
+    void OnMessage(PeerRef peer, std::span<const uint8_t> bytes) override;
+    void OnDisconnected(PeerRef peer) override;
+
+    void Handle(Session& s, const wire::Authenticate& m);
+    void Handle(Session& s, const wire::Subscribe& m);
+    void Handle(Session& s, const wire::SendPrivateMessage& m);
+    void Handle(Session& s, const wire::SetStatus& m);
+    void Handle(Session& s, const wire::AddFriends& m);
+    void Handle(Session& s, const wire::RemoveFriends& m);
+
+    // Ends a session; announceOffline is false when the same player has connected again.
+    void EndSession(uint64_t key, bool announceOffline);
+    void Announce(const std::string& userId, const PresenceStatus& status);
+    template <class M>
+    void SendTo(PeerRef peer, const M& message);
+
+    ChatServerOptions options_;
+    std::mutex mutex_; // everything below; the host threads share it
+    std::unordered_map<uint64_t, Session> sessions_;
+    std::unordered_map<std::string, uint64_t> sessionByUser_;
+    std::unordered_map<std::string, std::set<uint64_t>> watchers_; // user → sessions subscribed to it
+    std::unique_ptr<PresenceDirectory> presence_;
+    EnetService service_; // last: stopped and destroyed before the state it calls into
+};
+
+} // namespace dc::server

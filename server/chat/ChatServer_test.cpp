@@ -1,0 +1,144 @@
+#include "platform/chat/ChatClient.h"
+#include "server/chat/ChatServer.h"
+#include "server/common/RelayToken.h"
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace dc::server {
+namespace {
+
+constexpr const char* kKey = "test-chat-key";
+constexpr const char* kAppId = "dicecourt-test";
+
+struct ChatRecorder : ChatClientListener {
+    std::vector<std::string> lines;
+    bool Saw(const std::string& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    size_t Count(const std::string& line) const { return std::count(lines.begin(), lines.end(), line); }
+
+    void OnConnected() override { lines.push_back("connected"); }
+    void OnDisconnected() override { lines.push_back("disconnected"); }
+    void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>&) override {
+        for (const auto& channel : channels)
+            lines.push_back("subscribed:" + channel);
+    }
+    void OnPrivateMessage(const std::string& sender, const std::string& message,
+                          const std::string&) override {
+        lines.push_back("message:" + sender + ":" + message);
+    }
+    void OnStatusUpdate(const std::string& user, int status, bool gotMessage,
+                        const std::string& message) override {
+        lines.push_back("status:" + user + ":" + std::to_string(status) + (gotMessage ? ":" + message : ""));
+    }
+};
+
+struct Chatter {
+    ChatRecorder seen;
+    ChatClient client{seen};
+};
+
+class ChatFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ChatServerOptions options;
+        options.tokenKey = kKey;
+        options.appId = kAppId;
+        options.hosts = 2;
+        port_ = server_.Start(options);
+        ASSERT_NE(port_, 0);
+    }
+
+    Chatter& Connect(const std::string& id, const std::string& token = "") {
+        chatters_.push_back(std::make_unique<Chatter>());
+        Chatter& c = *chatters_.back();
+        AuthenticationValues auth;
+        auth.userId = id;
+        auth.AddAuthParameter("username", id);
+        auth.AddAuthParameter(
+            "Token", token.empty() ? IssueRelayToken(kKey, kAppId, id, std::time(nullptr) + 60) : token);
+        ChatSettings settings;
+        settings.port = port_;
+        EXPECT_TRUE(c.client.Connect(settings, "1.4", auth));
+        return c;
+    }
+
+    Chatter& Online(const std::string& id) {
+        Chatter& c = Connect(id);
+        EXPECT_TRUE(PumpUntil([&] { return c.seen.Saw("connected"); }));
+        return c;
+    }
+
+    bool PumpUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (auto& c : chatters_)
+                c->client.Service();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    ChatServer server_;
+    uint16_t port_ = 0;
+    std::vector<std::unique_ptr<Chatter>> chatters_;
+};
+
+TEST_F(ChatFixture, PrivateMessageReachesTheTargetAndIsEchoedToTheSender) {
+    Chatter& a = Online("A");
+    Chatter& b = Online("B");
+    ASSERT_TRUE(a.client.Subscribe({"invitationsChannel"}));
+    ASSERT_TRUE(PumpUntil([&] { return a.seen.Saw("subscribed:invitationsChannel"); }));
+
+    ASSERT_TRUE(a.client.SendPrivateMessage("B", "INVITE_TO_PLAY_PRIVATE;Player7;2000;R42"));
+    const std::string line = "message:A:INVITE_TO_PLAY_PRIVATE;Player7;2000;R42";
+    ASSERT_TRUE(PumpUntil([&] { return b.seen.Saw(line) && a.seen.Saw(line); }));
+    // A message to nobody online is still echoed.
+    ASSERT_TRUE(a.client.SendPrivateMessage("Nobody", "hi"));
+    EXPECT_TRUE(PumpUntil([&] { return a.seen.Saw("message:A:hi"); }));
+}
+
+TEST_F(ChatFixture, FriendsSeePresenceOnConnectChangeAndDisconnect) {
+    Chatter& watcher = Online("W");
+    ASSERT_TRUE(watcher.client.AddFriends({"F", "Absent"}));
+
+    Chatter& f = Online("F");
+    ASSERT_TRUE(f.client.SetOnlineStatus(ChatUserStatus::Online));
+    ASSERT_TRUE(PumpUntil([&] { return watcher.seen.Saw("status:F:2"); }));
+
+    // A later subscriber gets the current status at once.
+    Chatter& late = Online("L");
+    ASSERT_TRUE(late.client.AddFriends({"F"}));
+    ASSERT_TRUE(PumpUntil([&] { return late.seen.Saw("status:F:2"); }));
+
+    ASSERT_TRUE(f.client.SetOnlineStatus(5, "in a match"));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return watcher.seen.Saw("status:F:5:in a match") && late.seen.Saw("status:F:5:in a match"); }));
+
+    ASSERT_TRUE(late.client.RemoveFriends({"F"}));
+    // The echo of a later message shows that the removal has been handled.
+    ASSERT_TRUE(late.client.SendPrivateMessage("L", "sync"));
+    ASSERT_TRUE(PumpUntil([&] { return late.seen.Saw("message:L:sync"); }));
+    f.client.Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return watcher.seen.Saw("status:F:0"); }));
+    EXPECT_FALSE(late.seen.Saw("status:F:0"));
+    EXPECT_EQ(watcher.seen.Count("status:F:2"), 1u);
+    for (const auto& line : watcher.seen.lines)
+        EXPECT_EQ(line.find("status:Absent"), std::string::npos);
+}
+
+TEST_F(ChatFixture, ABadTokenIsRefused) {
+    Chatter& c = Connect("A", IssueRelayToken(kKey, kAppId, "B", std::time(nullptr) + 60));
+    ASSERT_TRUE(PumpUntil([&] { return c.seen.Saw("disconnected"); }));
+    EXPECT_FALSE(c.seen.Saw("connected"));
+    EXPECT_NE(c.client.lastError().find("authentication failed"), std::string::npos);
+}
+
+} // namespace
+} // namespace dc::server
