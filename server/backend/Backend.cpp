@@ -1,0 +1,54 @@
+#include "server/backend/Backend.h"
+
+#include "server/common/Random.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <openssl/evp.h>
+
+namespace dc::server {
+
+int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t NowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string FormatTime(int64_t unixMillis) {
+    std::time_t seconds = std::time_t(unixMillis / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(unixMillis % 1000));
+    return text;
+}
+
+std::string Sha256Hex(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += digits[digest[i] >> 4];
+        out += digits[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string NewPlayerId() {
+    std::string id = RandomHex(8);
+    for (char& c : id)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return id;
+}
+
+} // namespace dc::server

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "server/backend/BackendOptions.h"
+#include "server/backend/RateLimiter.h"
+#include "server/backend/Sessions.h"
+#include "server/backend/SocialTokenChecker.h"
+#include "server/common/Database.h"
+
+#include <nlohmann/json.hpp>
+
+namespace dc::server {
+
+// What the request handlers share.
+struct Backend {
+    Backend(Database& database, BackendOptions options, SocialTokenChecker& social)
+        : database(database), options(std::move(options)), social(social),
+          sessions(this->options.ticketIdleSeconds), addressLimiter(this->options.loginsPerAddressPerMinute),
+          accountLimiter(this->options.loginsPerAccountPerMinute) {}
+
+    Database& database;
+    const BackendOptions options;
+    SocialTokenChecker& social;
+    Sessions sessions;
+    RateLimiter addressLimiter;
+    RateLimiter accountLimiter;
+    std::string publicUrl;
+};
+
+// One request: its parsed body, the ticket's account (empty for logins) and the client address.
+struct Call {
+    nlohmann::json body;
+    std::string playerId;
+    std::string address;
+};
+
+int64_t NowSeconds();
+int64_t NowMillis();
+// "2026-12-24T01:02:03.456Z".
+std::string FormatTime(int64_t unixMillis);
+// Lower-case hexadecimal SHA-256, for identifiers that are credentials (guest ids, reset tokens).
+std::string Sha256Hex(std::string_view text);
+// A new account identifier: 16 upper-case hexadecimal characters.
+std::string NewPlayerId();
+
+using Handler = nlohmann::json (*)(Backend&, const Call&);
+
+nlohmann::json LoginWithCustomID(Backend&, const Call&);
+nlohmann::json LoginWithFacebook(Backend&, const Call&);
+nlohmann::json RegisterPlayFabUser(Backend&, const Call&);
+nlohmann::json LoginWithEmailAddress(Backend&, const Call&);
+nlohmann::json SendAccountRecoveryEmail(Backend&, const Call&);
+nlohmann::json ResetPassword(Backend&, const Call&);
+nlohmann::json LinkFacebookAccount(Backend&, const Call&);
+nlohmann::json UpdateUserTitleDisplayName(Backend&, const Call&);
+nlohmann::json GetPhotonAuthenticationToken(Backend&, const Call&);
+nlohmann::json GetUserData(Backend&, const Call&);
+nlohmann::json UpdateUserData(Backend&, const Call&);
+nlohmann::json GetFriendsList(Backend&, const Call&);
+nlohmann::json AddFriend(Backend&, const Call&);
+nlohmann::json RemoveFriend(Backend&, const Call&);
+
+} // namespace dc::server

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dc::server {
+
+struct BackendOptions {
+    // Logins must name this title; relay tokens are issued for this relay application only.
+    std::string titleId = "DC14A";
+    std::string relayAppId = "6f1c2a4e-93b0-4d5e-a7c8-2b9e0d4f1a63";
+    // The key shared with the relay and chat services.
+    std::string relayTokenKey;
+    int64_t relayTokenSeconds = 24 * 3600;
+    int64_t ticketIdleSeconds = 24 * 3600;
+    // Login attempts per client address and per account per minute; 0 = no limit.
+    int loginsPerAddressPerMinute = 600;
+    int loginsPerAccountPerMinute = 60;
+    // Worker threads; each open keep-alive connection holds one.
+    int threads = 64;
+    // Start of the links in e-mails; empty = "http://127.0.0.1:<port>".
+    std::string publicUrl;
+    // One log line per request (address, endpoint, status, time).
+    bool accessLog = false;
+};
+
+} // namespace dc::server

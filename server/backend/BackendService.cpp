@@ -1,0 +1,185 @@
+#include "server/backend/BackendService.h"
+
+#include "server/backend/ApiError.h"
+#include "server/backend/Backend.h"
+#include "server/backend/Request.h"
+#include "server/backend/Schema.h"
+#include "server/common/HttpService.h"
+#include "server/common/Log.h"
+#include "server/common/Metrics.h"
+#include "server/common/Migrations.h"
+
+#include <chrono>
+
+namespace dc::server {
+namespace {
+
+struct Route {
+    const char* name;
+    Handler handler;
+    bool needsTicket;
+};
+
+constexpr Route routes[] = {
+    {"LoginWithCustomID", LoginWithCustomID, false},
+    {"LoginWithFacebook", LoginWithFacebook, false},
+    {"RegisterPlayFabUser", RegisterPlayFabUser, false},
+    {"LoginWithEmailAddress", LoginWithEmailAddress, false},
+    {"SendAccountRecoveryEmail", SendAccountRecoveryEmail, false},
+    {"LinkFacebookAccount", LinkFacebookAccount, true},
+    {"UpdateUserTitleDisplayName", UpdateUserTitleDisplayName, true},
+    {"GetPhotonAuthenticationToken", GetPhotonAuthenticationToken, true},
+    {"GetUserData", GetUserData, true},
+    {"UpdateUserData", UpdateUserData, true},
+    {"GetFriendsList", GetFriendsList, true},
+    {"AddFriend", AddFriend, true},
+    {"RemoveFriend", RemoveFriend, true},
+};
+
+void SendJson(httplib::Response& response, int status, const nlohmann::json& body) {
+    response.status = status;
+    response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                         "application/json");
+}
+
+void SendError(httplib::Response& response, int status, const std::string& error,
+               const std::string& message) {
+    SendJson(response, status, {{"error", error}, {"errorMessage", message}});
+}
+
+// Runs one API call: authentication, the handler, and every failure turned into an error answer.
+void Answer(Backend& backend, const Route& route, const httplib::Request& request,
+            httplib::Response& response) {
+    try {
+        Call call{ParseRequestBody(request.body), "", request.remote_addr};
+        if (route.needsTicket) {
+            std::optional<std::string> playerId;
+            if (request.has_header("X-Authorization"))
+                playerId = backend.sessions.Use(request.get_header_value("X-Authorization"), NowSeconds());
+            if (!playerId)
+                throw ApiError(401, "NotAuthenticated", "No valid session ticket: please log in again.");
+            call.playerId = *playerId;
+        }
+        SendJson(response, 200, route.handler(backend, call));
+    } catch (const ApiError& e) {
+        SendError(response, e.status, e.error, e.what());
+    } catch (const std::exception& e) {
+        LogEvent("error", "request_failed", {{"endpoint", route.name}, {"reason", e.what()}});
+        SendError(response, 500, "InternalError",
+                  "The server could not complete the request. Please try again.");
+    }
+}
+
+void Serve(Backend& backend, Metrics& metrics, const Route& route, const httplib::Request& request,
+           httplib::Response& response) {
+    auto start = std::chrono::steady_clock::now();
+    Answer(backend, route, request, response);
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    metrics.Record(route.name, response.status, elapsed.count());
+}
+
+const char* ErrorNameOf(int status) {
+    switch (status) {
+    case 404:
+        return "NotFound";
+    case 405:
+        return "NotFound";
+    case 413:
+        return "RequestTooLarge";
+    case 500:
+        return "InternalError";
+    default:
+        return "InvalidParams";
+    }
+}
+
+std::string ResetPage(const std::string& token) {
+    std::string safeToken;
+    for (char c : token)
+        if (std::isxdigit(static_cast<unsigned char>(c))) safeToken += c;
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>Dice Court "
+           "password</title></head><body>"
+           "<h1>Choose a new password</h1><form method=\"post\" action=\"/Account/ResetPassword\">"
+           "<input type=\"hidden\" name=\"Token\" value=\"" +
+           safeToken +
+           "\"><input type=\"password\" name=\"Password\" minlength=\"6\" maxlength=\"100\" required>"
+           "<button type=\"submit\">Save</button></form></body></html>";
+}
+
+} // namespace
+
+BackendService::BackendService(Database& database, BackendOptions options, SocialTokenChecker& social)
+    : backend(std::make_unique<Backend>(database, std::move(options), social)),
+      metrics(std::make_unique<Metrics>("dc_backend")),
+      http(std::make_unique<HttpService>(backend->options.threads)) {
+    ApplyMigrations(database, "backend", BackendMigrations());
+    AddRoutes();
+}
+
+BackendService::~BackendService() {
+    Stop();
+}
+
+void BackendService::AddRoutes() {
+    httplib::Server& server = http->server();
+    for (const Route& route : routes) {
+        std::string path = std::string("/Client/") + route.name;
+        server.Post(path, [this, &route](const httplib::Request& request, httplib::Response& response) {
+            Serve(*backend, *metrics, route, request, response);
+        });
+    }
+    static constexpr Route reset{"ResetPassword", ResetPassword, false};
+    server.Post("/Account/ResetPassword",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    bool fromForm = request.has_param("Token");
+                    if (!fromForm) return Serve(*backend, *metrics, reset, request, response);
+                    httplib::Request asJson = request;
+                    asJson.body = nlohmann::json{{"Token", request.get_param_value("Token")},
+                                                 {"Password", request.get_param_value("Password")}}
+                                      .dump();
+                    Serve(*backend, *metrics, reset, asJson, response);
+                    if (response.status == 200)
+                        response.set_content("Your password has been changed.", "text/plain");
+                });
+    server.Get("/Account/ResetPassword", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(ResetPage(request.get_param_value("token")), "text/html");
+    });
+    server.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(metrics->Render(), "text/plain; version=0.0.4");
+    });
+    server.Get("/health", [this](const httplib::Request&, httplib::Response& response) {
+        try {
+            backend->database.Read([](SqlSession& sql) { sql.Query("SELECT 1"); });
+            SendJson(response, 200, {{"status", "ok"}});
+        } catch (const std::exception&) {
+            SendError(response, 503, "StorageUnavailable", "The storage does not answer.");
+        }
+    });
+    server.set_error_handler([this](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty()) return;
+        metrics->Record("other", response.status, 0);
+        SendError(response, response.status, ErrorNameOf(response.status),
+                  "The request was refused (HTTP " + std::to_string(response.status) + ").");
+    });
+    server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        if (backend->options.accessLog)
+            LogEvent("info", "request",
+                     {{"address", request.remote_addr},
+                      {"endpoint", request.path},
+                      {"status", std::to_string(response.status)}});
+    });
+}
+
+int BackendService::Start(const std::string& host, int port) {
+    int bound = http->Start(host, port);
+    if (backend->publicUrl.empty())
+        backend->publicUrl = backend->options.publicUrl.empty() ? "http://127.0.0.1:" + std::to_string(bound)
+                                                                : backend->options.publicUrl;
+    return bound;
+}
+
+void BackendService::Stop() {
+    http->Stop();
+}
+
+} // namespace dc::server

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "server/backend/BackendOptions.h"
+#include "server/backend/SocialTokenChecker.h"
+#include "server/common/Database.h"
+
+#include <memory>
+#include <string>
+
+namespace dc::server {
+
+struct Backend;
+class HttpService;
+class Metrics;
+
+// The back-end's HTTP JSON API (docs/api.md). Applies its schema migrations at construction.
+class BackendService {
+public:
+    BackendService(Database& database, BackendOptions options, SocialTokenChecker& social);
+    ~BackendService();
+
+    // Serves on host:port (0 = the OS chooses) and returns the port.
+    int Start(const std::string& host, int port);
+    void Stop();
+
+private:
+    void AddRoutes();
+
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<Metrics> metrics;
+    std::unique_ptr<HttpService> http;
+};
+
+} // namespace dc::server

@@ -1,0 +1,142 @@
+#include "server/backend/ApiError.h"
+#include "server/backend/Backend.h"
+#include "server/backend/EmailAddress.h"
+#include "server/backend/Password.h"
+#include "server/backend/Request.h"
+#include "server/common/Log.h"
+
+namespace dc::server {
+namespace {
+
+void CheckTitle(Backend& backend, const Call& call) {
+    if (RequireString(call.body, "TitleId", 1, 100) != backend.options.titleId)
+        throw ApiError(400, "InvalidTitleId", "TitleId does not name this server's title.");
+}
+
+// `accountKey` names the account being tried (a digest of the guest id, the address, the social user).
+void CheckLoginRate(Backend& backend, const Call& call, const std::string& accountKey) {
+    int64_t now = NowSeconds();
+    bool addressAllowed = backend.addressLimiter.Allow(call.address, now);
+    bool accountAllowed = backend.accountLimiter.Allow(accountKey, now);
+    if (!addressAllowed || !accountAllowed) {
+        LogEvent("warn", "login_rate_limited",
+                 {{"address", call.address}, {"by", addressAllowed ? "account" : "address"}});
+        throw ApiError(429, "TooManyRequests", "Too many login attempts. Please try again in a minute.");
+    }
+}
+
+nlohmann::json LoginAnswer(Backend& backend, const std::string& playerId, bool newlyCreated) {
+    return {{"PlayFabId", playerId},
+            {"SessionTicket", backend.sessions.Create(playerId, NowSeconds())},
+            {"NewlyCreated", newlyCreated}};
+}
+
+// Logs in to the account whose `column` holds `value`, creating it when asked. Two concurrent
+// creations for one value meet at the unique column: one inserts, both answer the same account.
+nlohmann::json LoginByColumn(Backend& backend, const std::string& column, const std::string& value,
+                             bool createAccount, const char* missingMessage) {
+    std::string selectSql = "SELECT id FROM accounts WHERE " + column + " = $1";
+    std::optional<std::string> playerId;
+    backend.database.Read([&](SqlSession& sql) {
+        SqlRows rows = sql.Query(selectSql, {value});
+        if (!rows.empty()) playerId = rows[0].Text(0);
+    });
+    if (playerId) return LoginAnswer(backend, *playerId, false);
+    if (!createAccount) throw ApiError(404, "AccountNotFound", missingMessage);
+    std::string newId = NewPlayerId();
+    bool created = false;
+    backend.database.Write([&](SqlSession& sql) {
+        sql.Query("INSERT INTO accounts (id, " + column + ", created_ms) VALUES ($1, $2, $3) ON CONFLICT (" +
+                      column + ") DO NOTHING",
+                  {newId, value, NowMillis()});
+        created = sql.Changes() == 1;
+        playerId = sql.Query(selectSql, {value}).at(0).Text(0);
+    });
+    if (created)
+        LogEvent("info", "account_created",
+                 {{"playFabId", *playerId}, {"kind", column == "social_id" ? "social" : "guest"}});
+    return LoginAnswer(backend, *playerId, created);
+}
+
+std::string SocialUserOf(Backend& backend, const std::string& accessToken) {
+    std::optional<std::string> user = backend.social.UserOfToken(accessToken);
+    if (!user)
+        throw ApiError(401, "InvalidSocialToken", "The social network did not accept the access token.");
+    return *user;
+}
+
+std::string RequireEmail(const Call& call) {
+    std::string email = RequireString(call.body, "Email", 1, 254);
+    if (!IsValidEmailAddress(email))
+        throw ApiError(400, "InvalidEmailAddress", "The e-mail address is not valid.");
+    return NormalizedEmailAddress(email);
+}
+
+std::string RequirePassword(const nlohmann::json& body) {
+    auto found = body.find("Password");
+    if (found == body.end() || !found->is_string()) throw InvalidParams("Password is required.");
+    size_t length = CharacterCount(found->get_ref<const std::string&>());
+    if (length < 6 || length > 100)
+        throw ApiError(400, "InvalidPassword", "The password must be 6 to 100 characters long.");
+    return found->get<std::string>();
+}
+
+} // namespace
+
+nlohmann::json LoginWithCustomID(Backend& backend, const Call& call) {
+    CheckTitle(backend, call);
+    std::string customIdHash = Sha256Hex(RequireString(call.body, "CustomId", 1, 100));
+    bool createAccount = OptionalBool(call.body, "CreateAccount", false);
+    CheckLoginRate(backend, call, "custom:" + customIdHash);
+    return LoginByColumn(backend, "custom_id_hash", customIdHash, createAccount,
+                         "No account is bound to this custom ID.");
+}
+
+nlohmann::json LoginWithFacebook(Backend& backend, const Call& call) {
+    CheckTitle(backend, call);
+    std::string accessToken = RequireString(call.body, "AccessToken", 1, 4096);
+    bool createAccount = OptionalBool(call.body, "CreateAccount", false);
+    CheckLoginRate(backend, call, "social-token:" + Sha256Hex(accessToken));
+    std::string socialUser = SocialUserOf(backend, accessToken);
+    return LoginByColumn(backend, "social_id", socialUser, createAccount,
+                         "No account is linked to this social-network user.");
+}
+
+nlohmann::json RegisterPlayFabUser(Backend& backend, const Call& call) {
+    CheckTitle(backend, call);
+    std::string email = RequireEmail(call);
+    std::string password = RequirePassword(call.body);
+    CheckLoginRate(backend, call, "email:" + email);
+    std::string passwordHash = HashPassword(password);
+    std::string playerId = NewPlayerId();
+    backend.database.Write([&](SqlSession& sql) {
+        sql.Query("INSERT INTO accounts (id, email, password_hash, created_ms) VALUES ($1, $2, $3, $4) "
+                  "ON CONFLICT (email) DO NOTHING",
+                  {playerId, email, passwordHash, NowMillis()});
+        if (sql.Changes() != 1)
+            throw ApiError(409, "EmailAddressNotAvailable",
+                           "An account with this e-mail address already exists.");
+    });
+    LogEvent("info", "account_created", {{"playFabId", playerId}, {"kind", "email"}});
+    return LoginAnswer(backend, playerId, true);
+}
+
+nlohmann::json LoginWithEmailAddress(Backend& backend, const Call& call) {
+    CheckTitle(backend, call);
+    std::string email = NormalizedEmailAddress(RequireString(call.body, "Email", 1, 254));
+    auto password = call.body.find("Password");
+    if (password == call.body.end() || !password->is_string()) throw InvalidParams("Password is required.");
+    CheckLoginRate(backend, call, "email:" + email);
+    std::optional<std::pair<std::string, std::string>> account;
+    backend.database.Read([&](SqlSession& sql) {
+        SqlRows rows = sql.Query("SELECT id, password_hash FROM accounts WHERE email = $1", {email});
+        if (!rows.empty() && !rows[0].IsNull(1)) account.emplace(rows[0].Text(0), rows[0].Text(1));
+    });
+    const std::string& given = password->get_ref<const std::string&>();
+    if (!account) SpendPasswordCheckTime(given);
+    if (!account || !VerifyPassword(given, account->second))
+        throw ApiError(401, "InvalidEmailOrPassword", "The e-mail address or the password is wrong.");
+    return LoginAnswer(backend, account->first, false);
+}
+
+} // namespace dc::server

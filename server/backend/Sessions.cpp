@@ -1,0 +1,41 @@
+#include "server/backend/Sessions.h"
+
+#include "server/common/Random.h"
+
+#include <functional>
+
+namespace dc::server {
+
+Sessions::Shard& Sessions::ShardOf(const std::string& ticket) {
+    return shards[std::hash<std::string>()(ticket) % shards.size()];
+}
+
+std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
+    std::string ticket = RandomHex(32);
+    Shard& shard = ShardOf(ticket);
+    std::lock_guard lock(shard.mutex);
+    // Expired sessions are dropped now and then, so that abandoned tickets do not pile up.
+    if (++shard.createdSinceSweep >= 4096) {
+        shard.createdSinceSweep = 0;
+        std::erase_if(shard.sessions,
+                      [&](const auto& entry) { return nowSeconds - entry.second.lastUse >= idleSeconds; });
+    }
+    shard.sessions[ticket] = Session{playerId, nowSeconds};
+    return ticket;
+}
+
+std::optional<std::string> Sessions::Use(const std::string& ticket, int64_t nowSeconds) {
+    if (ticket.size() != 64) return std::nullopt;
+    Shard& shard = ShardOf(ticket);
+    std::lock_guard lock(shard.mutex);
+    auto found = shard.sessions.find(ticket);
+    if (found == shard.sessions.end()) return std::nullopt;
+    if (nowSeconds - found->second.lastUse >= idleSeconds) {
+        shard.sessions.erase(found);
+        return std::nullopt;
+    }
+    found->second.lastUse = nowSeconds;
+    return found->second.playerId;
+}
+
+} // namespace dc::server

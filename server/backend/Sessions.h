@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace dc::server {
+
+// Session tickets: 256 random bits as 64 hexadecimal characters, each bound to one account and
+// expiring after `idleSeconds` without use. Held in memory only. Thread-safe.
+class Sessions {
+public:
+    explicit Sessions(int64_t idleSeconds) : idleSeconds(idleSeconds) {}
+
+    std::string Create(const std::string& playerId, int64_t nowSeconds);
+    // The ticket's account, restarting its idle time; nullopt for an unknown or expired ticket.
+    std::optional<std::string> Use(const std::string& ticket, int64_t nowSeconds);
+
+private:
+    struct Session {
+        std::string playerId;
+        int64_t lastUse = 0;
+    };
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, Session> sessions;
+        uint64_t createdSinceSweep = 0;
+    };
+
+    Shard& ShardOf(const std::string& ticket);
+
+    int64_t idleSeconds;
+    std::array<Shard, 16> shards;
+};
+
+} // namespace dc::server

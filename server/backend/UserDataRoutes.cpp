@@ -1,0 +1,110 @@
+#include "server/backend/ApiError.h"
+#include "server/backend/Backend.h"
+#include "server/backend/Request.h"
+
+#include <set>
+
+namespace dc::server {
+namespace {
+
+constexpr size_t maxKeysPerUpdate = 25;
+constexpr size_t maxKeysPerRecord = 100;
+constexpr size_t maxKeyLength = 100;
+constexpr size_t maxValueBytes = 10000;
+
+ApiError DataLimitExceeded(const std::string& message) {
+    return ApiError(400, "DataLimitExceeded", message);
+}
+
+void CheckKey(const std::string& key) {
+    if (key.empty() || key.size() > maxKeyLength)
+        throw DataLimitExceeded("Keys must be 1 to " + std::to_string(maxKeyLength) + " characters long.");
+    for (unsigned char c : key)
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
+            throw DataLimitExceeded("Keys may hold only letters, digits, '_', '-' and '.'.");
+}
+
+bool PublicPermission(const nlohmann::json& body) {
+    std::optional<std::string> permission = OptionalString(body, "Permission", 1, 20);
+    if (!permission || *permission == "Private") return false;
+    if (*permission == "Public") return true;
+    throw InvalidParams("Permission must be \"Public\" or \"Private\".");
+}
+
+} // namespace
+
+nlohmann::json GetUserData(Backend& backend, const Call& call) {
+    std::string playerId = OptionalString(call.body, "PlayFabId", 1, 100).value_or(call.playerId);
+    std::optional<std::set<std::string>> keys;
+    if (auto found = call.body.find("Keys"); found != call.body.end() && !found->is_null()) {
+        if (!found->is_array() || found->size() > maxKeysPerRecord)
+            throw InvalidParams("Keys must be a list of at most " + std::to_string(maxKeysPerRecord) +
+                                " texts.");
+        keys.emplace();
+        for (const auto& key : *found) {
+            if (!key.is_string()) throw InvalidParams("Keys must be a list of texts.");
+            keys->insert(key.get<std::string>());
+        }
+    }
+    bool own = playerId == call.playerId;
+    nlohmann::json data = nlohmann::json::object();
+    int64_t version = 0;
+    backend.database.Read([&](SqlSession& sql) {
+        SqlRows account = sql.Query("SELECT data_version FROM accounts WHERE id = $1", {playerId});
+        if (account.empty()) throw ApiError(404, "AccountNotFound", "No account has this PlayFabId.");
+        version = account[0].Int(0);
+        SqlRows rows = sql.Query("SELECT data_key, value, public, updated_ms FROM user_data "
+                                 "WHERE account_id = $1 AND (public = 1 OR $2 = 1)",
+                                 {playerId, own ? 1 : 0});
+        for (const SqlRow& row : rows) {
+            if (keys && !keys->contains(row.Text(0))) continue;
+            data[row.Text(0)] = {{"Value", row.Text(1)},
+                                 {"LastUpdated", FormatTime(row.Int(3))},
+                                 {"Permission", row.Int(2) ? "Public" : "Private"}};
+        }
+    });
+    return {{"Data", data}, {"DataVersion", version}};
+}
+
+nlohmann::json UpdateUserData(Backend& backend, const Call& call) {
+    auto data = call.body.find("Data");
+    if (data == call.body.end() || !data->is_object())
+        throw InvalidParams("Data must be an object of key → text.");
+    if (data->empty()) throw InvalidParams("Data names no key.");
+    if (data->size() > maxKeysPerUpdate)
+        throw DataLimitExceeded("At most " + std::to_string(maxKeysPerUpdate) +
+                                " keys can be written at once.");
+    for (const auto& [key, value] : data->items()) {
+        CheckKey(key);
+        if (!value.is_string() && !value.is_null())
+            throw InvalidParams("The value of " + key + " must be a text or null.");
+        if (value.is_string() && value.get_ref<const std::string&>().size() > maxValueBytes)
+            throw DataLimitExceeded("The value of " + key + " is longer than " +
+                                    std::to_string(maxValueBytes) + " bytes.");
+    }
+    int64_t isPublic = PublicPermission(call.body) ? 1 : 0;
+    int64_t version = 0;
+    backend.database.Write([&](SqlSession& sql) {
+        // Bumping the version first also locks the account's row against concurrent writers.
+        sql.Query("UPDATE accounts SET data_version = data_version + 1 WHERE id = $1", {call.playerId});
+        int64_t now = NowMillis();
+        for (const auto& [key, value] : data->items()) {
+            if (value.is_null()) {
+                sql.Query("DELETE FROM user_data WHERE account_id = $1 AND data_key = $2",
+                          {call.playerId, key});
+                continue;
+            }
+            sql.Query("INSERT INTO user_data (account_id, data_key, value, public, updated_ms) "
+                      "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (account_id, data_key) DO UPDATE SET "
+                      "value = excluded.value, public = excluded.public, updated_ms = excluded.updated_ms",
+                      {call.playerId, key, value.get<std::string>(), isPublic, now});
+        }
+        SqlRows count = sql.Query("SELECT COUNT(*) FROM user_data WHERE account_id = $1", {call.playerId});
+        if (count.at(0).Int(0) > int64_t(maxKeysPerRecord))
+            throw DataLimitExceeded("A record holds at most " + std::to_string(maxKeysPerRecord) + " keys.");
+        version = sql.Query("SELECT data_version FROM accounts WHERE id = $1", {call.playerId}).at(0).Int(0);
+    });
+    return {{"DataVersion", version}};
+}
+
+} // namespace dc::server

@@ -1,0 +1,118 @@
+#include "server/host/ServerHost.h"
+
+#include "server/common/Log.h"
+#include "server/common/Secrets.h"
+#include "server/host/Services.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace dc::server {
+namespace {
+
+std::string FromEnvironment(const std::string& configured, const char* variable) {
+    if (!configured.empty()) return configured;
+    const char* value = std::getenv(variable);
+    return value ? value : "";
+}
+
+} // namespace
+
+ServerHost::ServerHost(ServerHostOptions options) : settings(std::move(options)) {}
+
+ServerHost::~ServerHost() {
+    Stop();
+}
+
+bool ServerHost::runs(const std::string& service) const {
+    return settings.only.empty() || settings.only.contains(service);
+}
+
+int ServerHost::port(const std::string& service) const {
+    auto found = boundPorts.find(service);
+    return found == boundPorts.end() ? 0 : found->second;
+}
+
+int ServerHost::ConfiguredPort(const std::string& service) const {
+    auto found = settings.ports.find(service);
+    return found == settings.ports.end() ? 0 : found->second;
+}
+
+void ServerHost::Start() {
+    // The folder holds secrets and password hashes: only the owner may enter a new one.
+    if (std::filesystem::create_directories(settings.dataDir))
+        std::filesystem::permissions(settings.dataDir, std::filesystem::perms::owner_all);
+    relayKey = LoadOrCreateSecret(settings.dataDir, "relay_token_key",
+                                  FromEnvironment(settings.relayTokenKey, "DC_RELAY_TOKEN_KEY"));
+    makerSecret = LoadOrCreateSecret(settings.dataDir, "maker_app_secret",
+                                     FromEnvironment(settings.makerAppSecret, "DC_MAKER_APP_SECRET"));
+    database = OpenDatabase(settings.databaseUrl, settings.dataDir);
+    try {
+        StartServices();
+    } catch (...) {
+        Stop();
+        throw;
+    }
+    for (const auto& [service, bound] : boundPorts)
+        LogEvent("info", "service_started", {{"service", service}, {"port", std::to_string(bound)}});
+    WritePortsFile();
+}
+
+void ServerHost::StartServices() {
+    if (runs("backend")) {
+        BackendOptions backendOptions = settings.backend;
+        backendOptions.relayTokenKey = relayKey;
+        socialTokens = std::make_unique<RefuseAllSocialTokens>();
+        auto backend = std::make_shared<BackendService>(*database, backendOptions, *socialTokens);
+        boundPorts["backend"] = backend->Start(settings.host, ConfiguredPort("backend"));
+        services.push_back(backend);
+    }
+    if (runs("relay")) {
+        RelayServerOptions relayOptions;
+        relayOptions.bindAddress = settings.host;
+        relayOptions.port = static_cast<uint16_t>(ConfiguredPort("relay"));
+        relayOptions.tokenKey = relayKey;
+        relayOptions.appId = settings.backend.relayAppId;
+        auto relay = std::make_shared<RelayServer>();
+        boundPorts["relay"] = relay->Start(relayOptions);
+        if (boundPorts["relay"] == 0) throw std::runtime_error("relay: cannot bind " + settings.host);
+        services.push_back(relay);
+    }
+    if (runs("chat")) {
+        ChatServerOptions chatOptions;
+        chatOptions.bindAddress = settings.host;
+        chatOptions.port = static_cast<uint16_t>(ConfiguredPort("chat"));
+        chatOptions.tokenKey = relayKey;
+        chatOptions.appId = settings.backend.relayAppId; // the chat accepts the relay's tokens
+        auto chat = std::make_shared<ChatServer>();
+        boundPorts["chat"] = chat->Start(chatOptions);
+        if (boundPorts["chat"] == 0) throw std::runtime_error("chat: cannot bind " + settings.host);
+        services.push_back(chat);
+    }
+}
+
+void ServerHost::Stop() {
+    while (!services.empty())
+        services.pop_back();
+    if (!boundPorts.empty()) LogEvent("info", "services_stopped");
+    boundPorts.clear();
+    database.reset();
+}
+
+void ServerHost::WritePortsFile() const {
+    nlohmann::json ports = nlohmann::json::object();
+    for (const auto& [service, bound] : boundPorts)
+        ports[service] = bound;
+    std::filesystem::path file = settings.dataDir / "ports.json";
+    std::filesystem::path partial = settings.dataDir / "ports.json.partial";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << ports.dump() << "\n";
+        if (!out) throw std::runtime_error("cannot write " + partial.string());
+    }
+    // Readers never see a half-written file.
+    std::filesystem::rename(partial, file);
+}
+
+} // namespace dc::server

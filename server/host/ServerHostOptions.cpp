@@ -1,0 +1,87 @@
+#include "server/host/ServerHostOptions.h"
+
+#include <sstream>
+#include <stdexcept>
+#include <toml++/toml.h>
+
+namespace dc::server {
+namespace {
+
+const std::set<std::string> serviceNames = {"backend", "relay", "chat", "maker", "social"};
+
+template <class T>
+void Read(const toml::table& table, const char* key, T& target) {
+    const toml::node* node = table.get(key);
+    if (!node) return;
+    std::optional<T> value = node->value<T>();
+    if (!value) throw std::runtime_error(std::string("wrong type or range for ") + key);
+    target = *value;
+}
+
+} // namespace
+
+std::set<std::string> ParseServiceList(const std::string& list) {
+    std::set<std::string> services;
+    std::istringstream in(list);
+    std::string name;
+    while (std::getline(in, name, ',')) {
+        if (name.empty()) continue;
+        if (!serviceNames.contains(name)) throw std::runtime_error("unknown service \"" + name + "\"");
+        services.insert(name);
+    }
+    return services;
+}
+
+void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& options) {
+    toml::table config;
+    try {
+        config = toml::parse_file(file.string());
+    } catch (const toml::parse_error& e) {
+        throw std::runtime_error(file.string() + ": " + std::string(e.description()));
+    }
+    try {
+        const toml::table& root = config;
+        std::string data;
+        Read(root, "data", data);
+        if (!data.empty()) options.dataDir = data;
+        Read(root, "database", options.databaseUrl);
+        Read(root, "host", options.host);
+        if (const toml::array* only = root["only"].as_array()) {
+            options.only.clear();
+            for (const toml::node& entry : *only) {
+                std::optional<std::string> name = entry.value<std::string>();
+                if (!name || !serviceNames.contains(*name))
+                    throw std::runtime_error("unknown service in only");
+                options.only.insert(*name);
+            }
+        }
+        if (const toml::table* ports = root["ports"].as_table())
+            for (const auto& [name, port] : *ports) {
+                std::optional<int64_t> number = port.value<int64_t>();
+                if (!serviceNames.contains(std::string(name.str())) || !number || *number < 0 ||
+                    *number > 65535)
+                    throw std::runtime_error("bad port for " + std::string(name.str()));
+                options.ports[std::string(name.str())] = int(*number);
+            }
+        if (const toml::table* secrets = root["secrets"].as_table()) {
+            Read(*secrets, "relay_token_key", options.relayTokenKey);
+            Read(*secrets, "maker_app_secret", options.makerAppSecret);
+        }
+        if (const toml::table* section = root["backend"].as_table()) {
+            BackendOptions& backend = options.backend;
+            Read(*section, "title_id", backend.titleId);
+            Read(*section, "relay_app_id", backend.relayAppId);
+            Read(*section, "public_url", backend.publicUrl);
+            Read(*section, "access_log", backend.accessLog);
+            Read(*section, "threads", backend.threads);
+            Read(*section, "logins_per_address_per_minute", backend.loginsPerAddressPerMinute);
+            Read(*section, "logins_per_account_per_minute", backend.loginsPerAccountPerMinute);
+            Read(*section, "relay_token_seconds", backend.relayTokenSeconds);
+            Read(*section, "ticket_idle_seconds", backend.ticketIdleSeconds);
+        }
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(file.string() + ": " + e.what());
+    }
+}
+
+} // namespace dc::server

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "server/backend/BackendOptions.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+namespace dc::server {
+
+struct ServerHostOptions {
+    // Holds the SQLite file, the generated secrets and ports.json.
+    std::filesystem::path dataDir = "dicecourt-data";
+    // Empty: SQLite in dataDir. Else "postgresql://..." (see OpenDatabase).
+    std::string databaseUrl;
+    // The address every service listens on.
+    std::string host = "127.0.0.1";
+    // Port per service name; a missing entry or 0 lets the OS choose.
+    std::map<std::string, int> ports;
+    // The services to run ("backend", "relay", "chat", "maker", "social"); empty = all.
+    std::set<std::string> only;
+    // Empty secrets come from the environment (DC_RELAY_TOKEN_KEY, DC_MAKER_APP_SECRET), else from
+    // files generated in dataDir/secrets on first start.
+    std::string relayTokenKey;
+    std::string makerAppSecret;
+    BackendOptions backend;
+};
+
+// Reads a TOML configuration file into `options` (see docs/operations.md); keys it lacks keep
+// their values. Throws std::runtime_error naming the file and the fault.
+void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& options);
+
+// Parses "backend,relay" into a set of service names; throws std::runtime_error on an unknown name.
+std::set<std::string> ParseServiceList(const std::string& list);
+
+} // namespace dc::server

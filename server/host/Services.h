@@ -1,0 +1,7 @@
+#pragma once
+
+// The services ServerHost can start.
+#include "server/backend/BackendService.h"
+#include "server/backend/SocialTokenChecker.h"
+#include "server/chat/ChatServer.h"
+#include "server/relay/RelayServer.h"

@@ -1,0 +1,57 @@
+// dicecourt-server: runs the chosen services until SIGINT or SIGTERM.
+#include "server/common/Log.h"
+#include "server/host/ServerHost.h"
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <iostream>
+
+using namespace dc::server;
+
+int main(int argc, char** argv) {
+    CLI::App app{"Dice Court services: back-end, relay, chat, maker's server, social network"};
+    std::string configFile, dataDir, only, databaseUrl, host, logLevel = "info";
+    std::map<std::string, int> ports;
+    app.add_option("--config", configFile, "TOML configuration file")->check(CLI::ExistingFile);
+    app.add_option("--data", dataDir, "data folder (SQLite file, secrets, ports.json)");
+    app.add_option("--only", only, "comma-separated services to run: backend,relay,chat,maker,social");
+    app.add_option("--database", databaseUrl, "postgresql://... (default: SQLite in the data folder)");
+    app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
+    app.add_option("--log-level", logLevel, "debug, info, warn or error");
+    for (const char* service : {"backend", "relay", "chat", "maker", "social"})
+        app.add_option(std::string("--") + service + "-port", ports[service],
+                       std::string("port of the ") + service + " service (0 = the OS chooses)")
+            ->check(CLI::Range(0, 65535));
+    CLI11_PARSE(app, argc, argv);
+
+    // Block the stop signals before any thread starts, so that only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        SetLogLevel(logLevel);
+        ServerHostOptions options;
+        if (!configFile.empty()) LoadServerConfig(configFile, options);
+        if (!dataDir.empty()) options.dataDir = dataDir;
+        if (!only.empty()) options.only = ParseServiceList(only);
+        if (!databaseUrl.empty()) options.databaseUrl = databaseUrl;
+        if (!host.empty()) options.host = host;
+        for (const auto& [service, port] : ports)
+            if (app.count("--" + service + "-port")) options.ports[service] = port;
+
+        ServerHost server(std::move(options));
+        server.Start();
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        LogEvent("info", "stopping", {{"signal", received == SIGINT ? "SIGINT" : "SIGTERM"}});
+        server.Stop();
+    } catch (const std::exception& e) {
+        LogEvent("error", "server_failed", {{"reason", e.what()}});
+        return 1;
+    }
+    return 0;
+}
