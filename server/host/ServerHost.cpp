@@ -47,6 +47,8 @@ void ServerHost::Start() {
                                   FromEnvironment(settings.relayTokenKey, "DC_RELAY_TOKEN_KEY"));
     makerSecret = LoadOrCreateSecret(settings.dataDir, "maker_app_secret",
                                      FromEnvironment(settings.makerAppSecret, "DC_MAKER_APP_SECRET"));
+    makerKey = LoadOrCreateSecret(settings.dataDir, "maker_app_key",
+                                  FromEnvironment(settings.makerAppKey, "DC_MAKER_APP_KEY"));
     database = OpenDatabase(settings.databaseUrl, settings.dataDir);
     try {
         StartServices();
@@ -78,6 +80,14 @@ void ServerHost::StartServices() {
         boundPorts["relay"] = relay->Start(relayOptions);
         if (boundPorts["relay"] == 0) throw std::runtime_error("relay: cannot bind " + settings.host);
         services.push_back(relay);
+    }
+    if (runs("maker")) {
+        maker::MakerServerOptions makerOptions;
+        makerOptions.settings.apps = {{makerKey, makerSecret}};
+        makerOptions.filesDir = settings.dataDir / "maker-files";
+        auto makerServer = std::make_shared<maker::MakerServer>(*database, makerOptions);
+        boundPorts["maker"] = makerServer->Start(settings.host, ConfiguredPort("maker"));
+        services.push_back(makerServer);
     }
     if (runs("chat")) {
         ChatServerOptions chatOptions;

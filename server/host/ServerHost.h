@@ -33,6 +33,7 @@ public:
     const ServerHostOptions& options() const { return settings; }
     const std::string& relayTokenKey() const { return relayKey; }
     const std::string& makerAppSecret() const { return makerSecret; }
+    const std::string& makerAppKey() const { return makerKey; }
 
 private:
     void StartServices();
@@ -42,6 +43,7 @@ private:
     ServerHostOptions settings;
     std::string relayKey;
     std::string makerSecret;
+    std::string makerKey;
     std::unique_ptr<Database> database;
     std::unique_ptr<SocialTokenChecker> socialTokens;
     std::map<std::string, int> boundPorts;

@@ -67,6 +67,10 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
             Read(*secrets, "relay_token_key", options.relayTokenKey);
             Read(*secrets, "maker_app_secret", options.makerAppSecret);
         }
+        if (const toml::table* section = root["maker"].as_table()) {
+            Read(*section, "app_key", options.makerAppKey);
+            Read(*section, "app_secret", options.makerAppSecret);
+        }
         if (const toml::table* section = root["backend"].as_table()) {
             BackendOptions& backend = options.backend;
             Read(*section, "title_id", backend.titleId);

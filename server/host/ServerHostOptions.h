@@ -24,6 +24,8 @@ struct ServerHostOptions {
     // files generated in dataDir/secrets on first start.
     std::string relayTokenKey;
     std::string makerAppSecret;
+    // The maker's application key; empty: DC_MAKER_APP_KEY, else generated like the secrets.
+    std::string makerAppKey;
     BackendOptions backend;
 };
 

@@ -4,4 +4,5 @@
 #include "server/backend/BackendService.h"
 #include "server/backend/SocialTokenChecker.h"
 #include "server/chat/ChatServer.h"
+#include "server/maker/MakerServer.h"
 #include "server/relay/RelayServer.h"

@@ -1,6 +1,7 @@
 // dicecourt-server: runs the chosen services until SIGINT or SIGTERM.
 #include "server/common/Log.h"
 #include "server/host/ServerHost.h"
+#include "server/maker/MakerAdminCommand.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
         app.add_option(std::string("--") + service + "-port", ports[service],
                        std::string("port of the ") + service + " service (0 = the OS chooses)")
             ->check(CLI::Range(0, 65535));
+    std::string makerAppKey, makerAppSecret;
+    app.add_option("--maker-app-key", makerAppKey, "the maker's application key (default: generated)");
+    app.add_option("--maker-app-secret", makerAppSecret, "the maker's signing secret (default: generated)");
+    dc::maker::MakerAdminCommand makerAdmin(app);
     CLI11_PARSE(app, argc, argv);
 
     // Block the stop signals before any thread starts, so that only sigwait below receives them.
@@ -42,6 +47,15 @@ int main(int argc, char** argv) {
         if (!host.empty()) options.host = host;
         for (const auto& [service, port] : ports)
             if (app.count("--" + service + "-port")) options.ports[service] = port;
+        if (!makerAppKey.empty()) options.makerAppKey = makerAppKey;
+        if (!makerAppSecret.empty()) options.makerAppSecret = makerAppSecret;
+        if (makerAdmin.chosen()) {
+            // Like ServerHost: a new data folder is the owner's alone.
+            if (std::filesystem::create_directories(options.dataDir))
+                std::filesystem::permissions(options.dataDir, std::filesystem::perms::owner_all);
+            makerAdmin.Run(*OpenDatabase(options.databaseUrl, options.dataDir));
+            return 0;
+        }
 
         ServerHost server(std::move(options));
         server.Start();

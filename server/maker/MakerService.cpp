@@ -148,6 +148,15 @@ void MakerService::ReloadConfig() {
     if (auto text = store_.Setting(kConfigSetting)) config = ParseMakerConfig(*text);
     std::lock_guard lock(configMutex_);
     config_ = std::move(config);
+    configLoaded_ = std::chrono::steady_clock::now();
+}
+
+void MakerService::ReloadConfigWhenOld() {
+    {
+        std::lock_guard lock(configMutex_);
+        if (std::chrono::steady_clock::now() - configLoaded_ < std::chrono::seconds(10)) return;
+    }
+    ReloadConfig();
 }
 
 MakerConfig MakerService::config() const {
@@ -207,6 +216,7 @@ MakerAnswer MakerService::Handle(std::string_view method, std::string_view path,
 MakerAnswer MakerService::Dispatch(Call& call) {
     const std::string path = call.endpoint.path;
     const Fields& in = call.fields;
+    ReloadConfigWhenOld();
     MakerConfig config = this->config();
 
     if (path == "/api/extApi/time") {

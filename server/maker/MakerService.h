@@ -8,6 +8,7 @@
 #include "server/maker/MakerStore.h"
 #include "server/maker/RateLimiter.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -38,13 +39,15 @@ public:
     MakerAnswer Handle(std::string_view method, std::string_view path, std::string_view query,
                        std::string_view body, std::string_view client);
 
-    // Reads the configuration stored by the administration command.
+    // Reads the configuration stored by the administration command. Requests also reread it
+    // when it is more than ten seconds old, so a running server picks up a new one.
     void ReloadConfig();
     MakerConfig config() const;
 
 private:
     struct Call;
     MakerAnswer Dispatch(Call& call);
+    void ReloadConfigWhenOld();
     int64_t Now() const;
 
     MakerStore& store_;
@@ -52,6 +55,7 @@ private:
     RateLimiter limiter_;
     mutable std::mutex configMutex_;
     MakerConfig config_;
+    std::chrono::steady_clock::time_point configLoaded_;
 };
 
 // Names of the settings kept in storage.
