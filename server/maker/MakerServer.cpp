@@ -15,10 +15,14 @@ std::string_view RawQuery(const httplib::Request& request) {
 } // namespace
 
 MakerServer::MakerServer(server::Database& database, MakerServerOptions options)
-    : store_(database), service_(store_, std::move(options.settings)), http_(options.threads) {
+    : store_(database), service_(store_, std::move(options.settings)), http_(options.threads),
+      onRequest_(std::move(options.onRequest)) {
     httplib::Server& http = http_.server();
     auto handle = [this](const httplib::Request& request, httplib::Response& response) {
         auto started = std::chrono::steady_clock::now();
+        if (onRequest_) {
+            onRequest_(request.method, request.path, std::string(RawQuery(request)), request.body);
+        }
         MakerAnswer answer = service_.Handle(request.method, request.path, RawQuery(request), request.body,
                                              request.remote_addr);
         response.status = answer.status;

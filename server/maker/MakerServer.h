@@ -7,6 +7,7 @@
 #include "server/maker/MakerStore.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,11 @@ struct MakerServerOptions {
     MakerSettings settings;
     std::filesystem::path filesDir; // promotion files, served under /files/ with ranges
     int threads = 8;
+    // Sees every API request before it is answered (access logs, tests). Runs on the
+    // server's worker threads.
+    std::function<void(const std::string& method, const std::string& path, const std::string& query,
+                       const std::string& body)>
+        onRequest;
 };
 
 // The maker's server on HTTP: every endpoint, the promotion files and /metrics.
@@ -36,6 +42,7 @@ private:
     MakerService service_;
     server::Metrics metrics_{"dc_maker"};
     server::HttpService http_;
+    decltype(MakerServerOptions::onRequest) onRequest_;
 };
 
 } // namespace dc::maker
