@@ -1,0 +1,390 @@
+#include "tools/loadgen/relay_load.h"
+
+#include "server/common/RelayToken.h"
+#include "server/relay/RelayServer.h"
+#include "tools/loadgen/relay_stats.h"
+#include "wire/EnetTransport.h"
+#include "wire/RelayMessages.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <enet/enet.h>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <random>
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
+
+namespace dc::loadgen {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPlayersPerRoom = 4;
+constexpr size_t kPeersPerSocket = 8; // many sockets, so the relay's hosts share the clients evenly
+constexpr uint8_t kLoadEventCode = 1;
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+std::string RoomName(int room) {
+    return "load-" + std::to_string(room);
+}
+
+// What every worker reads to know which step of the run it is in.
+struct Run {
+    RelayLoadOptions options;
+    ENetAddress server{};
+    std::atomic<int> authenticated{0};
+    std::atomic<int> roomsCreated{0};
+    std::atomic<int> joined{0};
+    std::atomic<int> failures{0};
+    std::atomic<int64_t> startNs{0}; // set once every client is in its room
+    std::atomic<bool> stop{false};
+    int clients = 0;
+};
+
+struct SimClient {
+    enum class Phase { Connecting, Authenticating, Ready, Joining, InRoom, Failed };
+    int index = 0;
+    int room = 0;
+    bool creator = false;
+    ENetPeer* peer = nullptr;
+    size_t host = 0;
+    Phase phase = Phase::Connecting;
+    int64_t nextSendNs = 0;
+    uint32_t nextSeq = 0;
+    std::vector<std::pair<int32_t, int64_t>> lastSeqBySender; // actor → last sequence seen
+};
+
+// Counted by one worker; the two counters are read by the main thread while the run drains.
+struct WorkerTotals {
+    std::atomic<uint64_t> sent{0};
+    std::atomic<uint64_t> delivered{0};
+    uint64_t outOfOrder = 0;
+    LatencyHistogram latency;
+};
+
+class Worker {
+public:
+    Worker(Run& run, int firstClient, int clientCount) : run_(run) {
+        for (int i = 0; i < clientCount; ++i) {
+            SimClient client;
+            client.index = firstClient + i;
+            client.room = client.index / kPlayersPerRoom;
+            client.creator = client.index % kPlayersPerRoom == 0;
+            clients_.push_back(std::move(client));
+        }
+    }
+    ~Worker() {
+        for (ENetHost* host : hosts_)
+            enet_host_destroy(host);
+    }
+
+    void Main() {
+        Connect();
+        std::vector<pollfd> fds;
+        for (ENetHost* host : hosts_)
+            fds.push_back({host->socket, POLLIN, 0});
+        int64_t lastFullService = 0;
+        while (!run_.stop) {
+            int64_t now = NowNs();
+            Advance();
+            dirty_.assign(hosts_.size(), false);
+            SendDue(now);
+            for (size_t h = 0; h < hosts_.size(); ++h)
+                if (dirty_[h]) enet_host_flush(hosts_[h]);
+            poll(fds.data(), fds.size(), 0);
+            now = NowNs();
+            bool full = now - lastFullService > 5'000'000; // ENet's timers need a regular service
+            if (full) lastFullService = now;
+            for (size_t h = 0; h < hosts_.size(); ++h)
+                if (full || (fds[h].revents & POLLIN)) Service(h);
+        }
+    }
+
+    WorkerTotals totals;
+
+private:
+    void Connect() {
+        for (size_t i = 0; i < clients_.size(); i += kPeersPerSocket) {
+            ENetHost* host = enet_host_create(nullptr, kPeersPerSocket, wire::kChannelCount, 0, 0);
+            if (host == nullptr) break;
+            int size = 4 * 1024 * 1024;
+            setsockopt(host->socket, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+            setsockopt(host->socket, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size);
+            hosts_.push_back(host);
+            for (size_t j = i; j < std::min(clients_.size(), i + kPeersPerSocket); ++j) {
+                SimClient& client = clients_[j];
+                client.host = hosts_.size() - 1;
+                client.peer = enet_host_connect(host, &run_.server, wire::kChannelCount, 0);
+                if (client.peer == nullptr) {
+                    Fail(client);
+                    continue;
+                }
+                enet_peer_timeout(client.peer, ENET_PEER_TIMEOUT_LIMIT, 15000, 30000);
+                client.peer->data = &client;
+            }
+        }
+    }
+
+    void Fail(SimClient& client) {
+        if (client.phase == SimClient::Phase::Failed) return;
+        client.phase = SimClient::Phase::Failed;
+        ++run_.failures;
+    }
+
+    void Send(SimClient& client, const wire::Bytes& bytes) {
+        if (wire::SendBytes(client.peer, bytes)) dirty_[client.host] = true;
+    }
+
+    // Moves clients from step to step: creators create once everyone is on the master server,
+    // joiners join once every room exists, and sending starts once everyone is in.
+    void Advance() {
+        bool allReady = run_.authenticated.load() == run_.clients;
+        bool allRooms = run_.roomsCreated.load() == run_.options.rooms;
+        for (SimClient& client : clients_) {
+            if (client.phase != SimClient::Phase::Ready) continue;
+            if (client.creator && allReady) {
+                wire::CreateRoom create;
+                create.name = RoomName(client.room);
+                create.options.maxPlayers = kPlayersPerRoom;
+                Send(client, wire::Encode(create));
+                client.phase = SimClient::Phase::Joining;
+            } else if (!client.creator && allRooms) {
+                Send(client, wire::Encode(wire::JoinRoom{RoomName(client.room)}));
+                client.phase = SimClient::Phase::Joining;
+            }
+        }
+    }
+
+    void SendDue(int64_t now) {
+        int64_t start = run_.startNs.load();
+        if (start == 0 || now < start) return;
+        int64_t end = start + int64_t(run_.options.seconds * 1e9);
+        if (now >= end) return;
+        if (!phased_) {
+            // A random phase per client, so the sends spread over each interval.
+            std::mt19937_64 random(uint64_t(clients_.empty() ? 0 : clients_[0].index) + 1);
+            std::uniform_int_distribution<int64_t> phase(0, int64_t(run_.options.intervalMs) * 1'000'000 - 1);
+            for (SimClient& client : clients_)
+                client.nextSendNs = start + phase(random);
+            phased_ = true;
+        }
+        int64_t interval = int64_t(run_.options.intervalMs) * 1'000'000;
+        for (SimClient& client : clients_) {
+            if (client.phase != SimClient::Phase::InRoom) continue;
+            while (client.nextSendNs <= now && client.nextSendNs < end) {
+                std::string content = std::to_string(client.nextSeq++) + ";" + std::to_string(NowNs());
+                Send(client, wire::Encode(wire::RaiseEvent{kLoadEventCode, wire::Value(std::move(content))}));
+                ++totals.sent;
+                client.nextSendNs += interval;
+            }
+        }
+    }
+
+    void Service(size_t h) {
+        ENetEvent event;
+        while (enet_host_service(hosts_[h], &event, 0) > 0) {
+            auto* client = static_cast<SimClient*>(event.peer->data);
+            if (client == nullptr) {
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                continue;
+            }
+            switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                std::string id = "load" + std::to_string(client->index);
+                std::string token = server::IssueRelayToken(run_.options.tokenKey, run_.options.appId, id,
+                                                            std::time(nullptr) + 3600);
+                Send(*client,
+                     wire::Encode(wire::Authenticate{"1.4", id, id, {{"username", id}, {"Token", token}}}));
+                client->phase = SimClient::Phase::Authenticating;
+                break;
+            }
+            case ENET_EVENT_TYPE_RECEIVE:
+                Receive(*client, {event.packet->data, event.packet->dataLength});
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                Fail(*client);
+                break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
+            }
+        }
+    }
+
+    void Receive(SimClient& client, std::span<const uint8_t> bytes) {
+        int64_t now = NowNs();
+        auto decoded = wire::Decode<wire::RelayServerMessage>(bytes);
+        if (!decoded.message) return Fail(client);
+        if (auto* event = std::get_if<wire::EventReceived>(&*decoded.message)) {
+            if (!event->content.isString()) return;
+            const std::string& text = event->content.asString();
+            size_t split = text.find(';');
+            int64_t seq = std::stoll(text.substr(0, split));
+            totals.latency.Add(now - std::stoll(text.substr(split + 1)));
+            ++totals.delivered;
+            for (auto& [actor, last] : client.lastSeqBySender) {
+                if (actor != event->senderActorNumber) continue;
+                if (seq != last + 1) ++totals.outOfOrder;
+                last = std::max(last, seq);
+                return;
+            }
+            if (seq != 0) ++totals.outOfOrder;
+            client.lastSeqBySender.emplace_back(event->senderActorNumber, seq);
+        } else if (std::holds_alternative<wire::Authenticated>(*decoded.message)) {
+            client.phase = SimClient::Phase::Ready;
+            ++run_.authenticated;
+        } else if (std::holds_alternative<wire::JoinedRoom>(*decoded.message)) {
+            client.phase = SimClient::Phase::InRoom;
+            if (client.creator) ++run_.roomsCreated;
+            ++run_.joined;
+        } else if (std::holds_alternative<wire::OperationFailed>(*decoded.message) ||
+                   std::holds_alternative<wire::Disconnecting>(*decoded.message)) {
+            Fail(client);
+        }
+    }
+
+    Run& run_;
+    std::vector<SimClient> clients_;
+    std::vector<ENetHost*> hosts_;
+    std::vector<bool> dirty_;
+    bool phased_ = false;
+};
+
+bool ParseServer(const std::string& text, ENetAddress& address) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    if (enet_address_set_host(&address, text.substr(0, colon).c_str()) != 0) return false;
+    int port = std::atoi(text.c_str() + colon + 1);
+    if (port <= 0 || port > 65535) return false;
+    address.port = uint16_t(port);
+    return true;
+}
+
+bool WaitFor(Run& run, const std::function<bool()>& done, double seconds) {
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline || run.failures.load() > 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
+    RelayLoadResult result;
+    wire::EnsureEnetInitialized();
+    Run run;
+    run.options = options;
+    run.clients = options.rooms * kPlayersPerRoom;
+    result.rooms = options.rooms;
+    result.clients = run.clients;
+    result.seconds = options.seconds;
+    if (run.options.tokenKey.empty() && std::getenv("DC_RELAY_TOKEN_KEY") != nullptr)
+        run.options.tokenKey = std::getenv("DC_RELAY_TOKEN_KEY");
+
+    std::unique_ptr<server::RelayServer> ownServer;
+    if (options.server.empty()) {
+        if (run.options.tokenKey.empty()) run.options.tokenKey = "loadgen-relay-key";
+        server::RelayServerOptions serverOptions;
+        serverOptions.tokenKey = run.options.tokenKey;
+        serverOptions.appId = options.appId;
+        serverOptions.hosts = std::max(serverOptions.hosts, run.clients / 3500 + 1);
+        // The relay's threads inherit this thread's CPUs at their start.
+        if (!options.serverCpus.empty() && !PinThisThread(ParseCpuList(options.serverCpus))) {
+            result.error = "cannot pin the relay to CPUs " + options.serverCpus;
+            return result;
+        }
+        ownServer = std::make_unique<server::RelayServer>();
+        uint16_t port = ownServer->Start(serverOptions);
+        if (port == 0) {
+            result.error = "cannot start a relay";
+            return result;
+        }
+        enet_address_set_host_ip(&run.server, "127.0.0.1");
+        run.server.port = port;
+    } else if (!ParseServer(options.server, run.server)) {
+        result.error = "cannot resolve " + options.server;
+        return result;
+    } else if (run.options.tokenKey.empty()) {
+        result.error = "the relay's token key is needed (--token-key or DC_RELAY_TOKEN_KEY)";
+        return result;
+    }
+    std::vector<int> loadCpus = ParseCpuList(options.loadCpus);
+    if (!options.loadCpus.empty() && !PinThisThread(loadCpus)) {
+        result.error = "cannot pin the load to CPUs " + options.loadCpus;
+        return result;
+    }
+
+    ProcessSample before = options.serverPid ? SampleProcess(options.serverPid) : ProcessSample{};
+    int workerCount = options.workers > 0 ? options.workers
+                      : !loadCpus.empty() ? int(loadCpus.size())
+                                          : int(std::max(1u, std::thread::hardware_concurrency() - 1));
+    workerCount = std::max(1, std::min(workerCount, run.clients));
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int w = 0; w < workerCount; ++w) {
+        int first = run.clients * w / workerCount, last = run.clients * (w + 1) / workerCount;
+        workers.push_back(std::make_unique<Worker>(run, first, last - first));
+    }
+    std::vector<std::thread> threads;
+    for (auto& worker : workers)
+        threads.emplace_back([&worker] { worker->Main(); });
+
+    double setupSeconds = 30 + run.clients / 500.0;
+    bool ready = WaitFor(
+        run, [&] { return run.joined.load() == run.clients; }, setupSeconds);
+    ProcessSample atStart = options.serverPid ? SampleProcess(options.serverPid) : ProcessSample{};
+    if (ready) {
+        int64_t start = NowNs() + 200'000'000;
+        run.startNs = start;
+        std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(start)) +
+                                      std::chrono::duration<double>(options.seconds));
+    } else {
+        result.error = "only " + std::to_string(run.joined.load()) + " of " + std::to_string(run.clients) +
+                       " clients reached their rooms";
+    }
+    ProcessSample atEnd = options.serverPid ? SampleProcess(options.serverPid) : ProcessSample{};
+    auto delivered = [&] {
+        uint64_t sent = 0, got = 0;
+        for (auto& worker : workers) {
+            sent += worker->totals.sent.load();
+            got += worker->totals.delivered.load();
+        }
+        return got >= sent * (kPlayersPerRoom - 1);
+    };
+    if (ready) WaitFor(run, delivered, options.drainSeconds);
+    run.stop = true;
+    for (auto& thread : threads)
+        thread.join();
+
+    LatencyHistogram latency;
+    uint64_t outOfOrder = 0;
+    for (auto& worker : workers) {
+        result.sent += worker->totals.sent;
+        result.delivered += worker->totals.delivered;
+        outOfOrder += worker->totals.outOfOrder;
+        latency.Merge(worker->totals.latency);
+    }
+    uint64_t expected = result.sent * (kPlayersPerRoom - 1);
+    result.lostOrOutOfOrder = (expected > result.delivered ? expected - result.delivered : 0) + outOfOrder;
+    result.p50Ms = latency.QuantileMs(0.50);
+    result.p99Ms = latency.QuantileMs(0.99);
+    result.maxMs = latency.maxMs();
+    result.joinFailures = run.failures.load();
+    if (before.ok && atStart.ok && atEnd.ok) {
+        result.serverCpuPct = 100.0 * (atEnd.cpuSeconds - atStart.cpuSeconds) / options.seconds;
+        result.serverRssMb = atEnd.rssMb;
+        result.serverKbPerClient = (atStart.rssMb - before.rssMb) * 1024.0 / run.clients;
+    }
+    return result;
+}
+
+} // namespace dc::loadgen

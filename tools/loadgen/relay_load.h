@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dc::loadgen {
+
+struct RelayLoadOptions {
+    int rooms = 100;
+    double seconds = 10;
+    int intervalMs = 100;
+    std::string server;     // HOST:PORT; empty: start a relay in this process
+    std::string tokenKey;   // of that server; empty: DC_RELAY_TOKEN_KEY
+    std::string appId;      // relay application id the tokens are issued for
+    int workers = 0;        // client threads; 0: one per CPU the load may use
+    std::string serverCpus; // CPU list for the in-process relay's threads, e.g. "0"
+    std::string loadCpus;   // CPU list for the client threads, e.g. "1-14"
+    int serverPid = 0;      // an outside server to report CPU and memory of
+    double drainSeconds = 5;
+};
+
+struct RelayLoadResult {
+    int rooms = 0;
+    int clients = 0;
+    double seconds = 0;
+    uint64_t sent = 0;
+    uint64_t delivered = 0;
+    uint64_t lostOrOutOfOrder = 0;
+    double p50Ms = 0, p99Ms = 0, maxMs = 0;
+    double serverCpuPct = -1;      // over the send window; -1 when unknown
+    double serverRssMb = -1;       // at the end of the send window
+    double serverKbPerClient = -1; // resident memory added by the connected clients
+    int joinFailures = 0;
+    std::string error; // non-empty: the run could not be set up
+};
+
+// R rooms of 4 clients on the relay, each client sending a small event to its room every P ms
+// for S seconds; then waits up to drainSeconds for the last deliveries.
+RelayLoadResult RunRelayLoad(const RelayLoadOptions& options);
+
+// The one-line JSON report.
+std::string RelayLoadJson(const RelayLoadResult& result);
+
+} // namespace dc::loadgen

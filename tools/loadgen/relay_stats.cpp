@@ -1,0 +1,93 @@
+#include "tools/loadgen/relay_stats.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace dc::loadgen {
+
+void LatencyHistogram::Add(int64_t ns) {
+    ns = std::max<int64_t>(ns, 0);
+    size_t bucket = ns < int64_t(kFine) * kFineNs
+                        ? size_t(ns / kFineNs)
+                        : std::min(kFine + size_t((ns - kFine * kFineNs) / kCoarseNs), kFine + kCoarse);
+    ++counts_[bucket];
+    ++total_;
+    maxNs_ = std::max(maxNs_, ns);
+}
+
+void LatencyHistogram::Merge(const LatencyHistogram& other) {
+    for (size_t i = 0; i < counts_.size(); ++i)
+        counts_[i] += other.counts_[i];
+    total_ += other.total_;
+    maxNs_ = std::max(maxNs_, other.maxNs_);
+}
+
+double LatencyHistogram::QuantileMs(double fraction) const {
+    if (total_ == 0) return 0;
+    auto rank = uint64_t(fraction * double(total_));
+    uint64_t seen = 0;
+    for (size_t i = 0; i < counts_.size(); ++i) {
+        seen += counts_[i];
+        if (seen > rank) {
+            // The upper edge of the bucket, never above the largest sample.
+            int64_t edge =
+                i < kFine ? int64_t(i + 1) * kFineNs : kFine * kFineNs + int64_t(i - kFine + 1) * kCoarseNs;
+            return std::min(edge, maxNs_) / 1e6;
+        }
+    }
+    return maxMs();
+}
+
+ProcessSample SampleProcess(int pid) {
+    ProcessSample sample;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return sample;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stod(field);
+        if (i == 15) stime = std::stod(field);
+    }
+    sample.cpuSeconds = (utime + stime) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) sample.rssMb = std::stod(line.substr(6)) / 1024.0;
+    sample.ok = true;
+    return sample;
+}
+
+std::vector<int> ParseCpuList(const std::string& list) {
+    std::vector<int> cpus;
+    std::istringstream in(list);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        size_t dash = part.find('-');
+        try {
+            int first = std::stoi(part.substr(0, dash));
+            int last = dash == std::string::npos ? first : std::stoi(part.substr(dash + 1));
+            if (first < 0 || last < first || last >= CPU_SETSIZE) return {};
+            for (int cpu = first; cpu <= last; ++cpu)
+                cpus.push_back(cpu);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    return cpus;
+}
+
+bool PinThisThread(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus)
+        CPU_SET(cpu, &set);
+    return !cpus.empty() && sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+} // namespace dc::loadgen

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dc::loadgen {
+
+// Latencies in buckets: 10 µs wide up to 100 ms, then 1 ms wide up to 100 s.
+class LatencyHistogram {
+public:
+    LatencyHistogram() : counts_(kFine + kCoarse + 1, 0) {}
+    void Add(int64_t nanoseconds);
+    void Merge(const LatencyHistogram& other);
+    // The latency in ms below which `fraction` of the samples lie.
+    double QuantileMs(double fraction) const;
+    double maxMs() const { return maxNs_ / 1e6; }
+    uint64_t count() const { return total_; }
+
+private:
+    static constexpr int64_t kFineNs = 10'000, kCoarseNs = 1'000'000;
+    static constexpr size_t kFine = 10'000, kCoarse = 99'900;
+    std::vector<uint64_t> counts_;
+    uint64_t total_ = 0;
+    int64_t maxNs_ = 0;
+};
+
+// CPU time and resident memory of another process, from /proc.
+struct ProcessSample {
+    double cpuSeconds = 0;
+    double rssMb = 0;
+    bool ok = false;
+};
+ProcessSample SampleProcess(int pid);
+
+// "0,2-4" → {0, 2, 3, 4}; empty on a malformed list.
+std::vector<int> ParseCpuList(const std::string& list);
+// Restricts the calling thread (and the threads it starts later) to these CPUs.
+bool PinThisThread(const std::vector<int>& cpus);
+
+} // namespace dc::loadgen
