@@ -1,0 +1,63 @@
+#include "engine/core/Animator.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
+#include <limits>
+
+namespace dc {
+
+void Animator::AddState(std::string name, float lengthSeconds, bool loop) {
+    states_[std::move(name)] = State{std::max(0.0, static_cast<double>(lengthSeconds)), loop};
+}
+
+void Animator::Play(const std::string& state) {
+    if (!states_.contains(state)) {
+        Debug::LogWarning("Animator on " + gameObject().name + " has no state " + state);
+        return;
+    }
+    current_ = state;
+    time_ = 0;
+    playing_ = true;
+}
+
+void Animator::Stop() {
+    playing_ = false;
+}
+
+float Animator::normalizedTime() const {
+    auto it = states_.find(current_);
+    if (it == states_.end() || it->second.length <= 0) return playing_ ? 0.0f : 1.0f;
+    return static_cast<float>(time_ / it->second.length);
+}
+
+void Animator::Advance(double scaledDelta) {
+    if (!playing_ || !isActiveAndEnabled()) return;
+    const State& state = states_.at(current_);
+    time_ += scaledDelta * speed;
+    if (time_ < state.length - kTimeEpsilon) return;
+    std::string ended = current_; // a listener may Play another state
+    if (state.loop && state.length > 0) {
+        time_ -= state.length;
+    } else {
+        time_ = state.length;
+        playing_ = false;
+    }
+    stateEnded.Invoke(ended);
+}
+
+double Animator::remaining() const {
+    if (!playing_ || !isActiveAndEnabled() || speed <= 0) return std::numeric_limits<double>::infinity();
+    return std::max(0.0, states_.at(current_).length - time_) / speed;
+}
+
+void Animator::Awake() {
+    world().RegisterAnimator(*this);
+}
+void Animator::OnDestroy() {
+    world().UnregisterAnimator(*this);
+}
+
+} // namespace dc

@@ -1,0 +1,16 @@
+#include "engine/core/Input.h"
+
+namespace dc {
+
+bool Input::GetKeyDown(std::string_view name) const {
+    return down_.find(name) != down_.end();
+}
+
+void Input::BeginFrame() {
+    down_.clear();
+    for (auto& key : queued_)
+        down_.insert(std::move(key));
+    queued_.clear();
+}
+
+} // namespace dc

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "engine/core/SlotMap.h"
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+
+namespace dc {
+
+struct RoutineState;
+
+// A timed routine: a C++20 coroutine started with Component::StartCoroutine.
+// It runs at once up to its first co_await, then on the frames its waits end.
+// Inside: co_await Wait(s), WaitRealtime(s), NextFrame(), Until(pred), or
+// another routine (which runs to its end first; its exception is rethrown).
+class Routine {
+public:
+    struct promise_type {
+        RoutineState* state = nullptr; // scheduling state of the started outermost routine
+        std::coroutine_handle<promise_type> parent;
+        std::exception_ptr error;
+
+        struct FinalAwaiter {
+            bool await_ready() noexcept { return false; }
+            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+            void await_resume() noexcept {}
+        };
+
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    Routine(Routine&& other) noexcept : handle_(other.handle_) { other.handle_ = {}; }
+    Routine& operator=(Routine&& other) noexcept;
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine();
+
+    bool valid() const { return static_cast<bool>(handle_); }
+    // Hands the coroutine to the scheduler.
+    Handle Release();
+
+    // Awaiting a nested routine.
+    bool await_ready() const noexcept { return !handle_ || handle_.done(); }
+    std::coroutine_handle<> await_suspend(Handle parent);
+    void await_resume();
+
+private:
+    explicit Routine(Handle handle) : handle_(handle) {}
+    Handle handle_;
+};
+
+// Identifies a started routine; stale once it ended or was stopped.
+struct Coroutine {
+    SlotId id;
+    bool valid() const { return id.valid(); }
+};
+
+// Resumes on the first frame whose scaled time is at or after now + seconds.
+// Zero or less waits one frame.
+struct Wait {
+    explicit Wait(double s) : seconds(s) {}
+    double seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+// As Wait, on unscaled clock time (timeScale does not apply).
+struct WaitRealtime {
+    explicit WaitRealtime(double s) : seconds(s) {}
+    double seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+// Checked once per frame, from the next frame on; resumes when it is true.
+struct Until {
+    explicit Until(std::function<bool()> p) : predicate(std::move(p)) {}
+    std::function<bool()> predicate;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h);
+    void await_resume() const noexcept {}
+};
+
+} // namespace dc

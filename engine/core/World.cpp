@@ -1,0 +1,389 @@
+#include "engine/core/World.h"
+
+#include "engine/core/Animator.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cxxabi.h>
+#include <limits>
+#include <thread>
+
+namespace dc {
+
+namespace {
+thread_local World* currentWorld = nullptr;
+
+std::string TypeName(const Component& component) {
+    int status = 0;
+    const char* mangled = typeid(component).name();
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? name.get() : mangled;
+}
+} // namespace
+
+World* World::current() {
+    return currentWorld;
+}
+
+World::Scope::Scope(World& world) : previous_(currentWorld) {
+    currentWorld = &world;
+}
+World::Scope::~Scope() {
+    currentWorld = previous_;
+}
+
+World::World(WorldOptions options)
+    : options_(std::move(options)), clock_(options_.clock, options_.clockSpeed, options_.virtualStep),
+      prefs_(options_.dataFolder, log_), random_(options_.seed),
+      application_(*this, options_.dataFolder.string(), options_.platform), routines_(*this), invokes_(*this),
+      tweens_(log_) {
+    log_.SetConsole(options_.logToConsole);
+    log_.SetCapture(options_.logCaptureLines);
+    if (!options_.name.empty()) log_.SetPrefix("[" + options_.name + "] ");
+    if (!options_.logFile.empty() && !log_.SetFile(options_.logFile)) {
+        log_.Warning("cannot open the log file " + options_.logFile.string());
+    }
+}
+
+World::~World() {
+    Scope scope(*this);
+    DestroyEverything();
+    while (!singletons_.empty())
+        singletons_.pop_back();
+    singletonIndex_.clear();
+    if (prefs_.dirty()) prefs_.Save();
+    if (currentWorld == this) currentWorld = nullptr;
+}
+
+void World::DestroyEverything() {
+    for (auto& root : sceneRoots_)
+        root->MarkDestroyPending();
+    for (auto& root : persistentRoots_)
+        root->MarkDestroyPending();
+    for (auto* roots : {&sceneRoots_, &persistentRoots_}) {
+        while (!roots->empty()) {
+            GameObject& root = *roots->back();
+            root.MarkDestroyPending(); // objects made by OnDestroy
+            DestroyNow(root);
+        }
+    }
+    destroyQueue_.clear();
+}
+
+void World::post(std::function<void()> action) {
+    std::lock_guard lock(postMutex_);
+    posted_.push_back(std::move(action));
+}
+
+std::int64_t World::wallClockShiftNanos() const {
+    std::int64_t shift = wallClockShift_;
+    if (clock_.isVirtual()) shift += static_cast<std::int64_t>(std::llround(unscaledNow_ * 1e9));
+    return shift;
+}
+
+void World::ForEachObject(const std::function<bool(GameObject&)>& visit) const {
+    std::function<void(GameObject&)> walk = [&](GameObject& object) {
+        if (!visit(object)) return;
+        for (std::size_t i = 0; i < object.children_.size(); ++i)
+            walk(*object.children_[i]);
+    };
+    for (auto* roots : {&sceneRoots_, &persistentRoots_}) {
+        for (std::size_t i = 0; i < roots->size(); ++i)
+            walk(*(*roots)[i]);
+    }
+}
+
+// ---- the frame loop ----
+
+void World::tick() {
+    Scope scope(*this);
+    BeginFrame(clock_.NextDelta());
+    input_.BeginFrame();
+    RunPosted();
+    RunStarts();
+    RunUpdates(false);
+    routines_.ResumeDue();
+    invokes_.RunDue();
+    tweens_.Update(time_.deltaTime, time_.unscaledDeltaTime);
+    RunAnimators(time_.deltaTime);
+    RunUpdates(true);
+    RunDestroys();
+    LoadPendingScene();
+    CompactActive();
+}
+
+void World::BeginFrame(double delta) {
+    double scaledDelta = delta * std::max(0.0f, time_.timeScale);
+    unscaledNow_ += delta;
+    scaledNow_ += scaledDelta;
+    time_.unscaledDeltaTime = static_cast<float>(delta);
+    time_.deltaTime = static_cast<float>(scaledDelta);
+    time_.unscaledTime = static_cast<float>(unscaledNow_);
+    time_.time = static_cast<float>(scaledNow_);
+    ++time_.frameCount;
+}
+
+void World::RunPosted() {
+    {
+        std::lock_guard lock(postMutex_);
+        running_.swap(posted_);
+    }
+    for (auto& action : running_) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            log_.Error("Exception in a posted action: " + std::string(e.what()));
+        }
+    }
+    running_.clear();
+}
+
+void World::RunStarts() {
+    starting_.swap(pendingStart_);
+    for (Component* component : starting_) {
+        component->startQueued_ = false;
+        if (component->started_ || !component->enabledNow_) continue; // queued again when enabled
+        component->started_ = true;
+        Call(*component, "Start", [component] { component->Start(); });
+    }
+    starting_.clear();
+}
+
+void World::RunUpdates(bool late) {
+    // Components enabled during this loop wait for the next frame.
+    std::size_t count = active_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = active_[i];
+        if (!component || !component->started_ || component->gameObject_->destroyPending_) continue;
+        if (late) {
+            Call(*component, "LateUpdate", [component] { component->LateUpdate(); });
+        } else {
+            Call(*component, "Update", [component] { component->Update(); });
+        }
+    }
+}
+
+void World::RunAnimators(double scaledDelta) {
+    std::size_t count = animators_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Animator* animator = animators_[i];
+        if (animator) Call(*animator, "Animator", [&] { animator->Advance(scaledDelta); });
+    }
+    std::erase(animators_, nullptr);
+}
+
+void World::RunDestroys() {
+    for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
+        GameObject* object = destroyQueue_[i];
+        if (!object) continue; // went with an ancestor
+        // A child of an object that is going too dies with it.
+        if (object->parent_ && object->parent_->destroyPending_) continue;
+        DestroyNow(*object);
+    }
+    destroyQueue_.clear();
+}
+
+void World::CompactActive() {
+    if (activeHoles_ == 0) return;
+    std::erase(active_, nullptr);
+    for (std::size_t i = 0; i < active_.size(); ++i)
+        active_[i]->activeIndex_ = static_cast<int>(i);
+    activeHoles_ = 0;
+}
+
+double World::nextEventDelay() {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    {
+        std::lock_guard lock(postMutex_);
+        if (!posted_.empty()) return 0;
+    }
+    if (!pendingStart_.empty() || !destroyQueue_.empty() || scenes_.pending_) return 0;
+    double scale = std::max(0.0f, time_.timeScale);
+    double next = kNever;
+    if (scale > 0) {
+        next = std::min(next, (routines_.NextScaledDue() - scaledNow_) / scale);
+        next = std::min(next, (invokes_.NextDue() - scaledNow_) / scale);
+        for (Animator* animator : animators_) {
+            if (animator) next = std::min(next, animator->remaining() / scale);
+        }
+    }
+    next = std::min(next, routines_.NextRealtimeDue() - unscaledNow_);
+    next = std::min(next, tweens_.NextEnd(scale));
+    return std::max(0.0, next);
+}
+
+void World::advance(double seconds) {
+    if (seconds <= 0) return tick();
+    double target = unscaledNow_ + seconds;
+    while (unscaledNow_ + kTimeEpsilon < target) {
+        if (clock_.isVirtual()) {
+            clock_.SetNextDelta(std::min(clock_.virtualStep(), target - unscaledNow_));
+            tick();
+            continue;
+        }
+        tick();
+        double left = clock_.RealSecondsFor(target - unscaledNow_);
+        if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 1.0 / 120)));
+    }
+}
+
+double World::advanceToNextEvent() {
+    double delay = nextEventDelay();
+    if (!std::isfinite(delay)) delay = clock_.virtualStep();
+    double before = unscaledNow_;
+    if (clock_.isVirtual()) {
+        clock_.SetNextDelta(delay);
+        tick();
+    } else {
+        advance(delay);
+    }
+    return unscaledNow_ - before;
+}
+
+// ---- lifecycle ----
+
+void World::ReportException(Component& component, const char* entry, const char* what) {
+    log_.Error("Exception in " + TypeName(component) + "." + entry + " on " + component.gameObject().path() +
+               ": " + what);
+}
+
+void World::AddActive(Component& component) {
+    component.activeIndex_ = static_cast<int>(active_.size());
+    active_.push_back(&component);
+}
+
+void World::RemoveActive(Component& component) {
+    if (component.activeIndex_ < 0) return;
+    active_[static_cast<std::size_t>(component.activeIndex_)] = nullptr;
+    component.activeIndex_ = -1;
+    ++activeHoles_;
+}
+
+void World::ComponentActivity(Component& c, bool objectActive) {
+    if (c.destroyed_) return;
+    if (objectActive && !c.awoken_) {
+        c.awoken_ = true;
+        Call(c, "Awake", [&c] { c.Awake(); });
+        // Awake may have changed the object's state.
+        objectActive = c.gameObject_->activeInHierarchy();
+    }
+    bool enable = objectActive && c.enabled_ && !c.destroyed_;
+    if (enable && !c.enabledNow_) {
+        c.enabledNow_ = true;
+        AddActive(c);
+        if (!c.started_ && !c.startQueued_) {
+            c.startQueued_ = true;
+            pendingStart_.push_back(&c);
+        }
+        Call(c, "OnEnable", [&c] { c.OnEnable(); });
+    } else if (!enable && c.enabledNow_) {
+        c.enabledNow_ = false;
+        RemoveActive(c);
+        Call(c, "OnDisable", [&c] { c.OnDisable(); });
+        if (!objectActive) routines_.StopAll(c);
+    }
+}
+
+void World::QueueDestroy(GameObject& object) {
+    object.queuedForDestroy_ = true;
+    destroyQueue_.push_back(&object);
+}
+
+void World::DisableTree(GameObject& object) {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (!c.enabledNow_) continue;
+        c.enabledNow_ = false;
+        RemoveActive(c);
+        Call(c, "OnDisable", [&c] { c.OnDisable(); });
+    }
+    for (std::size_t i = 0; i < object.children_.size(); ++i)
+        DisableTree(*object.children_[i]);
+}
+
+void World::FinishTree(GameObject& object) {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (c.destroyed_) continue;
+        c.destroyed_ = true;
+        if (c.awoken_) Call(c, "OnDestroy", [&c] { c.OnDestroy(); });
+        routines_.StopAll(c);
+        invokes_.CancelAll(c);
+        if (c.startQueued_) {
+            std::erase(pendingStart_, &c);
+            c.startQueued_ = false;
+        }
+    }
+    tweens_.KillOwnedBy(object);
+    if (object.queuedForDestroy_)
+        std::replace(destroyQueue_.begin(), destroyQueue_.end(), &object, (GameObject*)nullptr);
+    for (std::size_t i = 0; i < object.children_.size(); ++i)
+        FinishTree(*object.children_[i]);
+}
+
+void World::DestroyNow(GameObject& object) {
+    DisableTree(object);
+    FinishTree(object);
+    auto& siblings = object.siblings();
+    for (auto it = siblings.begin(); it != siblings.end(); ++it) {
+        if (it->get() == &object) {
+            std::unique_ptr<GameObject> owned = std::move(*it);
+            siblings.erase(it);
+            return; // `owned` frees the object and its subtree
+        }
+    }
+}
+
+void World::LoadPendingScene() {
+    if (!scenes_.pending_) return;
+    std::string name = std::move(*scenes_.pending_);
+    scenes_.pending_.reset();
+    auto it = scenes_.scenes_.find(name);
+    if (it == scenes_.scenes_.end()) {
+        log_.Error("Scene '" + name + "' couldn't be loaded because it has not been registered");
+        return;
+    }
+    for (auto& root : sceneRoots_)
+        root->MarkDestroyPending();
+    while (!sceneRoots_.empty()) {
+        GameObject& root = *sceneRoots_.back();
+        root.MarkDestroyPending(); // objects made by OnDestroy
+        DestroyNow(root);
+    }
+    // Destroys requested by OnDestroy of the old scene.
+    RunDestroys();
+    scenes_.active_ = name;
+    auto build = it->second;
+    try {
+        build(*this);
+    } catch (const std::exception& e) {
+        log_.Error("Exception while building scene '" + name + "': " + e.what());
+    }
+    scenes_.sceneLoaded.Invoke(name);
+}
+
+void World::RegisterAnimator(Animator& animator) {
+    animators_.push_back(&animator);
+}
+
+void World::UnregisterAnimator(Animator& animator) {
+    for (auto& entry : animators_) {
+        if (entry == &animator) entry = nullptr;
+    }
+}
+
+void World::DeliverApplicationPause(bool paused) {
+    Scope scope(*this);
+    std::vector<Component*> targets;
+    for (Component* c : active_) {
+        if (c) targets.push_back(c);
+    }
+    for (Component* c : targets) {
+        if (c->enabledNow_) Call(*c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+    }
+}
+
+} // namespace dc

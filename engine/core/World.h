@@ -1,0 +1,210 @@
+#pragma once
+
+#include "engine/core/Application.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Input.h"
+#include "engine/core/Invokes.h"
+#include "engine/core/Log.h"
+#include "engine/core/PlayerPrefs.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routines.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/core/Tweens.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace dc {
+
+class Animator;
+class Component;
+class GameObject;
+
+struct WorldOptions {
+    std::filesystem::path dataFolder; // empty: preferences stay in memory
+    ClockKind clock = ClockKind::Virtual;
+    double clockSpeed = 1;         // Scaled clock: clock seconds per real second
+    double virtualStep = 1.0 / 60; // Virtual clock: seconds per frame
+    std::uint64_t seed = 0;        // the local random source
+    RuntimePlatform platform = RuntimePlatform::Android;
+    std::string name; // prefixes console log lines (multi-device tests)
+    bool logToConsole = true;
+    std::size_t logCaptureLines = 10000;
+    std::filesystem::path logFile;
+};
+
+// One device: its objects and scenes, clock and frame loop, main-thread
+// queue, preferences, log, local random source and per-device singletons.
+// Several worlds may live in one process; each is ticked by one thread at a
+// time, and World::current() is the world of the calling thread.
+class World {
+public:
+    explicit World(WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* current();
+    // Makes a world current on this thread for the scope's life.
+    class Scope {
+    public:
+        explicit Scope(World& world);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        World* previous_;
+    };
+
+    const WorldOptions& options() const { return options_; }
+    SceneManager& scenes() { return scenes_; }
+    Time& time() { return time_; }
+    PlayerPrefs& prefs() { return prefs_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Application& application() { return application_; }
+    Input& input() { return input_; }
+    Tweens& tweens() { return tweens_; }
+    Routines& routines() { return routines_; }
+    Invokes& invokes() { return invokes_; }
+    Clock& clock() { return clock_; }
+
+    // Thread-safe: `action` runs on the world's thread at the start of the
+    // next frame, in the order posted.
+    void post(std::function<void()> action);
+
+    // The per-world instance of T, created on first use (with this world
+    // current) and destroyed with the world, last created first.
+    template <class T>
+    T& singleton() {
+        auto key = std::type_index(typeid(T));
+        if (auto it = singletonIndex_.find(key); it != singletonIndex_.end())
+            return *static_cast<T*>(it->second);
+        Scope scope(*this);
+        auto holder = std::make_unique<SingletonHolder<T>>();
+        T* instance = &holder->value;
+        singletons_.push_back(std::move(holder));
+        singletonIndex_[key] = instance;
+        return *instance;
+    }
+
+    // One frame: clock, posted actions, keys, Start of new components, Update,
+    // routines, invokes, tweens, animators, LateUpdate, deferred destroys,
+    // a requested scene load.
+    void tick();
+    // Frames until `seconds` of clock time passed (at least one frame); the
+    // last virtual step is shortened to land on the time. Real clocks sleep
+    // between frames.
+    void advance(double seconds);
+    // Jumps to the next due routine wait, invoke, tween end or animator end
+    // (one virtual step when nothing is due) and runs that frame. Frames in
+    // between are skipped: Update-driven code sees one long frame. Real clocks
+    // wait for it. Returns the clock seconds that passed.
+    double advanceToNextEvent();
+    // Clock seconds until the next due event, or +infinity.
+    double nextEventDelay();
+
+    // Precise clock readings (Time holds them as floats).
+    double scaledNow() const { return scaledNow_; }
+    double unscaledNow() const { return unscaledNow_; }
+
+    // Wall-clock time seen by NowTicks: shifted by this (tests move the date)
+    // and, on the virtual clock, by the virtual time that passed.
+    void ShiftWallClock(std::int64_t nanoseconds) { wallClockShift_ += nanoseconds; }
+    std::int64_t wallClockShiftNanos() const;
+
+    // Root objects of the active scene and the persistent ones.
+    const std::vector<std::unique_ptr<GameObject>>& sceneRoots() const { return sceneRoots_; }
+    const std::vector<std::unique_ptr<GameObject>>& persistentRoots() const { return persistentRoots_; }
+    // Visits every object depth-first in drawing order (scene roots, then
+    // persistent roots); `visit` returns false to skip an object's children.
+    void ForEachObject(const std::function<bool(GameObject&)>& visit) const;
+
+    // Engine internals used by GameObject, Component and Animator.
+    void RegisterAnimator(Animator& animator);
+    void UnregisterAnimator(Animator& animator);
+    void DeliverApplicationPause(bool paused);
+    void QueueDestroy(GameObject& object);
+    void ComponentActivity(Component& component, bool objectActive);
+    // Runs an entry point, logging what it throws.
+    template <class Fn>
+    void Call(Component& component, const char* entry, Fn&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            ReportException(component, entry, e.what());
+        } catch (...) {
+            ReportException(component, entry, "unknown exception");
+        }
+    }
+
+private:
+    friend class GameObject;
+
+    struct SingletonBase {
+        virtual ~SingletonBase() = default;
+    };
+    template <class T>
+    struct SingletonHolder : SingletonBase {
+        T value{};
+    };
+
+    void ReportException(Component& component, const char* entry, const char* what);
+    void BeginFrame(double delta);
+    void RunPosted();
+    void RunStarts();
+    void RunUpdates(bool late);
+    void RunAnimators(double scaledDelta);
+    void RunDestroys();
+    void DestroyNow(GameObject& object);
+    void DisableTree(GameObject& object);
+    void FinishTree(GameObject& object);
+    void LoadPendingScene();
+    void CompactActive();
+    void AddActive(Component& component);
+    void RemoveActive(Component& component);
+    void DestroyEverything();
+
+    WorldOptions options_;
+    Log log_;
+    Clock clock_;
+    Time time_;
+    double scaledNow_ = 0;
+    double unscaledNow_ = 0;
+    std::int64_t wallClockShift_ = 0;
+    PlayerPrefs prefs_;
+    Random random_;
+    Application application_;
+    Input input_;
+    SceneManager scenes_;
+    Routines routines_;
+    Invokes invokes_;
+    Tweens tweens_;
+
+    std::vector<std::unique_ptr<GameObject>> sceneRoots_;
+    std::vector<std::unique_ptr<GameObject>> persistentRoots_;
+    std::vector<Component*> active_; // enabled components; null where removed this frame
+    std::size_t activeHoles_ = 0;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> starting_;
+    std::vector<Animator*> animators_;
+    std::vector<GameObject*> destroyQueue_;
+
+    std::mutex postMutex_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> running_;
+
+    std::vector<std::unique_ptr<SingletonBase>> singletons_;
+    std::unordered_map<std::type_index, void*> singletonIndex_;
+};
+
+} // namespace dc

@@ -1,0 +1,43 @@
+#include "engine/ui/Audio.h"
+
+#include "engine/core/World.h"
+
+namespace dc {
+
+double AudioClip::length() const {
+    if (sampleRate <= 0 || channels <= 0) return 0;
+    return static_cast<double>(samples.size()) / channels / sampleRate;
+}
+
+void AudioSource::Awake() {
+    if (playOnAwake && clip) Play();
+}
+
+void AudioSource::Play() {
+    if (!clip || !isActiveAndEnabled()) return;
+    playing_ = true;
+    startedAt_ = world().unscaledNow();
+    ++playSerial_;
+}
+
+void AudioSource::Stop() {
+    playing_ = false;
+}
+
+bool AudioSource::isPlaying() const {
+    if (!playing_ || !clip) return false;
+    return loop || world().unscaledNow() - startedAt_ < clip->length();
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
+    if (!oneShot || !isActiveAndEnabled()) return;
+    oneShots_.push_back({std::move(oneShot), volumeScale});
+}
+
+std::vector<AudioSource::OneShot> AudioSource::TakeOneShots() {
+    std::vector<OneShot> taken;
+    taken.swap(oneShots_);
+    return taken;
+}
+
+} // namespace dc

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/core/Event.h"
+#include "engine/ui/Selectable.h"
+
+namespace dc {
+
+class Button : public Selectable {
+public:
+    Event<> onClick;
+    void Press() override { onClick.Invoke(); }
+};
+
+} // namespace dc
