@@ -10,7 +10,7 @@ nlohmann::json GetFriendsList(Backend& backend, const Call& call) {
     backend.database.Read([&](SqlSession& sql) {
         SqlRows rows = sql.Query("SELECT f.friend_id, a.display_name, a.social_id FROM friends f "
                                  "JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = $1 "
-                                 "ORDER BY f.added_ms, f.friend_id",
+                                 "ORDER BY f.position, f.friend_id",
                                  {call.playerId});
         for (const SqlRow& row : rows)
             friends.push_back({{"FriendPlayFabId", row.Text(0)},
@@ -27,7 +27,8 @@ nlohmann::json AddFriend(Backend& backend, const Call& call) {
     backend.database.Write([&](SqlSession& sql) {
         if (sql.Query("SELECT 1 FROM accounts WHERE id = $1", {friendId}).empty())
             throw ApiError(404, "AccountNotFound", "No account has this PlayFabId.");
-        sql.Query("INSERT INTO friends (account_id, friend_id, added_ms) VALUES ($1, $2, $3) "
+        sql.Query("INSERT INTO friends (account_id, friend_id, added_ms, position) VALUES ($1, $2, $3, "
+                  "(SELECT COALESCE(MAX(position), 0) + 1 FROM friends WHERE account_id = $1)) "
                   "ON CONFLICT (account_id, friend_id) DO NOTHING",
                   {call.playerId, friendId, NowMillis()});
         if (sql.Changes() != 1)

@@ -38,6 +38,8 @@ const std::vector<std::string>& BackendMigrations() {
         " body TEXT NOT NULL,"
         " created_ms BIGINT NOT NULL,"
         " sent_ms BIGINT)",
+        // Friends list in the order of adding, also when two are added within one millisecond.
+        "ALTER TABLE friends ADD COLUMN position BIGINT NOT NULL DEFAULT 0",
     };
     return migrations;
 }

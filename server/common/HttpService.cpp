@@ -20,7 +20,14 @@ HttpService::~HttpService() {
 int HttpService::Start(const std::string& host, int port) {
     int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
     if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-    listener = std::thread([this] { http.listen_after_bind(); });
+    listening = true;
+    listener = std::thread([this] {
+        http.listen_after_bind();
+        listening = false;
+    });
+    // stop() is ignored until the listener runs; waiting here makes an early Stop work.
+    while (listening && !http.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return bound;
 }
 

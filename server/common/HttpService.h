@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <httplib.h>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ public:
 
 private:
     httplib::Server http;
+    std::atomic<bool> listening{false};
     std::thread listener;
 };
 
