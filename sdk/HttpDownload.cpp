@@ -1,0 +1,139 @@
+#include "sdk/HttpDownload.h"
+
+#include "engine/core/Log.h"
+#include "platform/http/HttpClient.h"
+#include "sdk/FileHelper.h"
+#include "sdk/MainThread.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace dc {
+
+namespace {
+
+constexpr size_t kChunkBytes = 32768;
+
+} // namespace
+
+void IDownload::StartDownload(std::function<void()>) {
+    if (!_SrcUrl.empty() && !_SavePath.empty()) FileHelper::CreateDirectory(_SaveFilePath);
+}
+
+std::string DownloadFileName(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    name.erase(std::remove(name.begin(), name.end(), '\\'), name.end());
+    // "." and ".." would name the folder itself or its parent.
+    if (name.find_first_not_of('.') == std::string::npos) return "download";
+    return name;
+}
+
+HttpDownload::HttpDownload(const std::string& url, const std::string& path) {
+    _SrcUrl = url;
+    _SavePath = path;
+    std::filesystem::path name = DownloadFileName(url);
+    _FileExt = name.extension().string();
+    _FileNameWithoutExt = name.stem().string();
+    _SaveFilePath = path + "/" + _FileNameWithoutExt + _FileExt;
+    _TempSaveFilePath = path + "/" + _FileNameWithoutExt + _TempFileExt;
+}
+
+float HttpDownload::GetProcess() {
+    int64_t total = _FileLength;
+    if (total <= 0) return 0;
+    return std::clamp(static_cast<float>(_CurrentLength) / static_cast<float>(total), 0.0f, 1.0f);
+}
+
+void HttpDownload::StartDownloadByCache(std::function<void()> callback) {
+    IDownload::StartDownload(nullptr);
+    auto self = shared_from_this();
+    MainThread::Instance().Execute([self, callback = std::move(callback)] {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(self->_SaveFilePath, error)) {
+            self->_CurrentLength = static_cast<int64_t>(std::filesystem::file_size(self->_SaveFilePath));
+            self->_FileLength = self->_CurrentLength.load();
+            if (callback) callback();
+        } else {
+            self->StartDownload(callback);
+        }
+    });
+}
+
+void HttpDownload::StartDownload(std::function<void()> callback) {
+    IDownload::StartDownload(nullptr);
+    // The worker holds the queue, not the component: a result arriving after the world ended
+    // is dropped with the queue instead of touching freed memory.
+    std::shared_ptr<ActionQueue> mainQueue = MainThread::Instance().queue();
+    auto self = shared_from_this();
+    std::thread([self, mainQueue, callback = std::move(callback)] {
+        std::string error = self->Transfer();
+        if (!error.empty()) {
+            mainQueue->Add([error, url = self->_SrcUrl] {
+                Debug::LogError("Download of " + url + " failed: " + error);
+            });
+        } else if (callback) {
+            mainQueue->Add(callback);
+        }
+    }).detach();
+}
+
+std::string HttpDownload::Transfer() {
+    namespace fs = std::filesystem;
+    HttpRequest request = HttpRequest::Get(_SrcUrl);
+    std::error_code error;
+    std::fstream file;
+    if (fs::is_regular_file(_TempSaveFilePath, error)) {
+        file.open(_TempSaveFilePath, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+        _CurrentLength = static_cast<int64_t>(fs::file_size(_TempSaveFilePath, error));
+        request.rangeStart = _CurrentLength.load();
+    } else {
+        file.open(_TempSaveFilePath, std::ios::binary | std::ios::out | std::ios::trunc);
+        _CurrentLength = 0;
+    }
+    if (!file) return "cannot open " + _TempSaveFilePath;
+
+    bool lengthKnown = false;
+    std::string refused;
+    auto onHeaders = [&](int status, int64_t contentLength) {
+        bool resumed = request.rangeStart.has_value() && status == 206;
+        if (status == 200 || status == 416) {
+            // The whole file came back (or the part asked for does not exist): start the partial
+            // file again instead of appending a second copy to it.
+            file.close();
+            file.open(_TempSaveFilePath, std::ios::binary | std::ios::out | std::ios::trunc);
+            _CurrentLength = 0;
+            if (status == 416) {
+                refused = "range refused, partial file restarted";
+                return false;
+            }
+        } else if (!resumed) {
+            refused = "HTTP status " + std::to_string(status);
+            return false;
+        }
+        lengthKnown = contentLength >= 0;
+        _FileLength = lengthKnown ? contentLength + _CurrentLength : 0;
+        _IsStartDownload = true;
+        return true;
+    };
+    auto onChunk = [&](const char* data, size_t size) {
+        _CurrentLength += static_cast<int64_t>(size);
+        file.write(data, static_cast<std::streamsize>(size));
+        return static_cast<bool>(file);
+    };
+    HttpResponse response = HttpStreamGet(request, kChunkBytes, onHeaders, onChunk);
+    _IsStartDownload = false;
+    file.close();
+    if (!refused.empty()) return refused;
+    if (!response.transportOk()) return response.error;
+    if (!lengthKnown) _FileLength = _CurrentLength.load();
+    // A body that ended early stays partial for the next attempt.
+    if (_CurrentLength < _FileLength) return "the body ended before its announced length";
+    fs::rename(_TempSaveFilePath, _SaveFilePath, error);
+    if (error) return "cannot rename to " + _SaveFilePath + ": " + error.message();
+    return {};
+}
+
+} // namespace dc

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace dc {
+
+// One download job into a local cache folder.
+class IDownload {
+public:
+    virtual ~IDownload() = default;
+
+    // Prepares the target folder; the base never calls `callback`.
+    virtual void StartDownload(std::function<void()> callback);
+    virtual float GetProcess() = 0;
+    virtual int64_t GetCurrentLength() = 0;
+    virtual int64_t GetLength() = 0;
+    virtual void Destroy() = 0;
+    bool IsStartDownload() const { return _IsStartDownload; }
+
+    std::string _SrcUrl;
+    std::string _SavePath;
+    std::string _FileNameWithoutExt;
+    std::string _FileExt;
+    std::string _SaveFilePath;
+    // Written by the transfer thread, read for progress on the main thread.
+    std::atomic<int64_t> _FileLength = 0;
+    std::atomic<int64_t> _CurrentLength = 0;
+    std::atomic<bool> _IsStartDownload = false;
+};
+
+} // namespace dc

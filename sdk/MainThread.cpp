@@ -1,0 +1,100 @@
+#include "sdk/MainThread.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+#include <mutex>
+
+namespace dc {
+
+namespace {
+
+struct MainThreadSlot {
+    MainThread* instance = nullptr;
+};
+struct NetWorkSlot {
+    NetWork* instance = nullptr;
+};
+
+// Guards the creation of MainThread dispatchers (the second check of Instance).
+std::mutex _Locker;
+
+void LogActionError(const std::string& what) {
+    Debug::LogError(what);
+}
+
+Routine AddAfter(std::shared_ptr<ActionQueue> queue, std::function<void()> action, float seconds) {
+    co_await Wait(seconds);
+    queue->Add(std::move(action));
+}
+
+template <class T, class Slot>
+T& CreateOn(Slot& slot, const char* name) {
+    GameObject& object = GameObject::Create(name);
+    object.DontDestroyOnLoad();
+    slot.instance = &object.AddComponent<T>();
+    return *slot.instance;
+}
+
+} // namespace
+
+MainThread& MainThread::Instance() {
+    MainThreadSlot& slot = World::current()->singleton<MainThreadSlot>();
+    if (!slot.instance) {
+        std::lock_guard lock(_Locker);
+        if (!slot.instance) CreateOn<MainThread>(slot, "MainThread");
+    }
+    return *slot.instance;
+}
+
+void MainThread::Execute(std::function<void()> action) {
+    _Queue->Add(std::move(action));
+}
+
+void MainThread::Execute(std::function<void()> action, float seconds) {
+    StartCoroutine(AddAfter(_Queue, std::move(action), seconds));
+}
+
+void MainThread::Update() {
+    _Queue->RunAll(LogActionError);
+}
+
+void MainThread::OnApplicationPause(bool paused) {
+    OnApplicationPauseEvent.Invoke(paused);
+}
+
+void MainThread::OnDestroy() {
+    MainThreadSlot& slot = world().singleton<MainThreadSlot>();
+    if (slot.instance == this) slot.instance = nullptr;
+}
+
+NetWork& NetWork::Instance() {
+    NetWorkSlot& slot = World::current()->singleton<NetWorkSlot>();
+    if (!slot.instance) CreateOn<NetWork>(slot, "NetWork");
+    return *slot.instance;
+}
+
+void NetWork::Execute(std::function<void()> action) {
+    _Queue->Add(std::move(action));
+}
+
+void NetWork::Execute(std::function<void()> action, float seconds) {
+    StartCoroutine(AddAfter(_Queue, std::move(action), seconds));
+}
+
+void NetWork::Update() {
+    NetworkReachability reachability = world().application().internetReachability;
+    if (reachability == NetworkReachability::ReachableViaCarrierDataNetwork ||
+        reachability == NetworkReachability::ReachableViaLocalAreaNetwork) {
+        _Queue->RunOne(LogActionError);
+    }
+}
+
+void NetWork::OnDestroy() {
+    NetWorkSlot& slot = world().singleton<NetWorkSlot>();
+    if (slot.instance == this) slot.instance = nullptr;
+}
+
+} // namespace dc
