@@ -6,7 +6,7 @@
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
-#include "engine/ui/AudioSource.h"
+#include "engine/ui/Audio.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "match/DiceController2.h"
@@ -32,10 +32,7 @@ void Show(GameObject* element, bool visible) {
 void GameDiceController::Start() {
     button = gameObject().GetComponent<Button>();
     if (LudoController) controller = LudoController->GetComponent<LudoGameController>();
-    if (button) {
-        button->interactable = false;
-        button->onClick.AddListener([this] { RollDice(); });
-    }
+    if (button) button->interactable = false;
 }
 
 int GameDiceController::SeatIndex() const {

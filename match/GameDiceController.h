@@ -13,7 +13,7 @@ class LudoGameController;
 class Sprite;
 
 // One seat's dice: the roll (tap, known value or computer seat), the shown face, and opening
-// and closing the dice for a roll.
+// and closing the dice for a roll. The scene binds the dice's Button to RollDice.
 class GameDiceController : public Component {
 public:
     void Start() override;

@@ -19,7 +19,6 @@ public:
 
     std::vector<LudoPawnController*> pawns; // in order of arrival
     bool isProtectedPlace = false;
-    int squareNumber = 0; // the board layout's number (match/BoardLayout.h)
 };
 
 } // namespace dc

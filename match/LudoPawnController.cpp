@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Tween.h"
 #include "engine/core/World.h"
-#include "engine/ui/AudioSource.h"
+#include "engine/ui/Audio.h"
 #include "engine/ui/Button.h"
 #include "match/EnumGame.h"
 #include "match/GameDiceController.h"

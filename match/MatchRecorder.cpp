@@ -49,8 +49,9 @@ void MatchRecorder::OpenMatchFile() {
     file_.close();
     if (output_ == Output::DataFolder) {
         World* world = World::current();
-        if (!world) return;
-        folder_ = world->application().persistentDataPath / "matches";
+        // A world without a data folder keeps nothing.
+        if (!world || world->application().persistentDataPath.empty()) return;
+        folder_ = std::filesystem::path(world->application().persistentDataPath) / "matches";
     }
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
