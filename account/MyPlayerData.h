@@ -66,4 +66,8 @@ private:
     std::string GetTimeOrWriteNow(const std::string& key);
 };
 
+// GameManager.myPlayerData of the current world: the local player's record, created empty on
+// first use (the shared state lives below this layer and cannot create it itself).
+MyPlayerData& LocalPlayerData();
+
 } // namespace dc

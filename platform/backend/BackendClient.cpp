@@ -2,6 +2,7 @@
 
 #include "platform/http/HttpClient.h"
 
+#include <deque>
 #include <nlohmann/json.hpp>
 
 namespace dc {
@@ -52,10 +53,43 @@ struct BackendClient::State {
     // Answers decided without a transfer; delivered by the next Pump so that no call answers
     // before it returns.
     std::vector<std::function<void()>> ready;
+    std::function<void()> onCallQueued;
+    // Writes of user data go out one at a time, in call order: two writes of one key (two coin
+    // additions in a row) must not reach the server in the other order.
+    std::deque<std::function<void()>> waitingWrites;
+    bool writeInFlight = false;
 
     using OnData = std::function<void(const json&)>;
 
+    void Write(const std::string& operation, json body, OnDone onDone, OnError onError) {
+        if (writeInFlight) {
+            if (onCallQueued) onCallQueued();
+            waitingWrites.push_back([=, this] { Write(operation, body, onDone, onError); });
+            return;
+        }
+        writeInFlight = true;
+        Call(
+            operation, std::move(body), true,
+            [this, onDone](const json&) {
+                onDone();
+                NextWrite();
+            },
+            [this, onError](const BackendError& error) {
+                onError(error);
+                NextWrite();
+            });
+    }
+
+    void NextWrite() {
+        writeInFlight = false;
+        if (waitingWrites.empty()) return;
+        auto next = std::move(waitingWrites.front());
+        waitingWrites.pop_front();
+        next();
+    }
+
     void Call(const std::string& operation, json body, bool withTicket, OnData onData, OnError onError) {
+        if (onCallQueued) onCallQueued();
         if (baseUrl.empty()) {
             Refuse(std::move(onError), {0, "ConnectionError", "No back-end is configured", ""});
             return;
@@ -122,6 +156,10 @@ void BackendClient::Configure(std::string baseUrl, std::string titleId) {
         baseUrl.pop_back();
     state->baseUrl = std::move(baseUrl);
     state->titleId = std::move(titleId);
+}
+
+void BackendClient::SetOnCallQueued(std::function<void()> callback) {
+    state->onCallQueued = std::move(callback);
 }
 
 bool BackendClient::IsLoggedIn() const {
@@ -213,7 +251,7 @@ void BackendClient::GetUserData(const std::string& playFabId, OnResult<UserDataM
 
 void BackendClient::UpdateUserData(const UserDataUpdate& update, UserDataPermission permission, OnDone onDone,
                                    OnError onError) {
-    state->Done(
+    state->Write(
         "UpdateUserData",
         {{"Data", update}, {"Permission", permission == UserDataPermission::Public ? "Public" : "Private"}},
         std::move(onDone), std::move(onError));

@@ -46,6 +46,13 @@ public:
     BackendClient(const BackendClient&) = delete;
     BackendClient& operator=(const BackendClient&) = delete;
 
+    // The client of the current world, created on first use; that world's frame loop pumps it
+    // while calls are pending, so answers arrive on the world's main thread.
+    static BackendClient& Current();
+
+    // Called whenever a call is queued; the owner starts pumping on it.
+    void SetOnCallQueued(std::function<void()> onCallQueued);
+
     // The service's address ("http://127.0.0.1:PORT") and the title identifier sent with logins.
     void Configure(std::string baseUrl, std::string titleId);
     bool IsLoggedIn() const;

@@ -1,7 +1,9 @@
+#include "engine/core/World.h"
 #include "platform/backend/BackendClient.h"
 #include "server/backend/BackendService.h"
 #include "server/common/TestStorage.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
@@ -280,6 +282,61 @@ TEST_P(BackendClientTest, ManyCallsAtOnceAnswerEachExactlyOnce) {
     Settle(*client);
     for (int i = 0; i < calls; ++i)
         EXPECT_EQ(answers[i], 1) << i;
+}
+
+TEST_P(BackendClientTest, WritesOfUserDataReachTheServerInCallOrder) {
+    auto client = NewClient();
+    std::string id = Login(*client, "guest-order").PlayFabId;
+    std::vector<int> answered;
+    for (int i = 1; i <= 30; ++i)
+        client->UpdateUserData(
+            {{"Coins", std::to_string(i)}}, UserDataPermission::Public,
+            [&answered, i] { answered.push_back(i); },
+            [](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
+    Settle(*client);
+    ASSERT_EQ(answered.size(), 30u);
+    EXPECT_TRUE(std::is_sorted(answered.begin(), answered.end()));
+    UserDataMap data;
+    client->GetUserData(
+        id, [&](const UserDataMap& d) { data = d; },
+        [](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
+    Settle(*client);
+    EXPECT_EQ(data["Coins"].Value, "30") << "the last write wins";
+}
+
+TEST_P(BackendClientTest, EachWorldHasItsOwnClientAnsweringDuringItsFrames) {
+    WorldOptions options;
+    options.logToConsole = false;
+    World first(options);
+    World second(options);
+    BackendClient* clients[2] = {};
+    for (World* world : {&first, &second}) {
+        World::Scope scope(*world);
+        clients[world == &second] = &BackendClient::Current();
+        BackendClient::Current().Configure(baseUrl, "DC14A");
+    }
+    ASSERT_NE(clients[0], clients[1]);
+
+    World::Scope scope(first);
+    std::optional<std::thread::id> answeredOn;
+    int frameOfAnswer = -1;
+    BackendClient::Current().LoginWithCustomID(
+        "guest-world", true,
+        [&](const LoginResult&) {
+            answeredOn = std::this_thread::get_id();
+            frameOfAnswer = first.time().frameCount;
+        },
+        [](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!answeredOn && std::chrono::steady_clock::now() < deadline) {
+        first.tick();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(answeredOn);
+    EXPECT_EQ(*answeredOn, std::this_thread::get_id());
+    EXPECT_GT(frameOfAnswer, 0);
+    EXPECT_TRUE(clients[0]->IsLoggedIn());
+    EXPECT_FALSE(clients[1]->IsLoggedIn());
 }
 
 TEST(BackendClientUnreachable, AClosedPortIsAConnectionError) {
