@@ -32,6 +32,10 @@ int OpenSharedSocket(const std::string& address, uint16_t port, uint16_t& boundP
     if (fd < 0) return -1;
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    // ENet never sends a datagram above its MTU, so "don't fragment" costs nothing and spares the
+    // kernel an IP id per packet.
+    int doNotFragment = IP_PMTUDISC_DO;
+    setsockopt(fd, IPPROTO_IP, IP_MTU_DISCOVER, &doNotFragment, sizeof doNotFragment);
     int size = kSocketBufferBytes;
     if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -221,6 +225,33 @@ void EnetService::HandleReceive(Host& host, ENetPeer* peer, std::span<const uint
             0);
 }
 
+void EnetService::Dispatch(Host& host, ENetEvent& event) {
+    auto slotIndex = static_cast<uint16_t>(event.peer - host.enet->peers);
+    Host::Slot& slot = host.slots[slotIndex];
+    switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        slot = Host::Slot{slot.generation + 1, true, false, options_.messageBurst, NowSeconds(), -1e9};
+        enet_peer_timeout(event.peer, ENET_PEER_TIMEOUT_LIMIT, options_.peerTimeoutMs / 2,
+                          options_.peerTimeoutMs);
+        ++connected_;
+        handler_->OnConnected({host.index, slotIndex, slot.generation});
+        break;
+    case ENET_EVENT_TYPE_RECEIVE:
+        HandleReceive(host, event.peer, {event.packet->data, event.packet->dataLength});
+        enet_packet_destroy(event.packet);
+        break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+        if (slot.connected) {
+            slot.connected = false;
+            --connected_;
+            handler_->OnDisconnected({host.index, slotIndex, slot.generation});
+        }
+        break;
+    case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+}
+
 void EnetService::Run(Host& host) {
     tService = this;
     tHost = host.index;
@@ -240,34 +271,18 @@ void EnetService::Run(Host& host) {
             Deliver(host, command.peer, command.bytes, command.disconnect ? command.disconnectReason : 0);
         commands.clear();
 
+        // One receive, every queued event, one flush: each pass over the host's peers serves a
+        // whole batch of packets.
         ENetEvent event;
-        while (running_ && enet_host_service(host.enet, &event, 0) > 0) {
-            auto slotIndex = static_cast<uint16_t>(event.peer - host.enet->peers);
-            Host::Slot& slot = host.slots[slotIndex];
-            switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                slot =
-                    Host::Slot{slot.generation + 1, true, false, options_.messageBurst, NowSeconds(), -1e9};
-                enet_peer_timeout(event.peer, ENET_PEER_TIMEOUT_LIMIT, options_.peerTimeoutMs / 2,
-                                  options_.peerTimeoutMs);
-                ++connected_;
-                handler_->OnConnected({host.index, slotIndex, slot.generation});
-                break;
-            case ENET_EVENT_TYPE_RECEIVE:
-                HandleReceive(host, event.peer, {event.packet->data, event.packet->dataLength});
-                enet_packet_destroy(event.packet);
-                break;
-            case ENET_EVENT_TYPE_DISCONNECT:
-                if (slot.connected) {
-                    slot.connected = false;
-                    --connected_;
-                    handler_->OnDisconnected({host.index, slotIndex, slot.generation});
-                }
-                break;
-            case ENET_EVENT_TYPE_NONE:
-                break;
-            }
+        int got = enet_host_service(host.enet, &event, 0);
+        while (running_ && got > 0) {
+            Dispatch(host, event);
+            got = enet_host_check_events(host.enet, &event);
         }
+        enet_host_flush(host.enet);
+        // A short rest lets the next pass find a batch rather than a single packet.
+        if (options_.minCycleUs > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(options_.minCycleUs));
     }
     for (size_t i = 0; i < host.slots.size(); ++i)
         if (host.slots[i].connected)

@@ -13,6 +13,7 @@
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetEvent ENetEvent;
 
 namespace dc::server {
 
@@ -48,6 +49,9 @@ struct EnetServiceOptions {
     double maxMessagesPerSecond = 100;
     double messageBurst = 200;
     size_t maxMessageBytes = 8 * 1024;
+    // Each host's loop rests this long after a pass, so that under load one pass over its peers
+    // serves many packets; it bounds the added latency.
+    int minCycleUs = 500;
 };
 
 // A UDP port served by several ENet hosts, one thread each. The sockets share the port
@@ -78,6 +82,7 @@ public:
 private:
     struct Host;
     void Run(Host& host);
+    void Dispatch(Host& host, ENetEvent& event);
     void Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason);
     void HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes);
 
