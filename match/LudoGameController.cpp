@@ -124,7 +124,7 @@ void LudoGameController::HighlightPawnsToMove(int, int value) {
     } else if (botPawns.size() == 1) {
         MoveAtOnce(*lastFound);
     } else if (botPawns.size() >= 2) {
-        if (seat.isBot) StartCoroutine(movePawn(ChooseBotPawn(), true));
+        if (seat.isBot) StartCoroutine(movePawn(ChooseByMoveScore(botPawns, steps), true));
         // A human seat waits for a tap on one of the highlighted pawns.
     } else if (screen_) {
         Debug::Log("game controller call finish turn");
@@ -140,14 +140,13 @@ void LudoGameController::MoveAtOnce(LudoPawnController& pawn) {
         pawn.MakeMove();
 }
 
-// The first pawn in array order with the highest score; a later pawn wins only with a higher one.
-LudoPawnController* LudoGameController::ChooseBotPawn() const {
-    LudoPawnController* best = botPawns.front();
+LudoPawnController* ChooseByMoveScore(const std::vector<LudoPawnController*>& candidates, int steps) {
+    LudoPawnController* best = candidates.front();
     int bestScore = best->GetMoveScore(steps);
-    for (size_t i = 1; i < botPawns.size(); ++i) {
-        int score = botPawns[i]->GetMoveScore(steps);
+    for (size_t i = 1; i < candidates.size(); ++i) {
+        const int score = candidates[i]->GetMoveScore(steps);
         if (score > bestScore) {
-            best = botPawns[i];
+            best = candidates[i];
             bestScore = score;
         }
     }

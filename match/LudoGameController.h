@@ -67,13 +67,16 @@ public:
 
 private:
     Routine BotReaction(int lostSeat);
-    LudoPawnController* ChooseBotPawn() const;
     void MoveAtOnce(LudoPawnController& pawn);
 
     IMatchScreen* screen_ = nullptr;
     int relayHandler_ = -1;
     bool reactionRunning_ = false;
 };
+
+// The computer seats' choice: the first pawn (in the given order) with the highest
+// GetMoveScore for `steps`; a later pawn wins only with a strictly higher score.
+LudoPawnController* ChooseByMoveScore(const std::vector<LudoPawnController*>& candidates, int steps);
 
 // One per device (world), not per match: no computer seat's emoji reaction is running.
 struct BotReactionState {

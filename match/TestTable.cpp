@@ -121,7 +121,8 @@ std::string AllSixes() {
 
 } // namespace
 
-TestTable::TestTable(MyGameMode mode, std::vector<TableSeat> seats, std::string bt)
+TestTable::TestTable(MyGameMode mode, std::vector<TableSeat> seats, std::string bt,
+                     std::shared_ptr<MatchRelay> relay)
     : world(TableWorld()), scope(world), game(GameManager::Instance()) {
     world.log().SetConsole(false);
     MatchRecorder::Instance().SetSink(nullptr);
@@ -129,6 +130,7 @@ TestTable::TestTable(MyGameMode mode, std::vector<TableSeat> seats, std::string 
     game.needToKillOpponentToEnterHome = mode != MyGameMode::Classic;
     game.myPlayerIndex = 0;
     extractBotMoves(bt.empty() ? AllSixes() : bt, game);
+    if (relay) game.matchRelay = std::move(relay);
 
     GameObject& root = GameObject::Create("Table");
     GameObject& gui = GameObject::Create("GameGui", &root);

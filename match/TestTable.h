@@ -8,9 +8,11 @@
 #include "match/BoardLayout.h"
 #include "match/GameManager.h"
 #include "match/IMatchScreen.h"
+#include "match/MatchRelay.h"
 #include "match/MyGameMode.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,9 @@ class TestTable {
 public:
     // Seat 0 is the local player. Two seats sit in slots 0 and 2, four in slots 0..3. Seats
     // marked bot get "_BOT" ids and the sequences of `bt` (by default all values 6, delays 2.0).
-    explicit TestTable(MyGameMode mode, std::vector<TableSeat> seats = {{}, {}}, std::string bt = "");
+    // `relay` stands for the room (offline when null); the board subscribes to it when built.
+    explicit TestTable(MyGameMode mode, std::vector<TableSeat> seats = {{}, {}}, std::string bt = "",
+                       std::shared_ptr<MatchRelay> relay = nullptr);
 
     LudoPawnController& Pawn(int seat, int pawn);
     GameDiceController& Dice(int seat);

@@ -1,0 +1,131 @@
+// The in-match events on one device: what a local roll and move raise, and how events of other
+// players are applied.
+
+#include "engine/core/GameObject.h"
+#include "match/EnumGame.h"
+#include "match/GameDiceController.h"
+#include "match/LudoGameController.h"
+#include "match/LudoPawnController.h"
+#include "match/MatchRecorder.h"
+#include "match/PlayerObject.h"
+#include "match/TestTable.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace dc {
+namespace {
+
+// The relay room as one device sees it: what it raised, and the room's nicknames.
+class RoomRelay : public MatchRelay {
+public:
+    void RaiseEvent(std::uint8_t code, const RelayContent& content) override {
+        raised.push_back({code, std::get<std::string>(content)});
+    }
+    int AddEventHandler(EventHandler handler) override {
+        handlers[++lastId] = std::move(handler);
+        return lastId;
+    }
+    void RemoveEventHandler(int id) override { handlers.erase(id); }
+    std::string NicknameOf(int senderId) const override {
+        auto found = nicknames.find(senderId);
+        return found == nicknames.end() ? "" : found->second;
+    }
+    // An event from the room's player `sender`.
+    void Deliver(EnumGame code, std::string content, int sender) {
+        for (auto& [id, handler] : handlers)
+            handler(std::uint8_t(code), content, sender);
+    }
+
+    std::vector<std::pair<int, std::string>> raised;
+    std::map<int, EventHandler> handlers;
+    std::map<int, std::string> nicknames{{1, "S0"}, {2, "S1"}};
+    int lastId = 0;
+};
+
+TEST(MatchEvents, ALocalRollAndMoveRaiseDiceRollAndPawnMove) {
+    auto relay = std::make_shared<RoomRelay>();
+    TestTable table(MyGameMode::Master, {{}, {}}, "", relay);
+    table.StartTurn(0);
+    table.PlaceJoint(0, 0, 1, 10);
+    table.Dice(0).RollDice();
+    ASSERT_EQ(relay->raised.size(), 1u);
+    EXPECT_EQ(relay->raised[0].first, int(EnumGame::DiceRoll));
+    EXPECT_EQ(relay->raised[0].second, std::to_string(table.Dice(0).steps) + ";0");
+
+    table.Board().steps = 4;
+    table.Pawn(0, 1).MakeMove();
+    ASSERT_EQ(relay->raised.size(), 2u);
+    // The joint's value goes out as rolled; every receiver halves it.
+    EXPECT_EQ(relay->raised[1], (std::pair<int, std::string>{int(EnumGame::PawnMove), "1;0;4"}));
+}
+
+TEST(MatchEvents, EventsOfTheSeatsOwnPlayerAreAppliedOthersDropped) {
+    auto relay = std::make_shared<RoomRelay>();
+    TestTable table(MyGameMode::Master, {{}, {}}, "", relay);
+    table.StartTurn(1);
+    table.PlaceJointOnTrack(1, 2, 3, 30);
+
+    relay->Deliver(EnumGame::PawnMove, "0;1;6", 1); // seat 1's move from seat 0's player
+    relay->Deliver(EnumGame::PawnMove, "0;1;x", 2); // malformed
+    relay->Deliver(EnumGame::PawnMove, "0;7;6", 2); // no such seat
+    table.Run();
+    EXPECT_EQ(table.Position(1, 0), -1);
+
+    relay->Deliver(EnumGame::PawnMove, "0;1;6", 2);
+    relay->Deliver(EnumGame::PawnMove, "2;1;4", 2);
+    table.Run();
+    EXPECT_EQ(table.Position(1, 0), 0);
+    EXPECT_EQ(table.Position(1, 2), table.Position(1, 3));
+    EXPECT_EQ(table.TrackOf(1, table.Position(1, 2)), 32);
+    // A remote player's move neither ends the turn nor opens a dice here.
+    EXPECT_EQ(table.screen->finishTurns, 0);
+
+    const int pauses = table.screen->pauses;
+    relay->Deliver(EnumGame::DiceRoll, "4;1", 2);
+    EXPECT_EQ(table.screen->pauses, pauses + 1);
+    table.Run(1.0f);
+    EXPECT_EQ(table.Dice(1).steps, 4);
+    EXPECT_TRUE(table.Dice(1).diceValueObject->activeSelf());
+    EXPECT_FALSE(table.Pawn(1, 1).highlight->activeSelf());
+
+    relay->Deliver(EnumGame::PawnRemove, "1;0", 2);
+    table.Run();
+    EXPECT_EQ(table.Position(1, 0), -1);
+    EXPECT_TRUE(table.world.log().Contains("Received event Ludo: 52"));
+}
+
+TEST(MatchEvents, TheRecordFollowsWhatTheComponentsDo) {
+    TestTable table(MyGameMode::Master, {{}, {}});
+    std::vector<std::string> lines;
+    MatchRecorder::Instance().SetSink([&](std::string_view line) { lines.emplace_back(line); });
+    table.StartTurn(0);
+    table.Place(0, 0, 10);
+    table.Place(0, 1, 12);
+    table.PlaceOnTrack(1, 0, 12);
+    table.ShowRoll(2); // both pawns may move: the tap decides
+    table.Pawn(0, 0).MakeMove();
+    table.Run();
+    table.Board().steps = 2;
+    table.Pawn(0, 1).MakeMove(); // the new joint walks one square onto the start square T13
+    table.Run();
+    table.Seat(0).canEnterHome = true;
+    table.Place(0, 2, 54);
+    table.Board().steps = 2;
+    table.Pawn(0, 2).MakeMove();
+    table.Run();
+    const std::vector<std::string> expected = {
+        R"({"m":-1,"e":"roll","seat":0,"value":2})",
+        R"({"m":-1,"e":"move","seat":0,"pawn":0,"steps":2,"from":10,"to":12,"partner":null})",
+        R"({"m":-1,"e":"capture","seat":0,"pawn":0,"victim_seat":1,"victim_pawn":0,"pos":12})",
+        R"({"m":-1,"e":"joint","seat":0,"pawns":[0,1],"pos":12})",
+        R"({"m":-1,"e":"move","seat":0,"pawn":1,"steps":2,"from":12,"to":13,"partner":0})",
+        R"({"m":-1,"e":"split","seat":0,"pawns":[0,1],"pos":13})",
+        R"({"m":-1,"e":"move","seat":0,"pawn":2,"steps":2,"from":54,"to":56,"partner":null})",
+        R"({"m":-1,"e":"home","seat":0,"pawn":2})",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+} // namespace
+} // namespace dc
