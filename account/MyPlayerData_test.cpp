@@ -1,5 +1,9 @@
 #include "account/MyPlayerData.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/Sprite.h"
+#include "match/GameManager.h"
+#include "match/StaticGameVariablesController.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -139,6 +143,36 @@ TEST_F(MyPlayerDataWorld, FirstFreeGiftIsNotAddedToTheCache) {
 
     MyPlayerData withGift(Record({{"FreeGift", "638396640000000000"}}), false);
     EXPECT_EQ(withGift.GetLastGiftTime(), "638396640000000000");
+}
+
+TEST_F(MyPlayerDataWorld, TheOwnRecordSetsTheShownNameAndAvatar) {
+    GameObject& holder = GameObject::Create(StaticGameVariablesController::kElementName);
+    auto& table = holder.AddComponent<StaticGameVariablesController>();
+    for (const char* name : {"avatar0", "avatar1"})
+        table.avatars.push_back(Sprite::Filled(name, 2, 2, Color{}));
+    GameManager& gameManager = GameManager::Instance();
+    gameManager.facebookAvatar = Sprite::Filled("picture", 2, 2, Color{});
+
+    struct Case {
+        const char* avatarIndex;
+        std::shared_ptr<Sprite> expected;
+    };
+    const Case cases[] = {
+        {"1", table.avatars[1]}, {"fb", gameManager.facebookAvatar}, {"0", table.avatars[0]}};
+    for (const Case& c : cases) {
+        MyPlayerData own(Record({{"AvatarIndex", c.avatarIndex}, {"PlayerName", "Ann"}}), true);
+        EXPECT_EQ(gameManager.avatarMy, c.expected) << c.avatarIndex;
+        EXPECT_EQ(gameManager.nameMy, "Ann");
+    }
+    EXPECT_TRUE(world.log().Contains("MY DATA LOADED"));
+
+    // An index outside the table keeps the shown avatar; another player's record changes nothing.
+    MyPlayerData(Record({{"AvatarIndex", "7"}, {"PlayerName", "Bo"}}), true);
+    EXPECT_EQ(gameManager.avatarMy, table.avatars[0]);
+    EXPECT_EQ(gameManager.nameMy, "Bo");
+    MyPlayerData(Record({{"AvatarIndex", "1"}, {"PlayerName", "Cy"}}), false);
+    EXPECT_EQ(gameManager.avatarMy, table.avatars[0]);
+    EXPECT_EQ(gameManager.nameMy, "Bo");
 }
 
 } // namespace
