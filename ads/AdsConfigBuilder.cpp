@@ -1,0 +1,123 @@
+#include "ads/AdsConfigBuilder.h"
+
+#include <array>
+
+namespace dc {
+
+namespace {
+
+constexpr std::array<const char*, 7> kAdsTypeNames = {
+    "GoogleAds", "VideoNetAds", "FacebookAds", "MoPubAds", "AdColonyAds", "VungleAds", "IronSourceAds"};
+
+template <class T>
+void ReadIfPresent(const nlohmann::ordered_json& json, const char* key, T& field) {
+    auto it = json.find(key);
+    if (it != json.end() && !it->is_null()) it->get_to(field);
+}
+
+} // namespace
+
+void to_json(nlohmann::ordered_json& json, const AdsConfigBuilder::ID& id) {
+    json = nlohmann::ordered_json{{"IOS", id.IOS}, {"Android", id.Android}};
+}
+
+void from_json(const nlohmann::ordered_json& json, AdsConfigBuilder::ID& id) {
+    ReadIfPresent(json, "IOS", id.IOS);
+    ReadIfPresent(json, "Android", id.Android);
+}
+
+void WriteAdsConfig(nlohmann::ordered_json& json, const AdsConfig& config) {
+    json["AppID"] = config.AppID;
+    json["BannerID"] = config.BannerID;
+    json["RewardedVideoID"] = config.RewardedVideoID;
+    json["InterstitialID"] = config.InterstitialID;
+    json["NativeAdID"] = config.NativeAdID;
+    json["Name"] = config.Name;
+    json["Type"] = config.Type;
+    json["IsTest"] = config.IsTest;
+}
+
+void ReadAdsConfig(const nlohmann::ordered_json& json, AdsConfig& config) {
+    ReadIfPresent(json, "AppID", config.AppID);
+    ReadIfPresent(json, "BannerID", config.BannerID);
+    ReadIfPresent(json, "RewardedVideoID", config.RewardedVideoID);
+    ReadIfPresent(json, "InterstitialID", config.InterstitialID);
+    ReadIfPresent(json, "NativeAdID", config.NativeAdID);
+    ReadIfPresent(json, "Name", config.Name);
+    ReadIfPresent(json, "Type", config.Type);
+    ReadIfPresent(json, "IsTest", config.IsTest);
+}
+
+AdsConfigBuilder::AdsConfigBuilder(std::string name, AdsType type) {
+    _Config.Name = std::move(name);
+    _Config.Type = AdsTypeName(type);
+}
+
+AdsConfigBuilder::AdsConfigBuilder(const std::string& json) {
+    auto parsed = nlohmann::ordered_json::parse(json, nullptr, false);
+    if (!parsed.is_object()) return;
+    try {
+        ReadAdsConfig(parsed, _Config);
+    } catch (const nlohmann::json::exception&) {
+        _Config = AdsConfig{};
+    }
+}
+
+AdsConfigBuilder& AdsConfigBuilder::SetIsTest(bool isTest) {
+    _Config.IsTest = isTest;
+    return *this;
+}
+
+AdsConfigBuilder& AdsConfigBuilder::SetAppID(std::string android, std::string ios) {
+    return SetAppID(ID{std::move(ios), std::move(android)});
+}
+AdsConfigBuilder& AdsConfigBuilder::SetAppID(ID id) {
+    _Config.AppID = std::move(id);
+    return *this;
+}
+AdsConfigBuilder& AdsConfigBuilder::SetBannerID(std::string android, std::string ios) {
+    return SetBannerID(ID{std::move(ios), std::move(android)});
+}
+AdsConfigBuilder& AdsConfigBuilder::SetBannerID(ID id) {
+    _Config.BannerID = std::move(id);
+    return *this;
+}
+AdsConfigBuilder& AdsConfigBuilder::SetInterstitialID(std::string android, std::string ios) {
+    return SetInterstitialID(ID{std::move(ios), std::move(android)});
+}
+AdsConfigBuilder& AdsConfigBuilder::SetInterstitialID(ID id) {
+    _Config.InterstitialID = std::move(id);
+    return *this;
+}
+AdsConfigBuilder& AdsConfigBuilder::SetRewardedVideoID(std::string android, std::string ios) {
+    return SetRewardedVideoID(ID{std::move(ios), std::move(android)});
+}
+AdsConfigBuilder& AdsConfigBuilder::SetRewardedVideoID(ID id) {
+    _Config.RewardedVideoID = std::move(id);
+    return *this;
+}
+AdsConfigBuilder& AdsConfigBuilder::SetNativeAdID(std::string android, std::string ios) {
+    return SetNativeAdID(ID{std::move(ios), std::move(android)});
+}
+AdsConfigBuilder& AdsConfigBuilder::SetNativeAdID(ID id) {
+    _Config.NativeAdID = std::move(id);
+    return *this;
+}
+
+std::optional<AdsConfig> AdsConfigBuilder::Build() const {
+    if (_Config.Name.empty()) return std::nullopt;
+    return _Config;
+}
+
+const char* AdsConfigBuilder::AdsTypeName(AdsType type) {
+    return kAdsTypeNames[static_cast<size_t>(type)];
+}
+
+std::optional<AdsConfigBuilder::AdsType> AdsConfigBuilder::ParseAdsType(const std::string& name) {
+    for (size_t i = 0; i < kAdsTypeNames.size(); ++i) {
+        if (name == kAdsTypeNames[i]) return static_cast<AdsType>(i);
+    }
+    return std::nullopt;
+}
+
+} // namespace dc

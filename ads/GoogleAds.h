@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ads/IAds.h"
+#include "platform/adnet/AdNetwork.h"
+
+#include <functional>
+#include <memory>
+
+namespace dc {
+
+// The banner, interstitial, rewarded and native advert network. Keeps one advert of each kind
+// preloaded; every show, failure or close starts the next load. The network raises its
+// handlers on its own thread; they are all handed to the main thread before they touch the
+// provider, so the provider's fields are only ever used there.
+class GoogleAds : public IAds {
+public:
+    GoogleAds();
+    ~GoogleAds() override;
+
+    AdsIDs GetTestAdsIDs() override;
+    void Initialize() override;
+    void Destroy() override;
+    void ShowRewardedVideo(std::function<void(bool)> callback) override;
+    bool IsRewardedVideoAvailable() override;
+    void ShowInterstitial() override;
+    bool IsInterstitialAvailable() override;
+    void ShowBanner() override;
+    void HideBanner() override;
+    bool IsBannerAvailable() override;
+
+    std::shared_ptr<adnet::NativeAd> GetNativeAd();
+    bool IsNativeAdAvailable();
+
+private:
+    void PreloadRewardedVideo();
+    void PreloadInterstitial();
+    void PreloadBanner();
+    void PreloadNativeAd();
+    // Wraps a network-thread handler so that it runs on the main thread while this provider lives.
+    std::function<void()> OnMain(std::function<void()> handler);
+    std::function<void(const std::string&)>
+    OnMainWithMessage(std::function<void(const std::string&)> handler);
+
+    adnet::AdNetwork& network_;
+    std::unique_ptr<adnet::BannerView> _BannerView;
+    std::unique_ptr<adnet::InterstitialAd> _Interstitial;
+    std::unique_ptr<adnet::RewardedAd> _RewardBasedVideo;
+    std::shared_ptr<adnet::NativeAd> _NativeAd;
+    std::function<void(bool)> _RewardedVideoCallback;
+    bool _RewardedVideoLoading = false;
+    bool _InterstitialLoading = false;
+    // The banner-ready flag, despite its name: a banner has loaded and waits hidden.
+    bool _IsInterstitialAvailable = false;
+    bool _BannerLoading = false;
+    bool _NativeAdLoading = false;
+    std::unique_ptr<adnet::NativeAdLoader> nativeLoader_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace dc
