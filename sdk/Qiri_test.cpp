@@ -1,15 +1,10 @@
-#include "engine/core/GameObject.h"
 #include "engine/ui/Sprite.h"
-#include "sdk/Qiri.h"
-#include "sdk/SdkTestWorld.h"
-#include "server/common/TestStorage.h"
+#include "sdk/QiriFixture.h"
 #include "server/maker/MakerAdmin.h"
-#include "server/maker/MakerServer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace dc::QiriSDK {
@@ -17,81 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-struct SeenRequest {
-    std::string method, path, query, body;
-};
-
-// The real maker's server on loopback, and a device whose client talks to it.
-class QiriTest : public ::testing::Test {
-protected:
-    QiriTest() {
-        database = server::OpenDatabase("", storage.path());
-        maker::MakerServerOptions options;
-        options.settings.apps = {{"test-key", "test-secret"}};
-        options.settings.now = [this] { return Qiri::GetTimestamp() + serverAhead; };
-        options.filesDir = storage.path() / "files";
-        options.onRequest = [this](const std::string& method, const std::string& path,
-                                   const std::string& query, const std::string& body) {
-            std::lock_guard lock(mutex);
-            seen.push_back({method, path, query, body});
-        };
-        makerServer = std::make_unique<maker::MakerServer>(*database, options);
-        port = makerServer->Start("127.0.0.1", 0);
-        device = std::make_unique<SdkTestWorld>();
-        qiri = &Qiri::Instance();
-        qiri->autoLogin = false;
-        qiri->apiHost = "http://127.0.0.1:" + std::to_string(port);
-        qiri->Init("test-key", "test-secret");
-    }
-
-    std::vector<SeenRequest> Seen() {
-        std::lock_guard lock(mutex);
-        return seen;
-    }
-    void Forget() {
-        std::lock_guard lock(mutex);
-        seen.clear();
-    }
-
-    // Runs the login sequence to its end.
-    void LoginNow() {
-        bool done = false;
-        runner().StartCoroutine(LoginThen(done));
-        ASSERT_TRUE(device->TickUntil([&] { return done; }));
-    }
-    Routine LoginThen(bool& done) {
-        co_await qiri->WaitForLogin(5);
-        done = true;
-    }
-    Component& runner() {
-        if (!runner_) runner_ = &GameObject::Create("Runner").AddComponent<Component>();
-        return *runner_;
-    }
-
-    // Waits for an answer of one of the client's operations.
-    template <class T>
-    std::optional<ReqContainer<T>> Await(const std::function<void(Answer<T>)>& operation) {
-        std::optional<ReqContainer<T>> answer;
-        bool done = false;
-        operation([&](std::optional<ReqContainer<T>> a) {
-            answer = std::move(a);
-            done = true;
-        });
-        EXPECT_TRUE(device->TickUntil([&] { return done; }));
-        return answer;
-    }
-
-    int64_t serverAhead = 0;
-    server::TempDir storage;
-    std::unique_ptr<server::Database> database;
-    std::unique_ptr<maker::MakerServer> makerServer;
-    int port = 0;
-    std::mutex mutex;
-    std::vector<SeenRequest> seen;
-    std::unique_ptr<SdkTestWorld> device;
-    Qiri* qiri = nullptr;
-    Component* runner_ = nullptr;
-};
+using QiriTest = QiriFixture;
 
 TEST_F(QiriTest, RequestTextHasTheCommonFieldsInOrderAndEscapesTexts) {
     maker::Params extra = {{"mp_id", int32_t{3}}, {"type", std::string("sh\"ow")}};
