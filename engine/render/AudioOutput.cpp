@@ -19,7 +19,7 @@ AudioOutput::AudioOutput(const std::function<void(const std::string&)>& log) {
         return;
     }
     Mix_AllocateChannels(16);
-    playingOn_.assign(16, nullptr);
+    channels_.resize(16);
     open_ = true;
 }
 
@@ -69,30 +69,36 @@ AudioOutput::Converted* AudioOutput::Convert(const std::shared_ptr<const void>& 
     return &clips_.emplace(owner.get(), std::move(clip)).first->second;
 }
 
-int AudioOutput::Play(const std::shared_ptr<const void>& owner, std::span<const float> samples,
-                      int sampleRate, int channels, float volume, bool loop) {
-    if (!open_ || !owner) return -1;
+AudioOutput::Voice AudioOutput::Play(const std::shared_ptr<const void>& owner, std::span<const float> samples,
+                                     int sampleRate, int channels, float volume, bool loop) {
+    if (!open_ || !owner) return {};
     Converted* clip = Convert(owner, samples, sampleRate, channels);
-    if (!clip) return -1;
+    if (!clip) return {};
     int channel = Mix_PlayChannel(-1, clip->chunk, loop ? -1 : 0);
-    if (channel < 0) return -1;
-    if (std::size_t(channel) >= playingOn_.size()) playingOn_.resize(std::size_t(channel) + 1, nullptr);
-    playingOn_[std::size_t(channel)] = owner.get();
-    SetVolume(channel, volume);
-    return channel;
+    if (channel < 0) return {};
+    if (std::size_t(channel) >= channels_.size()) channels_.resize(std::size_t(channel) + 1);
+    channels_[std::size_t(channel)] = {owner.get(), ++serial_};
+    Voice voice{channel, serial_};
+    SetVolume(voice, volume);
+    return voice;
 }
 
-void AudioOutput::Stop(int channel) {
-    if (open_ && channel >= 0) Mix_HaltChannel(channel);
+bool AudioOutput::Current(Voice voice) const {
+    return open_ && voice.channel >= 0 && std::size_t(voice.channel) < channels_.size() &&
+           channels_[std::size_t(voice.channel)].serial == voice.serial;
 }
 
-bool AudioOutput::IsPlaying(int channel) const {
-    return open_ && channel >= 0 && Mix_Playing(channel) != 0;
+void AudioOutput::Stop(Voice voice) {
+    if (Current(voice)) Mix_HaltChannel(voice.channel);
 }
 
-void AudioOutput::SetVolume(int channel, float volume) {
-    if (!open_ || channel < 0) return;
-    Mix_Volume(channel, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+bool AudioOutput::IsPlaying(Voice voice) const {
+    return Current(voice) && Mix_Playing(voice.channel) != 0;
+}
+
+void AudioOutput::SetVolume(Voice voice, float volume) {
+    if (!Current(voice)) return;
+    Mix_Volume(voice.channel, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
 }
 
 void AudioOutput::SetMasterVolume(float volume) {
@@ -103,8 +109,8 @@ void AudioOutput::SetMasterVolume(float volume) {
 void AudioOutput::Collect() {
     std::erase_if(clips_, [&](auto& item) {
         if (!item.second.owner.expired()) return false;
-        for (std::size_t ch = 0; ch < playingOn_.size(); ++ch)
-            if (playingOn_[ch] == item.first && Mix_Playing(int(ch))) return false;
+        for (std::size_t ch = 0; ch < channels_.size(); ++ch)
+            if (channels_[ch].clip == item.first && Mix_Playing(int(ch))) return false;
         Mix_FreeChunk(item.second.chunk);
         return true;
     });

@@ -23,7 +23,9 @@ struct Frame {
         vertex.tex_coord = {tu, tv};
         return vertex;
     }
-    SDL_Vertex At(float u, float v) const { return At(u, v, u, v); }
+    SDL_Vertex At(float u, float v) const {
+        return At(u, v, c.u0 + u * (c.u1 - c.u0), c.v0 + v * (c.v1 - c.v0));
+    }
 };
 
 float Length(Corner a, Corner b) {
@@ -37,13 +39,22 @@ SDL_FPoint SquareEdge(float angle) {
     return {0.5f + dx * t, 0.5f + dy * t};
 }
 
-void DrawRadial(SDL_Renderer* renderer, const Frame& f, float fill) {
+void DrawRadial(SDL_Renderer* renderer, const Frame& f) {
     constexpr float kTurn = 2 * std::numbers::pi_v<float>;
-    float end = std::clamp(fill, 0.0f, 1.0f) * kTurn;
-    std::vector<float> angles = {0};
-    for (float corner = kTurn / 8; corner < end; corner += kTurn / 4)
-        angles.push_back(corner);
-    angles.push_back(end);
+    const DrawCommand& c = f.c;
+    float direction = c.radialClockwise ? 1.0f : -1.0f;
+    float start = float(c.radialStart) * kTurn / 4;
+    float sweep = std::clamp(c.radialFill, 0.0f, 1.0f) * kTurn;
+    // The square's corners are where the fan's outline bends.
+    std::vector<float> angles = {start};
+    float firstCorner = kTurn / 8 + kTurn / 4 * std::floor((start - kTurn / 8) / (kTurn / 4));
+    for (int k = -1; k < 6; ++k) {
+        float corner = firstCorner + direction * float(k) * kTurn / 4;
+        float along = (corner - start) * direction;
+        if (along > 0 && along < sweep) angles.push_back(corner);
+    }
+    std::sort(angles.begin() + 1, angles.end(), [&](float a, float b) { return (a - b) * direction < 0; });
+    angles.push_back(start + direction * sweep);
     std::vector<SDL_Vertex> vertices;
     SDL_Vertex centre = f.At(0.5f, 0.5f);
     for (std::size_t i = 1; i < angles.size(); ++i) {
@@ -52,7 +63,7 @@ void DrawRadial(SDL_Renderer* renderer, const Frame& f, float fill) {
         vertices.push_back(f.At(a.x, a.y));
         vertices.push_back(f.At(b.x, b.y));
     }
-    SDL_RenderGeometry(renderer, f.c.texture, vertices.data(), int(vertices.size()), nullptr, 0);
+    SDL_RenderGeometry(renderer, c.texture, vertices.data(), int(vertices.size()), nullptr, 0);
 }
 
 void DrawSliced(SDL_Renderer* renderer, const Frame& f) {
@@ -62,8 +73,8 @@ void DrawSliced(SDL_Renderer* renderer, const Frame& f) {
     float bx = std::min(c.slicePixelsX, width / 2), by = std::min(c.slicePixelsY, height / 2);
     float us[4] = {0, bx / width, 1 - bx / width, 1};
     float vs[4] = {0, by / height, 1 - by / height, 1};
-    float tus[4] = {0, c.sliceU, 1 - c.sliceU, 1};
-    float tvs[4] = {0, c.sliceV, 1 - c.sliceV, 1};
+    float tus[4] = {c.u0, c.sliceU, 1 - c.sliceU, c.u1};
+    float tvs[4] = {c.v0, c.sliceV, 1 - c.sliceV, c.v1};
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     for (int row = 0; row < 4; ++row)
@@ -84,8 +95,14 @@ void DrawSliced(SDL_Renderer* renderer, const Frame& f) {
 
 void Draw(SDL_Renderer* renderer, const DrawCommand& c) {
     if (c.a == 0 || c.radialFill <= 0) return;
+    if (c.clipW >= 0) {
+        SDL_Rect clip{c.clipX, c.clipY, c.clipW, c.clipH};
+        SDL_RenderSetClipRect(renderer, &clip);
+    } else {
+        SDL_RenderSetClipRect(renderer, nullptr);
+    }
     Frame f{c, SDL_Color{c.r, c.g, c.b, c.a}};
-    if (c.radialFill < 1) return DrawRadial(renderer, f, c.radialFill);
+    if (c.radialFill < 1) return DrawRadial(renderer, f);
     if (c.texture && (c.sliceU > 0 || c.sliceV > 0)) return DrawSliced(renderer, f);
     const auto& k = c.corners;
     bool upright = k[0].y == k[1].y && k[0].x == k[3].x && k[1].x > k[0].x && k[3].y > k[0].y;
@@ -98,7 +115,12 @@ void Draw(SDL_Renderer* renderer, const DrawCommand& c) {
         }
         SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(c.texture, c.a);
-        SDL_RenderCopyF(renderer, c.texture, nullptr, &rect);
+        int tw = 0, th = 0;
+        SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
+        SDL_Rect source{int(std::lround(c.u0 * float(tw))), int(std::lround(c.v0 * float(th))),
+                        int(std::lround((c.u1 - c.u0) * float(tw))),
+                        int(std::lround((c.v1 - c.v0) * float(th)))};
+        SDL_RenderCopyF(renderer, c.texture, &source, &rect);
         return;
     }
     SDL_Vertex quad[4] = {f.At(0, 0), f.At(1, 0), f.At(1, 1), f.At(0, 1)};

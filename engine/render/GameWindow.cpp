@@ -1,0 +1,206 @@
+#include "engine/render/GameWindow.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/testing/ScreenshotHook.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Selectable.h"
+
+#include <SDL2/SDL.h>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+#include <thread>
+
+namespace dc::render {
+namespace {
+
+// Taken during static initialisation, before main: the start of the process
+// as far as first-frame timing is concerned.
+const auto kProcessStart = std::chrono::steady_clock::now();
+
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+class WindowPresenter : public Component {
+public:
+    GameWindow* window = nullptr;
+    void LateUpdate() override {
+        if (window) window->Present();
+    }
+};
+
+InputField* FocusedField(World& world) {
+    InputField* focused = nullptr;
+    world.ForEachObject([&](GameObject& object) {
+        if (focused) return false;
+        if (auto* field = object.GetComponent<InputField>();
+            field && field->focused() && field->IsInteractable())
+            focused = field;
+        return true;
+    });
+    return focused;
+}
+
+} // namespace
+
+std::unique_ptr<GameWindow> GameWindow::Open(World& world, const Options& options, std::string& error) {
+    std::unique_ptr<GameWindow> gw(new GameWindow(world));
+    gw->options_ = options;
+    gw->window_ = SdlWindow::Open(options.window, error);
+    if (!gw->window_) return nullptr;
+    gw->drawer_ = std::make_unique<SceneDrawer>(gw->window_->renderer(), options.fontFolder);
+    if (!gw->drawer_->texts().fontsLoaded())
+        world.log().Warning("No font in " + options.fontFolder.string() + ": texts are not drawn");
+    gw->audio_ = std::make_unique<AudioOutput>([&world](const std::string& line) { world.log().Info(line); });
+    gw->sounds_ = std::make_unique<SoundPlayer>(*gw->audio_);
+
+    World::Scope scope(world);
+    GameObject& presenter = GameObject::Create("GameWindow");
+    presenter.DontDestroyOnLoad();
+    presenter.AddComponent<WindowPresenter>().window = gw.get();
+    gw->presenter_ = &presenter;
+    GameWindow* self = gw.get();
+    world.singleton<ScreenshotHook>().take = [self](const std::filesystem::path& file, std::string& why) {
+        return self->Screenshot(file, why);
+    };
+    return gw;
+}
+
+GameWindow::~GameWindow() {
+    if (presenter_) {
+        if (auto* p = presenter_->GetComponent<WindowPresenter>()) p->window = nullptr;
+    }
+    world_.singleton<ScreenshotHook>().take = nullptr;
+    world_.log().Info(StatsLine());
+}
+
+void GameWindow::Run() {
+    while (!closed_ && !world_.application().quitRequested())
+        world_.tick();
+}
+
+Vector2 GameWindow::ToCanvas(int windowX, int windowY) const {
+    float density = window_->pixelsPerWindowUnit();
+    Letterbox box = window_->letterbox();
+    return {box.ToCanvasX(float(windowX) * density), box.ToCanvasY(float(windowY) * density)};
+}
+
+Selectable* GameWindow::TargetAt(Vector2 point) {
+    GameObject* hit = HitTest(world_, point);
+    return hit ? PressTarget(*hit) : nullptr;
+}
+
+void GameWindow::HandleEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            closed_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                if (!minimised_) world_.application().SetPaused(true);
+                minimised_ = true;
+            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                       e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                if (minimised_) world_.application().SetPaused(false);
+                minimised_ = false;
+                forceDraw_ = true;
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                forceDraw_ = true;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            world_.application().SetPaused(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            world_.application().SetPaused(false);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // A click is a press and a release on the same element, as on a phone.
+            if (e.button.button == SDL_BUTTON_LEFT) pressed_ = TargetAt(ToCanvas(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                Vector2 at = ToCanvas(e.button.x, e.button.y);
+                if (pressed_ && TargetAt(at) == pressed_) ClickAt(world_, at);
+                pressed_ = nullptr;
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+                world_.input().PressKey("Escape");
+            } else if (InputField* field = FocusedField(world_)) {
+                if (e.key.keysym.sym == SDLK_BACKSPACE) field->Backspace();
+                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) field->EndEdit();
+            }
+            break;
+        case SDL_TEXTINPUT:
+            if (InputField* field = FocusedField(world_)) field->Append(e.text.text);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void GameWindow::Present() {
+    double cpuStart = ThreadCpuMs();
+    HandleEvents();
+    sounds_->Update(world_);
+    ++stats_.frames;
+    if (!minimised_) {
+        double drawStart = ThreadCpuMs();
+        bool changed = drawer_->Prepare(world_, window_->letterbox());
+        if (changed || forceDraw_) {
+            drawer_->Draw();
+            SDL_RenderPresent(window_->renderer());
+            forceDraw_ = false;
+            ++stats_.drawnFrames;
+            if (stats_.firstFrameMs < 0)
+                stats_.firstFrameMs = std::chrono::duration<double, std::milli>(
+                                          std::chrono::steady_clock::now() - kProcessStart)
+                                          .count();
+        }
+        stats_.drawCpuMsTotal += ThreadCpuMs() - drawStart;
+    }
+    stats_.cpuMsTotal += ThreadCpuMs() - cpuStart;
+
+    // Keep to the frame rate; an unchanged or hidden frame sleeps the whole period.
+    auto now = std::chrono::steady_clock::now();
+    auto period = std::chrono::microseconds(1'000'000 / std::max(1, minimised_ ? 10 : options_.maxFps));
+    if (nextFrame_ < now - period) nextFrame_ = now; // fell behind: do not try to catch up
+    nextFrame_ += period;
+    if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+}
+
+bool GameWindow::Screenshot(const std::filesystem::path& file, std::string& error) {
+    drawer_->Prepare(world_, window_->letterbox());
+    drawer_->Draw();
+    bool ok = window_->SaveCanvasPng(file, error);
+    SDL_RenderPresent(window_->renderer());
+    return ok;
+}
+
+std::string GameWindow::StatsLine() const {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Window: %llu frames, %llu drawn; first frame %.0f ms after start; %.2f ms CPU per frame "
+                  "(%.2f ms drawing); peak memory %.1f MB",
+                  static_cast<unsigned long long>(stats_.frames),
+                  static_cast<unsigned long long>(stats_.drawnFrames), stats_.firstFrameMs,
+                  stats_.cpuMsPerFrame(), stats_.frames ? stats_.drawCpuMsTotal / double(stats_.frames) : 0.0,
+                  double(usage.ru_maxrss) / 1024);
+    return line;
+}
+
+} // namespace dc::render

@@ -1,0 +1,273 @@
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/render/GameWindow.h"
+#include "engine/testing/Driver.h"
+#include "engine/ui/Audio.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_mixer.h>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace dc::render {
+namespace {
+
+// A real window on SDL's offscreen video driver (no display needed) showing a
+// 360 x 640 window: half the canvas size, so canvas (x, y) is window (x/2, y/2).
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        folder = std::filesystem::temp_directory_path() /
+                 ("dc_window_test_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        WorldOptions options;
+        options.logToConsole = false;
+        world = std::make_unique<World>(options);
+        GameWindow::Options wo;
+        wo.window.width = 360;
+        wo.window.height = 640;
+        wo.window.software = true;
+        wo.window.vsync = false;
+        wo.maxFps = 1000;
+        std::string error;
+        window = GameWindow::Open(*world, wo, error);
+        ASSERT_NE(window, nullptr) << error;
+    }
+    void TearDown() override {
+        window.reset();
+        world.reset();
+        if (!HasFailure()) std::filesystem::remove_all(folder);
+    }
+
+    // A coloured box at canvas rectangle (x, y, w, h), top-left origin.
+    GameObject& Box(const char* name, float x, float y, float w, float h, Color colour,
+                    GameObject* parent = nullptr) {
+        World::Scope scope(*world);
+        GameObject& box = GameObject::Create(name, parent);
+        auto& t = box.transform();
+        t.anchorMin = t.anchorMax = {0, 1};
+        t.pivot = {0, 1};
+        t.anchoredPosition = {x, -y};
+        t.sizeDelta = {w, h};
+        box.AddComponent<Image>().color = colour;
+        return box;
+    }
+
+    SDL_Color PixelOfScreenshot(const std::filesystem::path& png, float canvasX, float canvasY) {
+        SDL_Surface* loaded = IMG_Load(png.string().c_str());
+        EXPECT_NE(loaded, nullptr) << IMG_GetError();
+        if (!loaded) return {};
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        int x = int(canvasX * float(rgba->w) / kCanvasWidth),
+            y = int(canvasY * float(rgba->h) / kCanvasHeight);
+        auto* px = static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+        SDL_Color c{px[0], px[1], px[2], px[3]};
+        SDL_FreeSurface(rgba);
+        SDL_FreeSurface(loaded);
+        return c;
+    }
+
+    void Mouse(Uint32 type, float canvasX, float canvasY) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = int(canvasX / 2);
+        e.button.y = int(canvasY / 2);
+        e.button.windowID = SDL_GetWindowID(window->window().window());
+        SDL_PushEvent(&e);
+    }
+    void WindowEvent(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        e.window.windowID = SDL_GetWindowID(window->window().window());
+        SDL_PushEvent(&e);
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<World> world;
+    std::unique_ptr<GameWindow> window;
+};
+
+TEST_F(WindowTest, ScreenshotShowsImagesInDrawingOrderAndRotation) {
+    Box("Back", 0, 0, 720, 1280, Color::FromBytes(0, 0, 255));
+    Box("Red", 100, 100, 200, 200, Color::FromBytes(255, 0, 0));
+    Box("OnTop", 200, 200, 200, 200, Color::FromBytes(0, 255, 0)); // later sibling covers the red corner
+    GameObject& turned = Box("Turned", 400, 800, 200, 200, Color::FromBytes(255, 255, 0));
+    turned.transform().pivot = {0.5f, 0.5f};
+    turned.transform().anchoredPosition = {500, -900};
+    turned.transform().rotationZ = 45;
+    world->tick();
+    Driver driver(*world);
+    ASSERT_TRUE(driver.Screenshot(folder / "shot.png")) << driver.error();
+
+    SDL_Color red = PixelOfScreenshot(folder / "shot.png", 150, 150);
+    SDL_Color green = PixelOfScreenshot(folder / "shot.png", 250, 250);
+    SDL_Color blue = PixelOfScreenshot(folder / "shot.png", 600, 100);
+    EXPECT_EQ(red.r, 255);
+    EXPECT_EQ(red.g, 0);
+    EXPECT_EQ(green.g, 255);
+    EXPECT_EQ(green.r, 0);
+    EXPECT_EQ(blue.b, 255);
+    // The turned square's corner (410, 810) is background; its diamond tip (500, 770) is yellow.
+    EXPECT_EQ(PixelOfScreenshot(folder / "shot.png", 410, 810).b, 255);
+    SDL_Color tip = PixelOfScreenshot(folder / "shot.png", 500, 775);
+    EXPECT_EQ(tip.r, 255);
+    EXPECT_EQ(tip.g, 255);
+}
+
+TEST_F(WindowTest, TextIsDrawnInItsRectangle) {
+    Box("Back", 0, 0, 720, 1280, Color::black());
+    GameObject& label = Box("Label", 0, 500, 720, 200, Color::clear());
+    {
+        World::Scope scope(*world);
+        auto& text = label.AddComponent<Text>();
+        text.text = "WWWWWW";
+        text.fontSize = 120;
+        text.color = Color::white();
+    }
+    world->tick();
+    ASSERT_TRUE(window->drawer().texts().fontsLoaded());
+    Driver driver(*world);
+    ASSERT_TRUE(driver.Screenshot(folder / "text.png")) << driver.error();
+    int lit = 0;
+    for (float x = 20; x < 700; x += 10)
+        lit += PixelOfScreenshot(folder / "text.png", x, 600).r > 128;
+    EXPECT_GT(lit, 10);
+    EXPECT_EQ(PixelOfScreenshot(folder / "text.png", 360, 300).r, 0);
+}
+
+TEST_F(WindowTest, MouseClicksReachInteractableButtonsOnly) {
+    int clicks = 0;
+    GameObject& button = Box("Button", 100, 100, 200, 100, Color::white());
+    GameObject& other = Box("Other", 100, 400, 200, 100, Color::white());
+    {
+        World::Scope scope(*world);
+        button.AddComponent<Button>().onClick.AddListener([&] { ++clicks; });
+        other.AddComponent<Button>();
+    }
+    world->tick();
+    Mouse(SDL_MOUSEBUTTONDOWN, 150, 150);
+    Mouse(SDL_MOUSEBUTTONUP, 160, 160);
+    world->tick();
+    EXPECT_EQ(clicks, 1);
+
+    Mouse(SDL_MOUSEBUTTONDOWN, 150, 150); // pressed here, released on another button: no click
+    Mouse(SDL_MOUSEBUTTONUP, 150, 450);
+    world->tick();
+    EXPECT_EQ(clicks, 1);
+
+    button.GetComponent<Button>()->interactable = false;
+    Mouse(SDL_MOUSEBUTTONDOWN, 150, 150);
+    Mouse(SDL_MOUSEBUTTONUP, 150, 150);
+    world->tick();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowTest, NonInteractableButtonsAreDimmed) {
+    Box("Back", 0, 0, 720, 1280, Color::black());
+    GameObject& button = Box("Button", 100, 100, 200, 100, Color::white());
+    {
+        World::Scope scope(*world);
+        button.AddComponent<Button>().interactable = false;
+    }
+    world->tick();
+    Driver driver(*world);
+    ASSERT_TRUE(driver.Screenshot(folder / "dim.png")) << driver.error();
+    SDL_Color c = PixelOfScreenshot(folder / "dim.png", 150, 150);
+    EXPECT_GT(c.r, 60);
+    EXPECT_LT(c.r, 140);
+}
+
+class KeyWatcher : public Component {
+public:
+    int escapes = 0;
+    void Update() override { escapes += world().input().GetKeyDown("Escape"); }
+};
+
+TEST_F(WindowTest, EscapeIsTheBackKeyAndMinimisingPauses) {
+    KeyWatcher* watcher;
+    {
+        World::Scope scope(*world);
+        watcher = &GameObject::Create("Watcher").AddComponent<KeyWatcher>();
+    }
+    world->tick();
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&key);
+    world->tick(); // the window takes the key at the end of this frame
+    world->tick(); // and the game sees it during this one
+    world->tick();
+    EXPECT_EQ(watcher->escapes, 1);
+
+    WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    world->tick();
+    EXPECT_TRUE(world->application().isPaused());
+    WindowEvent(SDL_WINDOWEVENT_RESTORED);
+    world->tick();
+    EXPECT_FALSE(world->application().isPaused());
+}
+
+TEST_F(WindowTest, AnUnchangedPictureIsNotDrawnAgain) {
+    GameObject& box = Box("Box", 0, 0, 100, 100, Color::white());
+    world->tick();
+    std::uint64_t drawn = window->stats().drawnFrames;
+    world->tick();
+    world->tick();
+    EXPECT_EQ(window->stats().drawnFrames, drawn);
+    box.transform().anchoredPosition.x += 10;
+    world->tick();
+    EXPECT_EQ(window->stats().drawnFrames, drawn + 1);
+    EXPECT_GE(window->stats().firstFrameMs, 0);
+}
+
+TEST_F(WindowTest, SoundFollowsTheAudioSourceModel) {
+    ASSERT_TRUE(window->soundAvailable()); // the dummy driver is a real device that plays nowhere
+    auto clip = std::make_shared<AudioClip>();
+    clip->samples.assign(44100 * 2, 0.1f); // two seconds
+    AudioSource* source;
+    {
+        World::Scope scope(*world);
+        source = &GameObject::Create("Speaker").AddComponent<AudioSource>();
+        source->clip = clip;
+    }
+    world->tick();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    source->Play();
+    world->tick();
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    source->Stop();
+    world->tick();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    source->PlayOneShot(clip);
+    source->PlayOneShot(clip);
+    world->tick();
+    EXPECT_EQ(Mix_Playing(-1), 2); // one-shots overlap
+}
+
+TEST(AudioOutput, NoDeviceMeansSilenceAndOneLogLine) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    std::vector<std::string> lines;
+    AudioOutput output([&](const std::string& line) { lines.push_back(line); });
+    EXPECT_FALSE(output.available());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Sound is off"), std::string::npos);
+    auto owner = std::make_shared<int>(0);
+    std::vector<float> samples(100, 0.5f);
+    AudioOutput::Voice voice = output.Play(owner, samples, 44100, 1, 1, false);
+    EXPECT_EQ(voice.channel, -1);
+    EXPECT_FALSE(output.IsPlaying(voice));
+    output.Stop(voice);
+}
+
+} // namespace
+} // namespace dc::render

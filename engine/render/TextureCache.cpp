@@ -1,0 +1,42 @@
+#include "engine/render/TextureCache.h"
+
+#include "engine/ui/Sprite.h"
+
+#include <SDL2/SDL.h>
+
+namespace dc::render {
+
+TextureCache::~TextureCache() {
+    for (auto& [key, entry] : textures_)
+        SDL_DestroyTexture(entry.texture);
+}
+
+SDL_Texture* TextureCache::Get(const std::shared_ptr<Sprite>& sprite) {
+    if (!sprite || sprite->width <= 0 || sprite->height <= 0) return nullptr;
+    auto found = textures_.find(sprite.get());
+    if (found != textures_.end()) {
+        if (!found->second.sprite.expired()) return found->second.texture;
+        // A new sprite at the address of a freed one.
+        SDL_DestroyTexture(found->second.texture);
+        textures_.erase(found);
+        ++generation_;
+    }
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                             sprite->width, sprite->height);
+    if (!texture) return nullptr;
+    SDL_UpdateTexture(texture, nullptr, sprite->pixels.data(), sprite->width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    textures_[sprite.get()] = Entry{sprite, texture};
+    return texture;
+}
+
+void TextureCache::Collect() {
+    std::erase_if(textures_, [&](auto& item) {
+        if (!item.second.sprite.expired()) return false;
+        SDL_DestroyTexture(item.second.texture);
+        ++generation_;
+        return true;
+    });
+}
+
+} // namespace dc::render

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace dc {
+struct Sprite;
+}
+
+namespace dc::render {
+
+// One texture per sprite, made on first draw and freed once the sprite is gone.
+class TextureCache {
+public:
+    explicit TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    SDL_Texture* Get(const std::shared_ptr<Sprite>& sprite);
+    // Frees the textures of sprites that no longer exist.
+    void Collect();
+    // Grows whenever a texture is freed: a drawn frame that names the same
+    // textures is then not necessarily the same picture.
+    std::uint64_t generation() const { return generation_; }
+    std::size_t size() const { return textures_.size(); }
+
+private:
+    struct Entry {
+        std::weak_ptr<Sprite> sprite;
+        SDL_Texture* texture = nullptr;
+    };
+    SDL_Renderer* renderer_;
+    std::unordered_map<const Sprite*, Entry> textures_;
+    std::uint64_t generation_ = 0;
+};
+
+} // namespace dc::render
