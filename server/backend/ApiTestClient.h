@@ -16,7 +16,10 @@ struct ApiAnswer {
 // A blocking client of the back-end API on 127.0.0.1, for tests and tools.
 class ApiTestClient {
 public:
-    explicit ApiTestClient(int port) : http("127.0.0.1", port) { http.set_read_timeout(10); }
+    explicit ApiTestClient(int port) : http("127.0.0.1", port) {
+        http.set_read_timeout(10);
+        http.set_tcp_nodelay(true);
+    }
 
     // POST /Client/<operation> with `body` (sent as it stands when it is a string).
     ApiAnswer Call(const std::string& operation, const nlohmann::json& body, const std::string& ticket = "") {

@@ -23,6 +23,7 @@ public:
 
 private:
     httplib::Server http;
+    int listenSocket = -1;
     std::atomic<bool> listening{false};
     std::thread listener;
 };
