@@ -14,15 +14,7 @@ ChatServer::~ChatServer() {
 
 uint16_t ChatServer::Start(const ChatServerOptions& options) {
     options_ = options;
-    EnetServiceOptions transport;
-    transport.bindAddress = options.bindAddress;
-    transport.port = options.port;
-    transport.hosts = options.hosts;
-    transport.peerTimeoutMs = options.peerTimeoutMs;
-    transport.maxMessagesPerSecond = options.maxMessagesPerSecond;
-    transport.messageBurst = options.messageBurst;
-    transport.maxMessageBytes = options.maxMessageBytes;
-    return service_.Start(transport, *this);
+    return service_.Start(options.transport, *this);
 }
 
 void ChatServer::Stop() {

@@ -12,17 +12,19 @@
 
 namespace dc::server {
 
+inline EnetServiceOptions ChatTransportDefaults() {
+    EnetServiceOptions transport;
+    transport.maxMessagesPerSecond = 50;
+    transport.messageBurst = 100;
+    transport.maxMessageBytes = 16 * 1024;
+    return transport;
+}
+
 struct ChatServerOptions {
-    std::string bindAddress = "127.0.0.1";
-    uint16_t port = 0; // 0: chosen by the OS
-    int hosts = 3;
+    EnetServiceOptions transport = ChatTransportDefaults();
     // Same relay tokens as the relay service.
     std::string tokenKey;
     std::string appId;
-    uint32_t peerTimeoutMs = 10000;
-    double maxMessagesPerSecond = 50;
-    double messageBurst = 100;
-    size_t maxMessageBytes = 16 * 1024;
     size_t maxFriends = 1024; // presence subscriptions of one user
 };
 

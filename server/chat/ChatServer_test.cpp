@@ -49,7 +49,7 @@ protected:
         ChatServerOptions options;
         options.tokenKey = kKey;
         options.appId = kAppId;
-        options.hosts = 2;
+        options.transport.hosts = 2;
         port_ = server_.Start(options);
         ASSERT_NE(port_, 0);
     }

@@ -72,8 +72,8 @@ void ServerHost::StartServices() {
     }
     if (runs("relay")) {
         RelayServerOptions relayOptions;
-        relayOptions.bindAddress = settings.host;
-        relayOptions.port = static_cast<uint16_t>(ConfiguredPort("relay"));
+        relayOptions.transport.bindAddress = settings.host;
+        relayOptions.transport.port = static_cast<uint16_t>(ConfiguredPort("relay"));
         relayOptions.tokenKey = relayKey;
         relayOptions.appId = settings.backend.relayAppId;
         auto relay = std::make_shared<RelayServer>();
@@ -91,8 +91,8 @@ void ServerHost::StartServices() {
     }
     if (runs("chat")) {
         ChatServerOptions chatOptions;
-        chatOptions.bindAddress = settings.host;
-        chatOptions.port = static_cast<uint16_t>(ConfiguredPort("chat"));
+        chatOptions.transport.bindAddress = settings.host;
+        chatOptions.transport.port = static_cast<uint16_t>(ConfiguredPort("chat"));
         chatOptions.tokenKey = relayKey;
         chatOptions.appId = settings.backend.relayAppId; // the chat accepts the relay's tokens
         auto chat = std::make_shared<ChatServer>();

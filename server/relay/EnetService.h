@@ -43,7 +43,7 @@ public:
 struct EnetServiceOptions {
     std::string bindAddress = "127.0.0.1";
     uint16_t port = 0; // 0: chosen by the OS
-    int hosts = 1;     // each ENet host holds at most 4,095 peers; all share the one port
+    int hosts = 3;     // each ENet host holds at most 4,095 peers; all share the one port
     int peersPerHost = 4095;
     uint32_t peerTimeoutMs = 10000; // a peer that stops answering is dropped after this
     double maxMessagesPerSecond = 100;

@@ -40,15 +40,7 @@ RelayServer::~RelayServer() {
 
 uint16_t RelayServer::Start(const RelayServerOptions& options) {
     options_ = options;
-    EnetServiceOptions transport;
-    transport.bindAddress = options.bindAddress;
-    transport.port = options.port;
-    transport.hosts = options.hosts;
-    transport.peerTimeoutMs = options.peerTimeoutMs;
-    transport.maxMessagesPerSecond = options.maxMessagesPerSecond;
-    transport.messageBurst = options.messageBurst;
-    transport.maxMessageBytes = options.maxMessageBytes;
-    return service_.Start(transport, *this);
+    return service_.Start(options.transport, *this);
 }
 
 void RelayServer::Stop() {

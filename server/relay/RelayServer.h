@@ -16,16 +16,10 @@
 namespace dc::server {
 
 struct RelayServerOptions {
-    std::string bindAddress = "127.0.0.1";
-    uint16_t port = 0; // 0: chosen by the OS
-    int hosts = 3;     // 3 × 4,095 peers behind the one port
+    EnetServiceOptions transport; // 3 hosts: 3 × 4,095 peers behind the one port
     // Relay tokens are checked against this key and application id (server/common/RelayToken.h).
     std::string tokenKey;
     std::string appId;
-    uint32_t peerTimeoutMs = 10000;
-    double maxMessagesPerSecond = 100;
-    double messageBurst = 200;
-    size_t maxMessageBytes = 8 * 1024;
     int maxRoomsPerMinute = 30; // rooms one player name may create in any minute
 };
 

@@ -150,12 +150,9 @@ TEST_F(RelayFixture, EarliestRemainingPlayerBecomesMasterWithANoticeToAll) {
 }
 
 TEST_F(RelayFixture, PropertiesAndEventsReachTheOtherPlayers) {
-    TestClient& a = Connected("A");
-    ASSERT_TRUE(a.client.CreateRoom("r", RelayRoomOptions{}));
-    ASSERT_TRUE(PumpUntil([&] { return a.seen.Saw("joined"); }));
-    TestClient& b = Connected("B");
-    ASSERT_TRUE(b.client.JoinRoom("r"));
-    ASSERT_TRUE(PumpUntil([&] { return b.seen.Saw("joined"); }));
+    auto room = TwoInRoom();
+    TestClient& a = room.first;
+    TestClient& b = room.second;
 
     ASSERT_TRUE(a.client.SetCustomProperties({{"bt", "1,2;2.0"}}));
     ASSERT_TRUE(PumpUntil([&] { return b.seen.Saw("property:bt") && a.seen.Saw("property:bt"); }));
@@ -177,15 +174,12 @@ TEST_F(RelayFixture, PropertiesAndEventsReachTheOtherPlayers) {
 
 TEST_F(RelayFixture, TenThousandEventsFromOneSenderArriveInOrder) {
     RelayServerOptions options;
-    options.maxMessagesPerSecond = 1e6;
-    options.messageBurst = 1e6;
+    options.transport.maxMessagesPerSecond = 1e6;
+    options.transport.messageBurst = 1e6;
     StartServer(options);
-    TestClient& a = Connected("A");
-    ASSERT_TRUE(a.client.CreateRoom("r", RelayRoomOptions{}));
-    ASSERT_TRUE(PumpUntil([&] { return a.seen.Saw("joined"); }));
-    TestClient& b = Connected("B");
-    ASSERT_TRUE(b.client.JoinRoom("r"));
-    ASSERT_TRUE(PumpUntil([&] { return a.seen.Saw("entered:B"); }));
+    auto room = TwoInRoom();
+    TestClient& a = room.first;
+    TestClient& b = room.second;
 
     constexpr int kEvents = 10000;
     for (int i = 0; i < kEvents; ++i)
@@ -197,12 +191,9 @@ TEST_F(RelayFixture, TenThousandEventsFromOneSenderArriveInOrder) {
 }
 
 TEST_F(RelayFixture, PausedClientWithShortBackgroundTimeoutIsSeenLeaving) {
-    TestClient& a = Connected("A");
-    ASSERT_TRUE(a.client.CreateRoom("r", RelayRoomOptions{}));
-    ASSERT_TRUE(PumpUntil([&] { return a.seen.Saw("joined"); }));
-    TestClient& b = Connected("B");
-    ASSERT_TRUE(b.client.JoinRoom("r"));
-    ASSERT_TRUE(PumpUntil([&] { return a.seen.Saw("entered:B"); }));
+    auto room = TwoInRoom();
+    TestClient& a = room.first;
+    TestClient& b = room.second;
 
     // An event queued just before the pause still goes out: pending commands are sent on pause.
     ASSERT_TRUE(a.client.RaiseEvent(175, wire::Value(7)));
@@ -269,12 +260,9 @@ TEST_F(RelayFixture, AuthenticationIsRefusedWithAReason) {
 }
 
 TEST_F(RelayFixture, SecondConnectionOfAPlayerEndsTheFirst) {
-    TestClient& first = Connected("A");
-    ASSERT_TRUE(first.client.CreateRoom("r", RelayRoomOptions{}));
-    ASSERT_TRUE(PumpUntil([&] { return first.seen.Saw("joined"); }));
-    TestClient& watcher = Connected("W");
-    ASSERT_TRUE(watcher.client.JoinRoom("r"));
-    ASSERT_TRUE(PumpUntil([&] { return watcher.seen.Saw("joined"); }));
+    auto room = TwoInRoom("A", "W");
+    TestClient& first = room.first;
+    TestClient& watcher = room.second;
 
     TestClient& second = Connected("A");
     ASSERT_TRUE(PumpUntil([&] { return first.seen.Saw("disconnected") && watcher.seen.Saw("left:A"); }));
@@ -283,12 +271,9 @@ TEST_F(RelayFixture, SecondConnectionOfAPlayerEndsTheFirst) {
 }
 
 TEST_F(RelayFixture, GarbagePacketDisconnectsOnlyItsSender) {
-    TestClient& a = Connected("A");
-    ASSERT_TRUE(a.client.CreateRoom("r", RelayRoomOptions{}));
-    ASSERT_TRUE(PumpUntil([&] { return a.seen.Saw("joined"); }));
-    TestClient& b = Connected("B");
-    ASSERT_TRUE(b.client.JoinRoom("r"));
-    ASSERT_TRUE(PumpUntil([&] { return a.seen.Saw("entered:B"); }));
+    auto room = TwoInRoom();
+    TestClient& a = room.first;
+    TestClient& b = room.second;
 
     EnetClientConnection raw;
     ASSERT_TRUE(raw.Connect("127.0.0.1", port_));
@@ -322,9 +307,9 @@ TEST_F(RelayFixture, GarbagePacketDisconnectsOnlyItsSender) {
 
 TEST_F(RelayFixture, PerPeerLimitsAreRefusedWithAReason) {
     RelayServerOptions options;
-    options.maxMessagesPerSecond = 5;
-    options.messageBurst = 5;
-    options.maxMessageBytes = 100;
+    options.transport.maxMessagesPerSecond = 5;
+    options.transport.messageBurst = 5;
+    options.transport.maxMessageBytes = 100;
     options.maxRoomsPerMinute = 1;
     StartServer(options);
     TestClient& a = Connected("A");

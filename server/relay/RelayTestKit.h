@@ -91,7 +91,7 @@ protected:
         server_ = std::make_unique<RelayServer>();
         options.tokenKey = kKey;
         options.appId = kAppId;
-        options.hosts = 2; // rooms then span hosts, as they do in production
+        options.transport.hosts = 2; // rooms then span hosts, as they do in production
         port_ = server_->Start(options);
         ASSERT_NE(port_, 0);
     }
@@ -115,6 +115,18 @@ protected:
         TestClient& c = NewClient(id, version);
         EXPECT_TRUE(PumpUntil([&] { return c.seen.Saw("master-server"); })) << id;
         return c;
+    }
+
+    // A in room "r" (its master client) and B joined after it.
+    std::pair<TestClient&, TestClient&> TwoInRoom(const std::string& first = "A",
+                                                  const std::string& second = "B") {
+        TestClient& a = Connected(first);
+        EXPECT_TRUE(a.client.CreateRoom("r", RelayRoomOptions{}));
+        EXPECT_TRUE(PumpUntil([&] { return a.seen.Saw("joined"); }));
+        TestClient& b = Connected(second);
+        EXPECT_TRUE(b.client.JoinRoom("r"));
+        EXPECT_TRUE(PumpUntil([&] { return b.seen.Saw("joined") && a.seen.Saw("entered:" + second); }));
+        return {a, b};
     }
 
     // Services every client until the condition holds; false after five seconds.

@@ -297,7 +297,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
         server::RelayServerOptions serverOptions;
         serverOptions.tokenKey = run.options.tokenKey;
         serverOptions.appId = options.appId;
-        serverOptions.hosts = std::max(serverOptions.hosts, run.clients / 3500 + 1);
+        serverOptions.transport.hosts = std::max(serverOptions.transport.hosts, run.clients / 3500 + 1);
         // The relay's threads inherit this thread's CPUs at their start.
         if (!options.serverCpus.empty() && !PinThisThread(ParseCpuList(options.serverCpus))) {
             result.error = "cannot pin the relay to CPUs " + options.serverCpus;
