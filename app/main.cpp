@@ -1,7 +1,65 @@
-#include <cstdio>
+#include "app/dev/OfflineEntry.h"
+#include "app/scenes/SceneArt.h"
 
-int main() {
-    std::puts("Dice Court: the game client. Its scenes arrive with the match screen; "
-              "this build only checks that the toolchain works.");
-    return 0;
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+
+namespace {
+
+// The windowed client is started here once it exists; until then only the headless entries run.
+int RunWindowed() {
+    std::cerr << "dicecourt: the windowed client is not built yet; use --headless\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Dice Court: an online Ludo game"};
+    bool headless = false;
+    std::string offlineMode;
+    int seats = 2;
+    int stake = 500;
+    std::string script;
+    std::string dataFolder = (std::filesystem::current_path() / "dicecourt-data").string();
+    std::uint64_t seed = 1;
+    app.add_flag("--headless", headless, "run without a window");
+    const std::map<std::string, dc::MyGameMode> modes = {{"Classic", dc::MyGameMode::Classic},
+                                                         {"Master", dc::MyGameMode::Master},
+                                                         {"Quick", dc::MyGameMode::Quick}};
+    auto* offline = app.add_option("--offline", offlineMode, "start an offline match against the computer")
+                        ->check(CLI::IsMember({"Classic", "Master", "Quick"}));
+    app.add_option("--seats", seats, "seats of the offline match")
+        ->check(CLI::IsMember({2, 4}))
+        ->needs(offline);
+    app.add_option("--stake", stake, "the stake of the offline match")
+        ->check(CLI::Range(0, 100000000))
+        ->needs(offline);
+    app.add_option("--script", script, "commands to run against the client")->check(CLI::ExistingFile);
+    app.add_option("--data", dataFolder, "the data folder of the client and the embedded services");
+    app.add_option("--seed", seed, "seed of the device's local random source");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!headless) return RunWindowed();
+    if (offlineMode.empty()) {
+        std::cerr << "dicecourt: --headless needs --offline MODE until the menu exists\n";
+        return 2;
+    }
+    dc::OfflineEntryOptions options;
+    options.mode = modes.at(offlineMode);
+    options.seats = seats;
+    options.stake = stake;
+    options.dataFolder = dataFolder;
+    if (!script.empty()) options.script = script;
+    options.seed = seed;
+    dc::BlankArt art;
+    try {
+        return dc::RunOfflineEntry(options, art, std::cout);
+    } catch (const std::exception& error) {
+        std::cerr << "dicecourt: " << error.what() << "\n";
+        return 1;
+    }
 }

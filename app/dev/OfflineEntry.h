@@ -1,0 +1,33 @@
+#pragma once
+
+#include "match/MyGameMode.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+
+namespace dc {
+
+class SceneArt;
+
+struct OfflineEntryOptions {
+    MyGameMode mode = MyGameMode::Classic;
+    int seats = 2;
+    int stake = 500;
+    // Holds the client's preferences and records ("client") and the embedded services ("server").
+    std::filesystem::path dataFolder;
+    // Commands run against the match (engine/testing's script language); without one the local
+    // seat plays itself until the finish window shows.
+    std::optional<std::filesystem::path> script;
+    std::uint64_t seed = 1;
+    // Virtual seconds after which a match without a finish window counts as failed.
+    float timeLimit = 4 * 3600;
+};
+
+// The development entry: starts the embedded services on loopback, logs a guest in, starts an
+// offline match headless on the virtual clock and runs it. Prints the finishing order to `out`.
+// Returns the process exit code (0 when the finish window was reached, or the script passed).
+int RunOfflineEntry(const OfflineEntryOptions& options, SceneArt& art, std::ostream& out);
+
+} // namespace dc

@@ -1,0 +1,471 @@
+#include "app/scenes/GameScene.h"
+
+#include "app/assets/BoardGeometry.h"
+#include "app/scenes/SceneArt.h"
+#include "engine/core/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/ui/Audio.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "match/BoardLayout.h"
+#include "match/DiceController2.h"
+#include "match/GameDiceController.h"
+#include "match/LudoGameController.h"
+#include "match/LudoPathObjectController.h"
+#include "match/LudoPawnController.h"
+#include "match/StaticGameVariablesController.h"
+#include "matchscreen/GameFinishWindowController.h"
+#include "matchscreen/GameGUIController.h"
+#include "matchscreen/PlayerAvatarController.h"
+#include "matchscreen/UpdatePlayerTimer.h"
+#include "menu/PlayerInfoController.h"
+
+#include <functional>
+#include <string>
+
+namespace dc {
+
+namespace {
+
+constexpr float kBoardSize = 700;
+constexpr float kCell = kBoardSize / assets::kBoardCells;
+constexpr const char* kBubbleAnimation = "MessageBubbleAnimation";
+constexpr float kBubbleSeconds = 2.5f;
+
+// Slot panels sit at the board's corners, by the slot's yard: slot 0 bottom-left, 1 top-left,
+// 2 top-right, 3 bottom-right.
+constexpr Vector2 kPanelPositions[GameGUIController::kSlots] = {
+    {-250, -470}, {-250, 470}, {250, 470}, {250, -470}};
+
+GameObject& Child(const std::string& name, GameObject& parent, Vector2 position = {},
+                  Vector2 size = {100, 100}) {
+    GameObject& object = GameObject::Create(name, &parent);
+    object.transform().anchoredPosition = position;
+    object.transform().sizeDelta = size;
+    return object;
+}
+
+Image& AddImage(GameObject& object, SceneArt& art, const std::string& sprite) {
+    Image& image = object.AddComponent<Image>();
+    image.sprite = art.Get(sprite);
+    return image;
+}
+
+Text& AddText(GameObject& object, const std::string& text, int fontSize = 28) {
+    Text& label = object.AddComponent<Text>();
+    label.text = text;
+    label.fontSize = fontSize;
+    return label;
+}
+
+GameObject& Window(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 size) {
+    GameObject& window = Child(name, canvas, {}, size);
+    AddImage(window, art, "panel");
+    window.SetActive(false);
+    return window;
+}
+
+// The button child "Close" of a window hides the window.
+void AddCloseButton(GameObject& window, SceneArt& art) {
+    GameObject& close =
+        Child("Close", window,
+              {window.transform().sizeDelta.x / 2 - 40, window.transform().sizeDelta.y / 2 - 40}, {60, 60});
+    AddImage(close, art, "disc");
+    close.AddComponent<Button>().onClick.AddListener([&window] { window.SetActive(false); });
+}
+
+// A panel button with a label; `onClick` runs when it is pressed.
+GameObject& TextButton(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
+                       Vector2 size, const std::string& label, std::function<void()> onClick) {
+    GameObject& button = Child(name, parent, position, size);
+    AddImage(button, art, "panel");
+    AddText(Child("Text", button, {}, {size.x - 10, size.y - 10}), label, 26);
+    button.AddComponent<Button>().onClick.AddListener(std::move(onClick));
+    return button;
+}
+
+Vector2 BoardPoint(assets::Point cell) {
+    const assets::Point centred = assets::BoardToCentred(cell, kBoardSize);
+    return {centred.x, centred.y};
+}
+
+struct Board {
+    GameObject* element = nullptr;
+    LudoGameController* controller = nullptr;
+    std::vector<LudoPathObjectController*> squares; // by square number
+};
+
+Board BuildBoard(GameObject& canvas, SceneArt& art) {
+    Board board;
+    GameObject& element = Child(LudoGameController::kElementName, canvas, {0, 0}, {kBoardSize, kBoardSize});
+    AddImage(element, art, "board");
+    board.element = &element;
+    board.controller = &element.AddComponent<LudoGameController>();
+    board.squares.resize(board::kSquareCount);
+    for (int square = 0; square < board::kSquareCount; ++square) {
+        const board::SquareInfo info = board::DescribeSquare(square);
+        assets::Point cell;
+        switch (info.kind) {
+        case board::SquareKind::Track:
+            cell = assets::TrackSquare(info.index);
+            break;
+        case board::SquareKind::HomeStretch:
+            cell = assets::HomeStretchSquare(info.slot, info.index);
+            break;
+        case board::SquareKind::Home:
+            cell = assets::HomeSquare(info.slot);
+            break;
+        }
+        GameObject& object =
+            Child("Square" + std::to_string(square), element, BoardPoint(cell), {kCell, kCell});
+        AddImage(object, art, "disc");
+        auto* path = &object.AddComponent<LudoPathObjectController>();
+        path->isProtectedPlace = board::IsProtectedSquare(square);
+        board.squares[square] = path;
+    }
+    return board;
+}
+
+struct SlotParts {
+    GameObject* panel = nullptr;
+    GameObject* avatarButton = nullptr;
+    GameObject* timer = nullptr;
+    GameObject* bubble = nullptr;
+    GameObject* bubbleText = nullptr;
+    GameObject* bubbleImage = nullptr;
+    GameObject* dice = nullptr;
+    GameObject* diceBackground = nullptr;
+    GameObject* homeLock = nullptr;
+    ObjectGroup pawns, pawnColours, pawnMultiples;
+};
+
+GameObject& BuildDice(int slot, GameObject& panel, SceneArt& art, Board& board, SlotParts& parts) {
+    GameObject& dice = Child("Dice", panel, {slot == 0 || slot == 1 ? 170.f : -170.f, 0}, {90, 90});
+    parts.diceBackground = &Child("Background", dice, {}, {100, 100});
+    AddImage(*parts.diceBackground, art, "panel");
+    GameObject& value = Child("Value", dice, {}, {80, 80});
+    AddImage(value, art, "dice-6");
+    GameObject& anim = Child("Anim", dice, {}, {80, 80});
+    AddImage(anim, art, "dice-roll");
+    anim.AddComponent<Animator>();
+    anim.AddComponent<DiceController2>().mainDice = &dice;
+    anim.SetActive(false);
+    GameObject& arrow = Child("Arrow", dice, {0, 80}, {50, 50});
+    AddImage(arrow, art, "arrow");
+    arrow.SetActive(false);
+    GameObject& shade = Child("Shade", dice, {}, {90, 90});
+    AddImage(shade, art, "panel").color = Color{0, 0, 0, 0.5f};
+    dice.AddComponent<AudioSource>();
+    dice.AddComponent<Button>();
+
+    auto* controller = &dice.AddComponent<GameDiceController>();
+    for (int face = 1; face <= 6; ++face)
+        controller->diceValueSprites[face - 1] = art.Get("dice-" + std::to_string(face));
+    controller->arrowObject = &arrow;
+    controller->diceValueObject = &value;
+    controller->diceAnim = &anim;
+    controller->isMyDice = slot == 0; // slot 0 always holds the local player
+    controller->LudoController = board.element;
+    controller->notInteractable = &shade;
+    if (auto* button = dice.GetComponent<Button>())
+        button->onClick.AddListener([controller] { controller->RollDice(); });
+    return dice;
+}
+
+void BuildPawns(int slot, SceneArt& art, Board& board, SlotParts& parts, std::vector<AudioSource*>& steps,
+                AudioSource& killed, AudioSource& inHome) {
+    for (int index = 0; index < 4; ++index) {
+        GameObject& pawn = Child("Pawn" + std::to_string(slot) + "-" + std::to_string(index), *board.element,
+                                 BoardPoint(assets::YardSpot(slot, index)), {kCell, kCell * 1.25f});
+        GameObject& highlight = Child("Highlight", pawn, {}, {kCell * 1.4f, kCell * 1.4f});
+        AddImage(highlight, art, "pawn-highlight");
+        highlight.SetActive(false);
+        GameObject& top = Child("Top", pawn, {}, {kCell, kCell * 1.25f});
+        AddImage(top, art, "pawn");
+        GameObject& multiple = Child("TopMultiple", pawn, {}, {kCell, kCell * 1.25f});
+        AddImage(multiple, art, "pawn-joint");
+        multiple.SetActive(false);
+        pawn.AddComponent<Button>();
+
+        auto* controller = &pawn.AddComponent<LudoPawnController>();
+        controller->killedPawnSound = &killed;
+        controller->inHomeSound = &inHome;
+        controller->pawnTop = &top;
+        controller->pawnTopMultiple = &multiple;
+        controller->dice = parts.dice;
+        controller->highlight = &highlight;
+        controller->ludoController = board.controller;
+        controller->index = index;
+        controller->sound = steps;
+        for (int entry = 0; entry < board::kPathLength; ++entry)
+            controller->path.push_back(board.squares[board::PathSquare(slot, entry)]);
+
+        parts.pawns.objectsArray.push_back(&pawn);
+        parts.pawnColours.objectsArray.push_back(&top);
+        parts.pawnMultiples.objectsArray.push_back(&multiple);
+    }
+}
+
+SlotParts BuildSlot(int slot, GameObject& canvas, SceneArt& art, Board& board, GameGUIController& screen,
+                    std::vector<AudioSource*>& steps, AudioSource& killed, AudioSource& inHome) {
+    SlotParts parts;
+    GameObject& panel = Child("Player" + std::to_string(slot), canvas, kPanelPositions[slot], {200, 160});
+    parts.panel = &panel;
+    auto* avatarPanel = &panel.AddComponent<PlayerAvatarController>();
+
+    GameObject& main = Child("Main", panel, {}, {200, 160});
+    AddImage(main, art, "panel");
+    avatarPanel->MainObject = &main;
+    GameObject& avatar = Child("Avatar", main, {0, 15}, {110, 110});
+    avatarPanel->Avatar = &AddImage(avatar, art, "avatar-0");
+    avatar.AddComponent<Button>();
+    parts.avatarButton = &avatar;
+    GameObject& name = Child("Name", main, {0, -60}, {200, 36});
+    avatarPanel->Name = &AddText(name, "", 24);
+    GameObject& crown = Child("Crown", main, {0, 80}, {70, 50});
+    AddImage(crown, art, "crown");
+    crown.SetActive(false);
+    avatarPanel->Crown = &crown;
+    GameObject& position = Child("Position", main, {70, 50}, {60, 60});
+    avatarPanel->Position = &AddImage(position, art, "place-1");
+    position.SetActive(false);
+    for (int place = 1; place <= 4; ++place)
+        avatarPanel->PositionSprites.push_back(art.Get("place-" + std::to_string(place)));
+    GameObject& left = Child("LeftRoom", panel, {}, {200, 160});
+    AddText(left, "LEFT", 32);
+    left.SetActive(false);
+    avatarPanel->leftRoomObject = &left;
+    avatarPanel->PlayerLeftRoomAudio = &panel.AddComponent<AudioSource>();
+
+    GameObject& timer = Child("Timer", main, {0, 15}, {130, 130});
+    Image& ring = AddImage(timer, art, "ring");
+    ring.type = Image::Type::Filled;
+    ring.fillMethod = Image::FillMethod::Radial360;
+    auto* countdown = &timer.AddComponent<UpdatePlayerTimer>();
+    countdown->audioSources.push_back(&timer.AddComponent<AudioSource>());
+    countdown->GUIController = &screen;
+    countdown->myTimer = slot == 0;
+    timer.SetActive(false);
+    parts.timer = &timer;
+
+    GameObject& bubble = Child("ChatBubble", panel, {0, 150}, {220, 110});
+    AddImage(bubble, art, "bubble");
+    bubble.AddComponent<Animator>().AddState(kBubbleAnimation, kBubbleSeconds);
+    parts.bubble = &bubble;
+    parts.bubbleText = &Child("Text", bubble, {}, {200, 90});
+    AddText(*parts.bubbleText, "", 22);
+    parts.bubbleImage = &Child("Image", bubble, {}, {80, 80});
+    AddImage(*parts.bubbleImage, art, "emoji-0");
+
+    parts.dice = &BuildDice(slot, panel, art, board, parts);
+
+    GameObject& lock = Child("HomeLock" + std::to_string(slot), *board.element,
+                             BoardPoint(assets::HomeStretchSquare(slot, 4)), {kCell, kCell});
+    AddImage(lock, art, "lock");
+    lock.SetActive(false);
+    parts.homeLock = &lock;
+
+    BuildPawns(slot, art, board, parts, steps, killed, inHome);
+    return parts;
+}
+
+GameObject& BuildPrize(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 position,
+                       Text*& label) {
+    GameObject& prize = Child(name, canvas, position, {220, 60});
+    AddImage(prize, art, "coin");
+    GameObject& text = Child("Text", prize, {30, 0}, {160, 50});
+    label = &AddText(text, "0", 28);
+    return prize;
+}
+
+// A window whose controller sits on an always active holder, so that the controller starts with
+// the scene and not when the window is first shown.
+template <class Controller>
+Controller& WindowController(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 size,
+                             GameObject*& window) {
+    GameObject& holder = Child(name, canvas, {}, {720, 1280});
+    Controller& controller = holder.AddComponent<Controller>();
+    window = &Window("Window", holder, art, size);
+    return controller;
+}
+
+GameObject& BuildFinishWindow(GameObject& canvas, SceneArt& art, GameGUIController& screen) {
+    GameObject* windowObject = nullptr;
+    auto* finish = &WindowController<GameFinishWindowController>("GameFinishWindow", canvas, art, {640, 900},
+                                                                 windowObject);
+    finish->Window = windowObject;
+    GameObject& window = *windowObject;
+    for (int row = 0; row < GameFinishWindowController::kRows; ++row) {
+        GameObject& main = Child("Row" + std::to_string(row), window, {0, 270.f - 150.f * row}, {560, 130});
+        finish->AvatarsMain[row] = &main;
+        GameObject& background = Child("Background", main, {}, {560, 130});
+        AddImage(background, art, "panel").color = Color::FromBytes(255, 230, 120);
+        background.SetActive(false);
+        finish->Backgrounds[row] = &background;
+        GameObject& place = Child("Place", main, {-220, 0}, {80, 80});
+        AddImage(place, art, "place-" + std::to_string(row + 1));
+        finish->placeIndicators[row] = &place;
+        GameObject& avatar = Child("Avatar", main, {-110, 0}, {100, 100});
+        finish->AvatarsImage[row] = &AddImage(avatar, art, "avatar-0");
+        GameObject& name = Child("Name", main, {90, 0}, {280, 50});
+        finish->Names[row] = &AddText(name, "", 30);
+    }
+    finish->PrizeMainObjects[0] = &BuildPrize("FirstPrize", window, art, {-150, -370}, finish->prizeText[0]);
+    finish->PrizeMainObjects[1] = &BuildPrize("SecondPrize", window, art, {150, -370}, finish->prizeText[1]);
+    TextButton("LeaveButton", window, art, {0, -300}, {260, 70}, "MENU",
+               [&screen] { screen.LeaveGame(true); });
+    TextButton("ShareButton", window, art, {-200, -300}, {100, 70}, "SHARE",
+               [&screen] { screen.ShareScreenShot(); });
+    TextButton("FacebookShareButton", window, art, {200, -300}, {100, 70}, "POST",
+               [&screen] { screen.FacebookShare(); });
+    return finish->gameObject();
+}
+
+GameObject& BuildPlayerInfoWindow(GameObject& canvas, SceneArt& art, GameGUIController& screen) {
+    GameObject* windowObject = nullptr;
+    auto* info =
+        &WindowController<PlayerInfoController>("PlayerInfoWindow", canvas, art, {600, 760}, windowObject);
+    info->window = windowObject;
+    GameObject& window = *windowObject;
+    info->avatar = &AddImage(Child("Avatar", window, {0, 250}, {160, 160}), art, "avatar-0");
+    info->playerName = &AddText(Child("Name", window, {0, 140}, {500, 50}), "", 34);
+    struct Row {
+        const char* label;
+        Text* PlayerInfoController::*value;
+    };
+    const Row rows[] = {{"Total earnings", &PlayerInfoController::TotalEarningsValue},
+                        {"Coins", &PlayerInfoController::CurrentMoneyValue},
+                        {"Games played", &PlayerInfoController::GamesPlayedValue},
+                        {"Games won", &PlayerInfoController::GamesWonValue},
+                        {"Win rate", &PlayerInfoController::WinRateValue},
+                        {"Two-player wins", &PlayerInfoController::TwoPlayerWinsValue},
+                        {"Four-player wins", &PlayerInfoController::FourPlayerWinsValue}};
+    float y = 80;
+    for (const Row& row : rows) {
+        Text& label =
+            AddText(Child(std::string(row.label) + " Label", window, {-120, y}, {300, 40}), row.label, 24);
+        if (row.value == &PlayerInfoController::FourPlayerWinsValue) info->FourPlayerWinsText = &label;
+        info->*row.value =
+            &AddText(Child(std::string(row.label) + " Value", window, {170, y}, {200, 40}), "0", 24);
+        y -= 50;
+    }
+    info->addFriendButton = &TextButton("AddFriendButton", window, art, {-130, -320}, {220, 70}, "ADD FRIEND",
+                                        [&screen] { screen.AddFriendButtonClick(); });
+    // The profile editor belongs to the menu; in a match the button stays hidden.
+    info->editProfileButton =
+        &TextButton("EditProfileButton", window, art, {130, -320}, {220, 70}, "EDIT", [] {});
+    info->editProfileButton->SetActive(false);
+    AddCloseButton(window, art);
+    return info->gameObject();
+}
+
+} // namespace
+
+StaticGameVariablesController& EnsureImageTables(SceneArt& art) {
+    if (GameObject* existing = GameObject::Find(StaticGameVariablesController::kElementName))
+        if (auto* tables = existing->GetComponent<StaticGameVariablesController>()) return *tables;
+    // Started without the login scene (development entry, simulator): make the tables here.
+    GameObject& holder = GameObject::Create(StaticGameVariablesController::kElementName);
+    holder.DontDestroyOnLoad();
+    auto* tables = &holder.AddComponent<StaticGameVariablesController>();
+    for (int i = 0; i < art.AvatarCount(); ++i)
+        tables->avatars.push_back(art.Get("avatar-" + std::to_string(i)));
+    for (int i = 0; i < art.EmojiCount(); ++i)
+        tables->emoji.push_back(art.Get("emoji-" + std::to_string(i)));
+    return *tables;
+}
+
+void BuildGameScene(World& world, SceneArt& art) {
+    (void)world;
+    EnsureImageTables(art);
+    GameObject& canvas = GameObject::Create("Canvas");
+    canvas.AddComponent<Canvas>();
+    canvas.transform().sizeDelta = {720, 1280};
+
+    GameObject& gui = GameObject::Create("GameGui", &canvas);
+    auto* screen = &gui.AddComponent<GameGUIController>();
+    screen->WinSound = &gui.AddComponent<AudioSource>();
+    screen->myTurnSource = &gui.AddComponent<AudioSource>();
+    screen->oppoTurnSource = &gui.AddComponent<AudioSource>();
+
+    Board board = BuildBoard(canvas, art);
+    board.controller->GameGui = &gui;
+    GameObject& sounds = GameObject::Create("PawnSounds", board.element);
+    std::vector<AudioSource*> steps = {&sounds.AddComponent<AudioSource>(),
+                                       &sounds.AddComponent<AudioSource>()};
+    AudioSource& killed = sounds.AddComponent<AudioSource>();
+    AudioSource& inHome = sounds.AddComponent<AudioSource>();
+
+    std::vector<GameObject*>* pawnsByColour[GameGUIController::kSlots] = {
+        &board.controller->Pawns1, &board.controller->Pawns2, &board.controller->Pawns3,
+        &board.controller->Pawns4};
+    for (int slot = 0; slot < GameGUIController::kSlots; ++slot) {
+        SlotParts parts = BuildSlot(slot, canvas, art, board, *screen, steps, killed, inHome);
+        screen->Players[slot] = parts.panel;
+        screen->PlayersTimers[slot] = parts.timer;
+        screen->PlayersChatBubbles[slot] = parts.bubble;
+        screen->PlayersChatBubblesText[slot] = parts.bubbleText;
+        screen->PlayersChatBubblesImage[slot] = parts.bubbleImage;
+        screen->PlayersDices[slot] = parts.dice;
+        screen->PlayersPawns[slot] = parts.pawns;
+        screen->HomeLockObjects[slot] = parts.homeLock;
+        screen->PlayersAvatarsButton[slot] = parts.avatarButton;
+        screen->diceBackgrounds[slot] = parts.diceBackground;
+        screen->playersPawnsColors[slot] = parts.pawnColours;
+        screen->playersPawnsMultiple[slot] = parts.pawnMultiples;
+        board.controller->dice.push_back(parts.dice);
+        *pawnsByColour[slot] = parts.pawns.objectsArray;
+    }
+
+    Text* firstLabel = nullptr;
+    Text* secondLabel = nullptr;
+    screen->firstPrizeObject = &BuildPrize("FirstPrizeObject", canvas, art, {-130, 580}, firstLabel);
+    screen->SecondPrizeObject = &BuildPrize("SecondPrizeObject", canvas, art, {130, 580}, secondLabel);
+    screen->firstPrizeText = firstLabel;
+    screen->secondPrizeText = secondLabel;
+
+    GameObject& tip = Window("TIP", canvas, art, {600, 300});
+    AddText(Child("Text", tip, {}, {560, 260}), "You have finished. Watch the others or leave the match.",
+            26);
+    screen->TIPObject = &tip;
+    GameObject& tipButton = Child("TIPButton", canvas, {300, 580}, {80, 80});
+    AddImage(tipButton, art, "disc");
+    tipButton.AddComponent<Button>().onClick.AddListener([screen] { screen->TIPButton(); });
+    tipButton.SetActive(false);
+    screen->TIPButtonObject = &tipButton;
+
+    GameObject& chatWindow = Window("ChatWindow", canvas, art, {680, 500});
+    screen->ChatWindow = &chatWindow;
+    screen->ChatButton = &TextButton("ChatButton", canvas, art, {280, -590}, {140, 70}, "CHAT",
+                                     [screen] { screen->ShowHideChatWindow(); });
+
+    TextButton("LeaveButton", canvas, art, {-280, -590}, {140, 70}, "LEAVE",
+               [screen] { screen->LeaveGame(false); });
+
+    GameObject& added = Window("AddedFriendWindow", canvas, art, {560, 260});
+    AddText(Child("Text", added, {}, {520, 200}), "Friend request sent", 28);
+    AddCloseButton(added, art);
+    screen->addedFriendWindow = &added;
+    GameObject& invitation = Window("InvitationDialog", canvas, art, {600, 320});
+    AddText(Child("Text", invitation, {}, {560, 200}), "", 28);
+    AddCloseButton(invitation, art);
+    screen->invitiationDialog = &invitation;
+
+    screen->PlayerInfoWindow = &BuildPlayerInfoWindow(canvas, art, *screen);
+    auto* info = screen->PlayerInfoWindow->GetComponent<PlayerInfoController>();
+    screen->onShowPlayerInfo = [info](std::shared_ptr<Sprite> avatar, const std::string& name,
+                                      std::shared_ptr<MyPlayerData> data) {
+        info->ShowPlayerInfo(std::move(avatar), name, data);
+    };
+    screen->GameFinishWindow = &BuildFinishWindow(canvas, art, *screen);
+    screen->ScreenShotController = &GameObject::Create("ScreenShotController", &canvas);
+}
+
+void RegisterGameScene(World& world, SceneArt& art) {
+    world.scenes().Register("GameScene", [&art](World& w) { BuildGameScene(w, art); });
+}
+
+} // namespace dc

@@ -1,0 +1,134 @@
+#include "account/PlayFabManager.h"
+#include "app/scenes/GameScene.h"
+#include "app/scenes/SceneArt.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "match/BotMoves.h"
+#include "match/GameManager.h"
+#include "match/LudoPawnController.h"
+#include "match/MatchRecorder.h"
+#include "match/PlayerObject.h"
+#include "match/StaticGameVariablesController.h"
+#include "matchscreen/GameGUIController.h"
+#include "matchscreen/OfflineMatch.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace dc {
+namespace {
+
+WorldOptions Quiet() {
+    WorldOptions options;
+    options.logToConsole = false;
+    options.seed = 7;
+    return options;
+}
+
+// An offline match prepared as the menu and the simulator prepare one, in the real scene.
+class OfflineGameScene : public ::testing::TestWithParam<int> {
+protected:
+    World world{Quiet()};
+    World::Scope scope{world};
+    BlankArt art;
+    GameManager& gm = GameManager::Instance();
+
+    void Prepare(int seats) {
+        MatchRecorder::Instance().SetSink(nullptr);
+        RegisterGameScene(world, art);
+        GameObject& manager = GameObject::Create("PlayFabManager");
+        manager.DontDestroyOnLoad();
+        gm.playfabManager = &manager.AddComponent<PlayFabManager>();
+        gm.playfabManager->PlayFabId = "LOCAL";
+        gm.nameMy = "Me";
+        gm.requiredPlayers = seats;
+        gm.type = seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+        gm.readyPlayersCount = 3; // left over from an earlier match: the preparation resets it
+        PrepareOfflineMatch(world, DefaultComputerNames(), EnsureImageTables(art).avatars);
+        world.tick(); // loads the scene
+        world.tick(); // starts it
+    }
+
+    GameGUIController& Screen() { return *GameGUIController::Instance(); }
+};
+
+TEST_P(OfflineGameScene, FillsTheOpponentSlotsWithComputerSeats) {
+    const int seats = GetParam();
+    Prepare(seats);
+    EXPECT_TRUE(gm.offlineMode);
+    EXPECT_EQ(world.scenes().activeSceneName(), "GameScene");
+    std::set<std::string> names;
+    const auto& avatars = EnsureImageTables(art).avatars;
+    for (int slot = 0; slot < 3; ++slot) {
+        if (slot < seats - 1) {
+            EXPECT_EQ(gm.opponentsIDs[slot], "_BOT" + std::to_string(slot));
+            names.insert(gm.opponentsNames[slot]);
+            ASSERT_NE(gm.opponentsAvatars[slot], nullptr);
+            EXPECT_NE(gm.opponentsAvatars[slot], avatars.back()); // the last picture is never used
+        } else {
+            EXPECT_EQ(gm.opponentsIDs[slot], "");
+        }
+    }
+    EXPECT_EQ(static_cast<int>(names.size()), seats - 1); // distinct names
+    EXPECT_EQ(gm.botDiceValues.size(), 100u);
+    EXPECT_EQ(gm.botDelays.size(), 100u);
+    EXPECT_GE(gm.firstPlayerInGame, 0);
+    EXPECT_LT(gm.firstPlayerInGame, seats);
+
+    GameGUIController& screen = Screen();
+    ASSERT_EQ(static_cast<int>(screen.playerObjects.size()), seats);
+    EXPECT_EQ(screen.ActivePlayersInRoom, seats); // nobody is disconnected offline
+    EXPECT_EQ(gm.readyPlayersCount, seats);
+    EXPECT_EQ(screen.currentPlayerIndex, gm.firstPlayerInGame);
+    EXPECT_EQ(screen.playerObjects[screen.myIndex]->id, "LOCAL");
+}
+
+TEST_P(OfflineGameScene, BindsEverySeatToItsSlotElements) {
+    const int seats = GetParam();
+    Prepare(seats);
+    GameGUIController& screen = Screen();
+    std::set<GameObject*> slotsUsed;
+    for (int seat = 0; seat < seats; ++seat) {
+        const PlayerObject& player = *screen.playerObjects[seat];
+        ASSERT_NE(player.dice, nullptr);
+        ASSERT_NE(player.timer, nullptr);
+        ASSERT_NE(player.AvatarObject, nullptr);
+        ASSERT_NE(player.ChatBubble, nullptr);
+        ASSERT_NE(player.homeLockObjects, nullptr);
+        ASSERT_EQ(player.pawns.size(), 4u);
+        slotsUsed.insert(player.AvatarObject);
+        EXPECT_TRUE(player.AvatarObject->activeInHierarchy());
+        for (GameObject* pawn : player.pawns) {
+            auto* controller = pawn->GetComponent<LudoPawnController>();
+            ASSERT_NE(controller, nullptr);
+            EXPECT_EQ(controller->playerIndex, seat);
+            EXPECT_EQ(controller->path.size(), 57u);
+            EXPECT_TRUE(pawn->activeInHierarchy());
+        }
+    }
+    EXPECT_EQ(static_cast<int>(slotsUsed.size()), seats);
+    // The local seat always sits in slot 0, with the local dice.
+    EXPECT_EQ(screen.playerObjects[screen.myIndex]->AvatarObject, screen.Players[0]);
+    if (seats == 2) {
+        EXPECT_FALSE(screen.Players[1]->activeSelf());
+        EXPECT_FALSE(screen.Players[3]->activeSelf());
+    }
+}
+
+TEST_P(OfflineGameScene, NamesEveryElementOfTheMatchScreen) {
+    Prepare(GetParam());
+    for (const char* path :
+         {"Canvas/GameGui", "Canvas/GameSpecific", "Canvas/GameSpecific/Square0",
+          "Canvas/GameSpecific/Square75", "Canvas/GameSpecific/Pawn3-3", "Canvas/Player0/Main/Name",
+          "Canvas/Player0/Main/Timer", "Canvas/Player2/Dice/Anim", "Canvas/Player0/ChatBubble/Text",
+          "Canvas/FirstPrizeObject", "Canvas/ChatButton", "Canvas/LeaveButton",
+          "Canvas/PlayerInfoWindow/Window", "Canvas/GameFinishWindow/Window/Row3", "Canvas/AddedFriendWindow",
+          "Canvas/InvitationDialog", "Canvas/TIP", "Canvas/ScreenShotController",
+          StaticGameVariablesController::kElementName})
+        EXPECT_NE(GameObject::FindIncludingInactive(path), nullptr) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seats, OfflineGameScene, ::testing::Values(2, 4));
+
+} // namespace
+} // namespace dc

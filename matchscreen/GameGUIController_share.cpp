@@ -1,0 +1,54 @@
+#include "account/StaticStrings.h"
+#include "engine/core/World.h"
+#include "engine/testing/ScreenshotHook.h"
+#include "matchscreen/GameGUIController.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/share/ShareSheet.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace dc {
+
+namespace {
+
+constexpr const char* kScreenshotFileName = "DiceCourtScreenshot.png";
+
+std::string StorePageAddress() {
+    return "https://play.google.com/store/apps/details?id=" + StaticStrings::AndroidPackageName;
+}
+
+} // namespace
+
+void GameGUIController::FacebookShare() {
+    // Only a player logged in through the social network can share there; the share dialog
+    // comes with the social-network stand-in, so until then there is nothing to open.
+    if (world().prefs().GetString("LoggedType", "") != "Facebook") return;
+    world().log().Info("ShareLink Error: the social network is not available");
+}
+
+void GameGUIController::ShareScreenShot() {
+    World& w = world();
+    const std::string text = StaticStrings::ShareScreenShotText + " " + StorePageAddress();
+    if (w.application().persistentDataPath.empty()) {
+        w.log().Warning("Screenshot failed: no data folder");
+        return;
+    }
+    const std::filesystem::path file =
+        std::filesystem::path(w.application().persistentDataPath) / kScreenshotFileName;
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    w.log().Info("Screenshot path: " + file.string());
+
+    const ScreenshotHook& hook = w.singleton<ScreenshotHook>();
+    std::string error = "no screen to capture";
+    if (!hook.take || !hook.take(file, error)) {
+        w.log().Warning("Screenshot failed: " + error);
+        return;
+    }
+    ShareSheet sheet(w.singleton<Clipboard>(), [&w](const std::string& line) { w.log().Info(line); });
+    // The desktop share sheet takes text only: the file goes with it as its path.
+    sheet.ShareText("", text + "\n" + file.string());
+}
+
+} // namespace dc

@@ -1,0 +1,320 @@
+#include "account/MyPlayerData.h"
+#include "account/PlayFabManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "match/GameManager.h"
+#include "match/MatchRecorder.h"
+#include "match/PlayerObject.h"
+#include "matchscreen/GameFinishWindowController.h"
+#include "matchscreen/GameGUIController.h"
+#include "matchscreen/PlayerAvatarController.h"
+#include "matchscreen/UpdatePlayerTimer.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace dc {
+namespace {
+
+WorldOptions Quiet() {
+    WorldOptions options;
+    options.logToConsole = false;
+    return options;
+}
+
+// A match screen with four slot panels, timers, prize panels and a finish window, and no board:
+// the rules above the board (seats, slots, turns, finishing order) are all it needs.
+class MatchScreen : public ::testing::Test {
+protected:
+    World world{Quiet()};
+    World::Scope scope{world};
+    GameGUIController* screen = nullptr;
+    GameFinishWindowController* finishWindow = nullptr;
+    std::vector<std::string> recorded;
+
+    // `opponents`: the ids of the three opponent slots ("" for an empty slot).
+    void Start(const std::string& localId, std::vector<std::string> opponents, int stake = 100,
+               MyGameType type = MyGameType::FourPlayer) {
+        MatchRecorder::Instance().SetSink([this](std::string_view line) { recorded.emplace_back(line); });
+        GameObject& manager = GameObject::Create("PlayFabManager");
+        GameManager& gm = GameManager::Instance();
+        gm.playfabManager = &manager.AddComponent<PlayFabManager>();
+        gm.playfabManager->PlayFabId = localId;
+        gm.offlineMode = true;
+        gm.type = type;
+        gm.payoutCoins = stake;
+        gm.nameMy = "Me";
+        gm.myPlayerData = std::make_shared<MyPlayerData>(UserDataMap{{"Coins", {"1000", "", "Public"}},
+                                                                     {"GamesPlayed", {"7", "", "Public"}},
+                                                                     {"TotalEarnings", {"0", "", "Public"}},
+                                                                     {"TwoPlayerWins", {"0", "", "Public"}},
+                                                                     {"FourPlayerWins", {"0", "", "Public"}}},
+                                                         false);
+        int seats = 1;
+        for (size_t slot = 0; slot < opponents.size(); ++slot) {
+            gm.opponentsIDs[slot] = opponents[slot];
+            gm.opponentsNames[slot] = "Name of " + opponents[slot];
+            seats += opponents[slot].empty() ? 0 : 1;
+        }
+        gm.requiredPlayers = seats;
+
+        GameObject& gui = GameObject::Create("GameGui");
+        screen = &gui.AddComponent<GameGUIController>();
+        for (int slot = 0; slot < 4; ++slot) {
+            GameObject& panel = GameObject::Create("Player" + std::to_string(slot));
+            auto& avatar = panel.AddComponent<PlayerAvatarController>();
+            avatar.Name = &GameObject::Create("Name", &panel).AddComponent<Text>();
+            avatar.Crown = &GameObject::Create("Crown", &panel);
+            avatar.Crown->SetActive(false);
+            screen->Players[slot] = &panel;
+            GameObject& timer = GameObject::Create("Timer" + std::to_string(slot));
+            timer.AddComponent<Image>();
+            timer.AddComponent<UpdatePlayerTimer>().myTimer = slot == 0;
+            timer.SetActive(false);
+            screen->PlayersTimers[slot] = &timer;
+            GameObject& pawn = GameObject::Create("Pawn" + std::to_string(slot));
+            screen->PlayersPawns[slot].objectsArray = {&pawn};
+        }
+        screen->firstPrizeObject = &GameObject::Create("FirstPrize");
+        screen->firstPrizeObject->transform().anchoredPosition = {-100, 0};
+        screen->SecondPrizeObject = &GameObject::Create("SecondPrize");
+        screen->SecondPrizeObject->transform().anchoredPosition = {100, 0};
+        screen->firstPrizeText = &screen->firstPrizeObject->AddComponent<Text>();
+        screen->secondPrizeText = &screen->SecondPrizeObject->AddComponent<Text>();
+        screen->TIPButtonObject = &GameObject::Create("TIPButton");
+        screen->TIPButtonObject->SetActive(false);
+        BuildFinishWindow();
+        World::current()->tick(); // the world of the case, when a case makes its own
+    }
+
+    void BuildFinishWindow() {
+        GameObject& holder = GameObject::Create("GameFinishWindow");
+        finishWindow = &holder.AddComponent<GameFinishWindowController>();
+        finishWindow->Window = &GameObject::Create("Window", &holder);
+        finishWindow->Window->SetActive(false);
+        for (int row = 0; row < 4; ++row) {
+            GameObject& main = GameObject::Create("Row" + std::to_string(row), finishWindow->Window);
+            finishWindow->AvatarsMain[row] = &main;
+            finishWindow->Names[row] = &GameObject::Create("Name", &main).AddComponent<Text>();
+            finishWindow->Backgrounds[row] = &GameObject::Create("Background", &main);
+            finishWindow->placeIndicators[row] = &GameObject::Create("Place", &main);
+        }
+        for (int prize = 0; prize < 2; ++prize) {
+            finishWindow->PrizeMainObjects[prize] =
+                &GameObject::Create("Prize" + std::to_string(prize), &holder);
+            finishWindow->prizeText[prize] = &finishWindow->PrizeMainObjects[prize]->AddComponent<Text>();
+        }
+        screen->GameFinishWindow = &holder;
+    }
+
+    std::vector<std::string> PlayOrder() const {
+        std::vector<std::string> ids;
+        for (const auto& seat : screen->playerObjects)
+            ids.push_back(seat->id);
+        return ids;
+    }
+
+    // The id of the seat shown in each slot ("" for a hidden slot).
+    std::vector<std::string> SlotHolders() const {
+        std::vector<std::string> holders(4);
+        for (const auto& seat : screen->playerObjects)
+            for (int slot = 0; slot < 4; ++slot)
+                if (seat->timer == screen->PlayersTimers[slot]) holders[slot] = seat->id;
+        return holders;
+    }
+
+    std::string Coins() const { return std::to_string(GameManager::Instance().myPlayerData->GetCoins()); }
+
+    std::vector<std::string> FinishOrder() const {
+        std::vector<std::string> ids;
+        for (const auto& seat : screen->playersFinished)
+            ids.push_back(seat->id);
+        return ids;
+    }
+};
+
+TEST_F(MatchScreen, SortsSeatsByIdAndBindsSlotsFromTheLocalSeat) {
+    Start("C", {"B", "A", "D"});
+    EXPECT_EQ(PlayOrder(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(screen->myIndex, 2);
+    EXPECT_EQ(GameManager::Instance().myPlayerIndex, 2);
+    EXPECT_EQ(SlotHolders(), (std::vector<std::string>{"C", "D", "A", "B"}));
+    // Each seat's panel shows its own name, whatever the sorting did.
+    EXPECT_EQ(screen->playerObjects[0]->name, "Name of A");
+    EXPECT_EQ(screen->PanelOf(*screen->playerObjects[0])->Name->text, "Name of A");
+}
+
+TEST_F(MatchScreen, AnEmptiedOpponentSlotKeepsTheOthersNames) {
+    Start("M", {"X", "", "_BOT2"});
+    EXPECT_EQ(PlayOrder(), (std::vector<std::string>{"_BOT2", "M", "X"}));
+    EXPECT_EQ(screen->playerObjects[0]->name, "Name of _BOT2");
+    EXPECT_EQ(screen->playerObjects[2]->name, "Name of X");
+}
+
+TEST_F(MatchScreen, TwoSeatsSitOnTheDiagonal) {
+    Start("L", {"_BOT0"}, 100, MyGameType::TwoPlayer);
+    EXPECT_EQ(SlotHolders(), (std::vector<std::string>{"L", "", "_BOT0", ""}));
+    for (int slot : {1, 3}) {
+        EXPECT_FALSE(screen->Players[slot]->activeSelf()) << slot;
+        EXPECT_FALSE(screen->PlayersPawns[slot].objectsArray[0]->activeSelf()) << slot;
+    }
+    EXPECT_TRUE(screen->Players[2]->activeSelf());
+}
+
+TEST_F(MatchScreen, StakeIsChargedAndPrizesFollowTheSeatCount) {
+    Start("L", {"_BOT0"}, 100, MyGameType::TwoPlayer);
+    EXPECT_EQ(Coins(), "900");
+    EXPECT_EQ(GameManager::Instance().myPlayerData->GetPlayedGamesCount(), 8);
+    EXPECT_EQ(screen->firstPrizeText->text, "200");
+    EXPECT_FALSE(screen->SecondPrizeObject->activeSelf());
+    EXPECT_EQ(screen->firstPrizeObject->transform().anchoredPosition, (Vector2{100, 0}));
+}
+
+TEST_F(MatchScreen, ComputerSeatsAreReadyAndTheFirstSeatMovesFirst) {
+    GameManager::Instance().firstPlayerInGame = 1;
+    Start("L", {"_BOT0", "_BOT1", "_BOT2"});
+    EXPECT_EQ(GameManager::Instance().readyPlayersCount, 4);
+    world.advance(0.2);
+    EXPECT_TRUE(screen->AllPlayersReady);
+    EXPECT_EQ(screen->currentPlayerIndex, 1);
+    EXPECT_TRUE(screen->playerObjects[1]->timer->activeSelf());
+    EXPECT_FALSE(screen->playerObjects[0]->timer->activeSelf());
+    EXPECT_FALSE(world.log().Contains("Ready players: ")); // offline no seat is disconnected
+}
+
+TEST_F(MatchScreen, TurnsSkipSeatsThatNoLongerPlay) {
+    Start("L", {"_BOT0", "_BOT1", "_BOT2"});
+    screen->PanelOf(*screen->playerObjects[1])->Active = false;
+    screen->setCurrentPlayerIndex(0);
+    EXPECT_EQ(screen->currentPlayerIndex, 2);
+    screen->setCurrentPlayerIndex(3);
+    EXPECT_EQ(screen->currentPlayerIndex, 0);
+}
+
+// The finishing rules, as seen by the local device; the play order is _BOT0, _BOT1, _BOT2, L.
+TEST_F(MatchScreen, FinishingRules) {
+    struct Case {
+        const char* name;
+        int seats;
+        std::vector<std::string> finishers; // in order
+        bool windowShown;
+        std::vector<std::string> order;
+        std::string coins; // after the stake of 100 was charged from 1000
+    };
+    const std::vector<Case> cases = {
+        {"local first against one computer seat", 2, {"L"}, true, {"L", "_BOT0"}, "1100"},
+        {"computer seat first against the local player", 2, {"_BOT0"}, true, {"_BOT0", "L"}, "900"},
+        {"local first of four: the others play on", 4, {"L"}, false, {"L"}, "1200"},
+        {"local second of four: one computer seat left is placed last",
+         4,
+         {"_BOT1", "L", "_BOT0"},
+         true,
+         {"_BOT1", "L", "_BOT0", "_BOT2"},
+         "1000"},
+        {"local last of four", 4, {"_BOT2", "_BOT0", "_BOT1"}, true, {"_BOT2", "_BOT0", "_BOT1", "L"}, "900"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World caseWorld{Quiet()};
+        World::Scope caseScope{caseWorld};
+        std::vector<std::string> opponents = {"_BOT0"};
+        if (c.seats == 4) opponents = {"_BOT0", "_BOT1", "_BOT2"};
+        Start("L", opponents, 100, c.seats == 4 ? MyGameType::FourPlayer : MyGameType::TwoPlayer);
+        caseWorld.advance(0.2);
+        for (const std::string& id : c.finishers)
+            screen->SetFinishGame(id, id == "L");
+        EXPECT_EQ(screen->FinishWindowActive, c.windowShown);
+        EXPECT_EQ(finishWindow->Window->activeSelf(), c.windowShown);
+        EXPECT_EQ(FinishOrder(), c.order);
+        EXPECT_EQ(Coins(), c.coins);
+        if (!c.windowShown) {
+            EXPECT_TRUE(screen->TIPButtonObject->activeSelf());
+        }
+        EXPECT_TRUE(screen->PanelOf(*screen->playersFinished[0])->Crown->activeSelf());
+    }
+}
+
+TEST_F(MatchScreen, TheLocalPlayerFinishesOnce) {
+    Start("L", {"_BOT0", "_BOT1", "_BOT2"});
+    screen->SetFinishGame("L", true);
+    screen->SetFinishGame("L", true);
+    EXPECT_EQ(screen->ActivePlayersInRoom, 3);
+    EXPECT_EQ(FinishOrder(), (std::vector<std::string>{"L"}));
+    EXPECT_EQ(Coins(), "1200");
+    EXPECT_EQ(GameManager::Instance().myPlayerData->GetFourPlayerWins(), 1);
+}
+
+TEST_F(MatchScreen, PrivateMatchCreditsCoinsWithoutAWin) {
+    Start("L", {"H1"}, 100, MyGameType::Private);
+    EXPECT_EQ(screen->requiredToStart, 2);
+    screen->SetFinishGame("L", true);
+    EXPECT_EQ(Coins(), "1100");
+    EXPECT_EQ(GameManager::Instance().myPlayerData->GetTwoPlayerWins(), 0);
+    // The other human's own client finishes itself: this one waits for its event.
+    EXPECT_FALSE(screen->FinishWindowActive);
+}
+
+// Rows of the finish window: finished seats first, then the seats still playing.
+TEST_F(MatchScreen, FinishWindowRows) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> finished, others;
+        int second;
+        std::vector<bool> rowsShown, placesShown;
+        int highlighted;
+        bool secondPrizeShown;
+    };
+    const std::vector<Case> cases = {
+        {"two still playing share the places", {"L"}, {"A", "B"}, 100, {1, 1, 1, 0}, {1, 0, 0, 1}, 0, false},
+        {"everyone placed", {"A", "L", "B", "C"}, {}, 100, {1, 1, 1, 1}, {1, 1, 1, 1}, 1, true},
+        {"one left keeps its place picture",
+         {"A", "B", "L"},
+         {"C"},
+         100,
+         {1, 1, 1, 1},
+         {1, 1, 1, 1},
+         2,
+         true},
+        {"no second prize", {"L", "A"}, {}, 0, {1, 1, 0, 0}, {1, 1, 1, 1}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World caseWorld{Quiet()};
+        World::Scope caseScope{caseWorld};
+        Start("L", {"_BOT0"}, 100, MyGameType::TwoPlayer);
+        auto seats = [](const std::vector<std::string>& ids) {
+            std::vector<std::shared_ptr<PlayerObject>> list;
+            for (const std::string& id : ids)
+                list.push_back(std::make_shared<PlayerObject>("Name of " + id, id, nullptr));
+            return list;
+        };
+        finishWindow->showWindow(seats(c.finished), seats(c.others), 300, c.second);
+        EXPECT_TRUE(finishWindow->Window->activeSelf());
+        for (int row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(finishWindow->AvatarsMain[row]->activeSelf(), c.rowsShown[row]);
+            EXPECT_EQ(finishWindow->placeIndicators[row]->activeSelf(), c.placesShown[row]);
+            if (c.rowsShown[row]) {
+                EXPECT_EQ(finishWindow->Backgrounds[row]->activeSelf(), row == c.highlighted);
+            }
+        }
+        EXPECT_EQ(finishWindow->AvatarsMain[0]->activeSelf() ? finishWindow->Names[0]->text : "",
+                  "Name of " + c.finished[0]);
+        EXPECT_EQ(finishWindow->PrizeMainObjects[1]->activeSelf(), c.secondPrizeShown);
+        EXPECT_EQ(finishWindow->prizeText[0]->text, "300");
+    }
+}
+
+TEST_F(MatchScreen, TheFinishWindowIsFilledOnce) {
+    Start("L", {"_BOT0"}, 100, MyGameType::TwoPlayer);
+    screen->ShowGameFinishWindow();
+    finishWindow->Window->SetActive(false);
+    screen->ShowGameFinishWindow();
+    EXPECT_FALSE(finishWindow->Window->activeSelf());
+}
+
+} // namespace
+} // namespace dc

@@ -1,0 +1,59 @@
+#include "matchscreen/OfflineMatch.h"
+
+#include "engine/core/World.h"
+#include "match/BotMoves.h"
+#include "match/GameManager.h"
+
+#include <algorithm>
+#include <set>
+
+namespace dc {
+
+const std::vector<std::string>& DefaultComputerNames() {
+    static const std::vector<std::string> names = {
+        "Amara", "Bruno", "Chen", "Dalia",  "Emil",  "Farah", "Goran", "Hana",  "Ivo",
+        "Jamal", "Kaito", "Lena", "Mateo",  "Nadia", "Oskar", "Priya", "Quinn", "Rosa",
+        "Sami",  "Tariq", "Uma",  "Viktor", "Wanda", "Xavi",  "Yara",  "Zoltan"};
+    return names;
+}
+
+std::vector<std::string> DrawDistinctNames(World& world, const std::vector<std::string>& nameList,
+                                           int count) {
+    std::set<std::string> distinct(nameList.begin(), nameList.end());
+    const int wanted = std::min(count, static_cast<int>(distinct.size()));
+    std::vector<std::string> chosen;
+    while (static_cast<int>(chosen.size()) < wanted) {
+        const std::string& name = nameList[world.random().Range(0, static_cast<int>(nameList.size()))];
+        if (std::find(chosen.begin(), chosen.end(), name) == chosen.end()) chosen.push_back(name);
+    }
+    return chosen;
+}
+
+void PrepareOfflineMatch(World& world, const std::vector<std::string>& nameList,
+                         const std::vector<std::shared_ptr<Sprite>>& avatars) {
+    GameManager& gm = GameManager::Instance();
+    gm.resetAllData();
+    gm.offlineMode = true;
+    gm.roomOwner = true;
+
+    const int opponents = std::clamp(gm.requiredPlayers - 1, 0, static_cast<int>(gm.opponentsIDs.size()));
+    const std::vector<std::string> names = DrawDistinctNames(world, nameList, opponents);
+    for (int slot = 0; slot < opponents; ++slot) {
+        gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
+        gm.opponentsNames[slot] = slot < static_cast<int>(names.size()) ? names[slot] : gm.opponentsIDs[slot];
+        // The last picture is never given to a computer seat.
+        const int pictures = static_cast<int>(avatars.size()) - 1;
+        gm.opponentsAvatars[slot] = pictures > 0 ? avatars[world.random().Range(0, pictures)] : nullptr;
+    }
+
+    extractBotMoves(generateBotMoves(world.random(), gm.playerTime), gm);
+    gm.firstPlayerInGame = world.random().Range(0, opponents + 1);
+
+    gm.GameScene = "GameScene";
+    if (!gm.gameSceneStarted) {
+        world.scenes().LoadScene(gm.GameScene);
+        gm.gameSceneStarted = true;
+    }
+}
+
+} // namespace dc
