@@ -14,6 +14,7 @@ dc::maker::MakerService& Service() {
         std::filesystem::temp_directory_path() / ("dc-maker-fuzz-" + std::to_string(getpid()));
     static std::unique_ptr<dc::server::Database> database = [] {
         std::filesystem::create_directories(dir);
+        std::atexit([] { std::filesystem::remove_all(dir); });
         return dc::server::OpenDatabase("", dir);
     }();
     static dc::maker::MakerStore store(*database);
