@@ -17,6 +17,7 @@ public:
     GoogleAds();
     ~GoogleAds() override;
 
+    using IAds::Initialize;
     AdsIDs GetTestAdsIDs() override;
     void Initialize() override;
     void Destroy() override;

@@ -14,6 +14,7 @@ public:
     VideoNetAds();
     ~VideoNetAds() override;
 
+    using IAds::Initialize;
     AdsIDs GetTestAdsIDs() override;
     void Initialize() override;
     void Destroy() override;

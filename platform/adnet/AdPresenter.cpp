@@ -96,26 +96,33 @@ void AdPresenter::ShowFullScreen(const std::string& title, bool rewarded, std::f
     AddLabel(close, "Label", "X", 40, {0, 0}).transform().sizeDelta = {96, 96};
 }
 
+// Looked up each time: the world may have destroyed the object (at its end, say).
+GameObject* AdPresenter::Banner() const {
+    World::Scope scope(world_);
+    return GameObject::FindIncludingInactive("AdCanvas/AdBanner");
+}
+
 void AdPresenter::ShowBanner(int width) {
     World::Scope scope(world_);
-    if (banner_) {
-        banner_->SetActive(true);
+    if (GameObject* banner = Banner()) {
+        banner->SetActive(true);
         return;
     }
-    banner_ = &GameObject::Create("AdBanner", &Canvas());
-    auto& rect = banner_->transform();
+    GameObject* banner = &GameObject::Create("AdBanner", &Canvas());
+    auto& rect = banner->transform();
     rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 0};
     rect.sizeDelta = {static_cast<float>(width > 0 ? width : 720), 100};
-    banner_->AddComponent<Image>().color = Color{0.1f, 0.1f, 0.15f, 1};
-    AddLabel(*banner_, "Label", "Advert", 30, {0, 0});
+    banner->AddComponent<Image>().color = Color{0.1f, 0.1f, 0.15f, 1};
+    AddLabel(*banner, "Label", "Advert", 30, {0, 0});
 }
 
 void AdPresenter::HideBanner() {
-    if (banner_) banner_->SetActive(false);
+    if (GameObject* banner = Banner()) banner->SetActive(false);
 }
 
 bool AdPresenter::IsBannerShown() const {
-    return banner_ && banner_->activeSelf();
+    GameObject* banner = Banner();
+    return banner && banner->activeSelf();
 }
 
 } // namespace dc::adnet

@@ -30,9 +30,9 @@ public:
 
 private:
     GameObject& Canvas();
+    GameObject* Banner() const;
 
     World& world_;
-    GameObject* banner_ = nullptr;
 };
 
 } // namespace dc::adnet
