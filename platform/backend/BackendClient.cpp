@@ -1,5 +1,6 @@
 #include "platform/backend/BackendClient.h"
 
+#include "platform/backend/BackendAnswers.h"
 #include "platform/http/HttpClient.h"
 
 #include <deque>
@@ -14,29 +15,10 @@ namespace {
 // Long enough for a busy server, short enough that a lost answer still ends in an error.
 constexpr long RequestTimeoutMs = 15000;
 
-std::string Text(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 BackendError ErrorOf(const HttpResponse& response) {
-    BackendError error;
-    error.httpCode = response.status;
-    if (!response.transportOk()) {
-        error.error = "ConnectionError";
-        error.errorMessage = "Cannot reach the back-end: " + response.error;
-        return error;
-    }
-    json body = json::parse(response.body, nullptr, false);
-    if (body.is_object()) {
-        error.error = Text(body, "error");
-        error.errorMessage = Text(body, "errorMessage");
-        if (body.contains("errorDetails")) error.details = body["errorDetails"].dump();
-    }
-    if (error.error.empty()) error.error = "ServiceError";
-    if (error.errorMessage.empty())
-        error.errorMessage = "The back-end answered HTTP " + std::to_string(response.status);
-    return error;
+    if (!response.transportOk())
+        return {response.status, "ConnectionError", "Cannot reach the back-end: " + response.error, ""};
+    return ReadError(response.status, response.body);
 }
 
 BackendError MalformedAnswer(const std::string& what) {
@@ -129,14 +111,13 @@ struct BackendClient::State {
         Call(
             operation, std::move(body), false,
             [this, onResult = std::move(onResult), onError](const json& data) {
-                LoginResult result{Text(data, "PlayFabId"), data.value("NewlyCreated", false)};
-                std::string ticket = Text(data, "SessionTicket");
-                if (result.PlayFabId.empty() || ticket.empty()) {
+                std::optional<LoginAnswer> login = ReadLoginAnswer(data);
+                if (!login) {
                     onError(MalformedAnswer("login without account or ticket"));
                     return;
                 }
-                sessionTicket = std::move(ticket);
-                onResult(result);
+                sessionTicket = login->sessionTicket;
+                onResult(login->result);
             },
             onError);
     }
@@ -229,22 +210,10 @@ void BackendClient::GetUserData(const std::string& playFabId, OnResult<UserDataM
     state->Call(
         "GetUserData", {{"PlayFabId", playFabId}}, true,
         [onResult = std::move(onResult), onError](const json& data) {
-            const json& entries = data.contains("Data") ? data["Data"] : json::object();
-            if (!entries.is_object()) {
-                onError(MalformedAnswer("Data is not an object"));
-                return;
-            }
-            UserDataMap map;
-            for (const auto& [key, entry] : entries.items()) {
-                auto value = entry.is_object() ? entry.find("Value") : entry.end();
-                if (value == entry.end() || !value->is_string()) {
-                    onError(MalformedAnswer("entry " + key));
-                    return;
-                }
-                map[key] = UserDataRecord{value->get<std::string>(), Text(entry, "LastUpdated"),
-                                          Text(entry, "Permission")};
-            }
-            onResult(map);
+            if (std::optional<UserDataMap> map = ReadUserData(data))
+                onResult(*map);
+            else
+                onError(MalformedAnswer("user data"));
         },
         std::move(onError));
 }
@@ -262,21 +231,10 @@ void BackendClient::GetFriendsList(bool includeFacebookFriends, OnResult<std::ve
     state->Call(
         "GetFriendsList", {{"IncludeFacebookFriends", includeFacebookFriends}}, true,
         [onResult = std::move(onResult), onError](const json& data) {
-            const json& entries = data.contains("Friends") ? data["Friends"] : json::array();
-            if (!entries.is_array()) {
-                onError(MalformedAnswer("Friends is not a list"));
-                return;
-            }
-            std::vector<FriendInfo> friends;
-            for (const json& entry : entries) {
-                if (!entry.is_object()) {
-                    onError(MalformedAnswer("friend entry"));
-                    return;
-                }
-                friends.push_back({Text(entry, "FriendPlayFabId"), Text(entry, "TitleDisplayName"),
-                                   Text(entry, "FacebookId")});
-            }
-            onResult(friends);
+            if (std::optional<std::vector<FriendInfo>> friends = ReadFriends(data))
+                onResult(*friends);
+            else
+                onError(MalformedAnswer("friends list"));
         },
         std::move(onError));
 }
@@ -295,12 +253,10 @@ void BackendClient::GetPhotonAuthenticationToken(const std::string& appId, OnRes
     state->Call(
         "GetPhotonAuthenticationToken", {{"PhotonApplicationId", appId}}, true,
         [onResult = std::move(onResult), onError](const json& data) {
-            std::string token = Text(data, "PhotonCustomAuthenticationToken");
-            if (token.empty()) {
-                onError(MalformedAnswer("no token"));
-                return;
-            }
-            onResult(token);
+            if (std::optional<std::string> token = ReadRelayToken(data))
+                onResult(*token);
+            else
+                onError(MalformedAnswer("no relay token"));
         },
         std::move(onError));
 }
