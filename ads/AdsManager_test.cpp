@@ -1,5 +1,4 @@
 #include "ads/AdsManager.h"
-
 #include "ads/CountCycleAdsRules.h"
 #include "ads/GoogleAds.h"
 #include "ads/UnionAdsHelper.h"
@@ -9,11 +8,10 @@
 #include "platform/adnet/VideoNetwork.h"
 #include "platform/analytics/Analytics.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace dc {
@@ -75,7 +73,8 @@ protected:
     std::vector<std::string> AnalyticsEvents() {
         std::vector<std::string> events;
         std::ifstream in(Analytics::Instance().file());
-        for (std::string line; std::getline(in, line);) events.push_back(Json::parse(line)["event"]);
+        for (std::string line; std::getline(in, line);)
+            events.push_back(Json::parse(line)["event"]);
         return events;
     }
 
