@@ -84,8 +84,10 @@ struct BackendClient::State {
             }
             headers.emplace_back("X-Authorization", sessionTicket);
         }
+        // Text that is not UTF-8 (a cut name) is sent with replacement characters instead of throwing.
+        std::string text = body.dump(-1, ' ', false, json::error_handler_t::replace);
         HttpRequest request =
-            HttpRequest::Post(baseUrl + "/Client/" + operation, body.dump(), std::move(headers));
+            HttpRequest::Post(baseUrl + "/Client/" + operation, std::move(text), std::move(headers));
         request.timeoutMs = RequestTimeoutMs;
         http.Send(std::move(request),
                   [onData = std::move(onData), onError = std::move(onError)](HttpResponse response) {

@@ -138,8 +138,13 @@ TEST_P(BackendClientTest, UserDataKeepsPermissionsAndOthersSeePublicKeysOnly) {
         Settle(client);
         return data;
     };
+    EXPECT_FALSE(Outcome(*owner, [&](auto done, auto fail) {
+        owner->UpdateUserData({{"Cut", "Ann\xC3"}}, UserDataPermission::Private, done, fail);
+    })) << "a value that is not UTF-8 goes out with a replacement character";
+
     UserDataMap own = read(*owner);
-    ASSERT_EQ(own.size(), 3u);
+    ASSERT_EQ(own.size(), 4u);
+    EXPECT_EQ(own["Cut"].Value, "Ann\xEF\xBF\xBD");
     EXPECT_EQ(own["Coins"].Value, "2500");
     EXPECT_EQ(own["Coins"].Permission, "Public");
     EXPECT_EQ(own["Chats"].Value, "");
@@ -151,6 +156,7 @@ TEST_P(BackendClientTest, UserDataKeepsPermissionsAndOthersSeePublicKeysOnly) {
     UserDataMap seen = read(*other);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen.count("Note"), 0u);
+    EXPECT_EQ(seen.count("Cut"), 0u);
 }
 
 TEST_P(BackendClientTest, RefusalsCarryTheServersErrorAndMessage) {
