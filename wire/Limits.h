@@ -19,6 +19,8 @@ constexpr size_t kMaxAuthParameters = 8;     // custom authentication parameters
 constexpr size_t kMaxChannels = 16;          // channels in one subscribe request
 constexpr size_t kMaxFriends = 1024;         // user ids in one friends request
 constexpr size_t kMaxPacketSize = 64 * 1024; // any one message, either direction
+constexpr size_t kMaxRoomPropertyBytes = 16 * 1024; // keys and values of one room's properties, so
+                                                    // that the room's state always fits a message
 
 constexpr uint8_t kMaxUserEventCode = 199;
 

@@ -16,6 +16,13 @@ struct RelayServer::Space {
 
 namespace {
 
+size_t PropertyBytes(const Properties& properties) {
+    size_t bytes = 0;
+    for (const auto& [key, value] : properties)
+        bytes += key.size() + (value.isString() ? value.asString().size() : 4);
+    return bytes;
+}
+
 RoomListEntry EntryOf(const RoomListing& listing) {
     RoomListEntry entry;
     entry.name = listing.name;
@@ -154,6 +161,10 @@ void RelayServer::Handle(Session& s, const CreateRoom& m) {
     if (s.room != nullptr) return Fail(s, CreateRoom::kType, kInvalidRequest, "already in a room");
     if (!m.name.empty() && s.space->rooms.contains(m.name))
         return Fail(s, CreateRoom::kType, kRoomNameTaken, "a room named \"" + m.name + "\" already exists");
+    if (m.options.customProperties.size() > kMaxProperties ||
+        PropertyBytes(m.options.customProperties) > kMaxRoomPropertyBytes)
+        return Fail(s, CreateRoom::kType, kInvalidRequest,
+                    "a room's properties take at most " + std::to_string(kMaxRoomPropertyBytes) + " bytes");
     if (!CanCreateRoom(s.userId))
         return Fail(s, CreateRoom::kType, kRoomLimit,
                     "refused: more than " + std::to_string(options_.maxRoomsPerMinute) +
@@ -168,6 +179,8 @@ void RelayServer::Handle(Session& s, const CreateRoom& m) {
     room->name = name;
     room->sequence = nextSequence_++;
     room->options = m.options;
+    // "No limit" is the most a room's player list can carry.
+    if (room->options.maxPlayers == 0) room->options.maxPlayers = uint8_t(kMaxRoomPlayers);
     Room& created = *room;
     s.space->rooms.emplace(name, std::move(room));
     Enter(s, created, true);
@@ -210,6 +223,9 @@ void RelayServer::Handle(Session& s, const SetRoomProperties& m) {
     if (merged.size() > kMaxProperties)
         return Fail(s, SetRoomProperties::kType, kInvalidRequest,
                     "a room holds at most " + std::to_string(kMaxProperties) + " properties");
+    if (PropertyBytes(merged) > kMaxRoomPropertyBytes)
+        return Fail(s, SetRoomProperties::kType, kInvalidRequest,
+                    "a room's properties take at most " + std::to_string(kMaxRoomPropertyBytes) + " bytes");
     s.room->options.customProperties = std::move(merged);
     SendToRoom(*s.room, RoomPropertiesChanged{m.properties}, 0);
     PublishRoom(*s.space, *s.room);

@@ -170,6 +170,13 @@ TEST_F(RelayFixture, PropertiesAndEventsReachTheOtherPlayers) {
     EXPECT_EQ(received[0], "50|4;2|" + std::to_string(senderA));
     EXPECT_EQ(received[1], "174||" + std::to_string(senderA));
     EXPECT_FALSE(a.client.RaiseEvent(200)); // outside the user range
+
+    // The room's state must always fit one message: property tables are bounded in bytes.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(a.client.SetCustomProperties({{"k" + std::to_string(i), std::string(4000, 'x')}}));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return a.seen.Saw("refused-failed:6:a room's properties take at most 16384 bytes"); }));
+    EXPECT_EQ(a.client.CurrentRoom()->maxPlayers, 255); // "no limit"
 }
 
 TEST_F(RelayFixture, TenThousandEventsFromOneSenderArriveInOrder) {
