@@ -86,7 +86,12 @@ nlohmann::json UpdateUserData(Backend& backend, const Call& call) {
     int64_t version = 0;
     backend.database.Write([&](SqlSession& sql) {
         // Bumping the version first also locks the account's row against concurrent writers.
-        sql.Query("UPDATE accounts SET data_version = data_version + 1 WHERE id = $1", {call.playerId});
+        version =
+            sql.Query(
+                   "UPDATE accounts SET data_version = data_version + 1 WHERE id = $1 RETURNING data_version",
+                   {call.playerId})
+                .at(0)
+                .Int(0);
         int64_t now = NowMillis();
         for (const auto& [key, value] : data->items()) {
             if (value.is_null()) {
@@ -102,7 +107,6 @@ nlohmann::json UpdateUserData(Backend& backend, const Call& call) {
         SqlRows count = sql.Query("SELECT COUNT(*) FROM user_data WHERE account_id = $1", {call.playerId});
         if (count.at(0).Int(0) > int64_t(maxKeysPerRecord))
             throw DataLimitExceeded("A record holds at most " + std::to_string(maxKeysPerRecord) + " keys.");
-        version = sql.Query("SELECT data_version FROM accounts WHERE id = $1", {call.playerId}).at(0).Int(0);
     });
     return {{"DataVersion", version}};
 }
