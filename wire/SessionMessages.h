@@ -19,7 +19,6 @@ enum class DisconnectReason : uint8_t {
     ReplacedByNewConnection = 4,
     NotAuthenticated = 5, // an operation before authentication
     ServerStopping = 6,
-    ServerFull = 7,
 };
 
 using AuthParameter = std::pair<std::string, std::string>;
