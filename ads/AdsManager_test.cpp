@@ -89,6 +89,7 @@ TEST_F(AdsFacadeTest, AVideoBeforeInitAnswersFalseAtOnceAndReportsClickAndFail) 
     AdsManager::ShowVideo([&](bool earned) { answers.push_back(earned); });
     EXPECT_EQ(answers, std::vector<bool>{false});
     EXPECT_EQ(AnalyticsEvents(), (std::vector<std::string>{"video_click", "video_fail"}));
+    EXPECT_EQ(Analytics::Instance().events(), AnalyticsEvents());
 }
 
 TEST_F(AdsFacadeTest, ARewardedVideoAnswersExactlyOnceWhetherClosedEarlyOrWatched) {
