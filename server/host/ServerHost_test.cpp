@@ -1,0 +1,58 @@
+#include "server/common/TestStorage.h"
+#include "server/host/ServerHost.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+using namespace dc::server;
+
+TEST(ServerHost, WritesThePortsOfTheServicesItRunsAndKeepsItsSecrets) {
+    TempDir dir;
+    ServerHostOptions options;
+    options.dataDir = dir.path() / "data";
+    options.only = {"backend"};
+    std::string firstKey;
+    {
+        ServerHost host(options);
+        host.Start();
+        std::ifstream in(options.dataDir / "ports.json");
+        nlohmann::json ports = nlohmann::json::parse(in);
+        EXPECT_EQ(ports, nlohmann::json({{"backend", host.port("backend")}}));
+        EXPECT_GT(host.port("backend"), 0);
+        EXPECT_EQ(host.port("relay"), 0);
+        firstKey = host.relayTokenKey();
+        EXPECT_EQ(firstKey.size(), 64u);
+    }
+    struct stat secret {};
+    ASSERT_EQ(::stat((options.dataDir / "secrets" / "relay_token_key").c_str(), &secret), 0);
+    EXPECT_EQ(secret.st_mode & 0777, 0600u);
+    ServerHost again(options);
+    again.Start();
+    EXPECT_EQ(again.relayTokenKey(), firstKey);
+}
+
+TEST(ServerHost, ConfigurationFileSetsOptionsAndNamesItsFaults) {
+    TempDir dir;
+    std::filesystem::path file = dir.path() / "server.toml";
+    std::ofstream(file) << "data = \"/srv/dc\"\nonly = [\"backend\", \"relay\"]\n[ports]\nbackend = 8080\n"
+                           "[backend]\ntitle_id = \"AB12C\"\nlogins_per_address_per_minute = 0\n";
+    ServerHostOptions options;
+    LoadServerConfig(file, options);
+    EXPECT_EQ(options.dataDir, "/srv/dc");
+    EXPECT_EQ(options.only, (std::set<std::string>{"backend", "relay"}));
+    EXPECT_EQ(options.ports["backend"], 8080);
+    EXPECT_EQ(options.backend.titleId, "AB12C");
+    EXPECT_EQ(options.backend.loginsPerAddressPerMinute, 0);
+    EXPECT_EQ(options.backend.threads, BackendOptions{}.threads);
+
+    for (const char* bad : {"[ports]\nbackend = 70000\n", "only = [\"web\"]\n",
+                            "[backend]\nthreads = \"many\"\n", "data = [\n"}) {
+        std::ofstream(file) << bad;
+        ServerHostOptions ignored;
+        EXPECT_THROW(LoadServerConfig(file, ignored), std::runtime_error) << bad;
+    }
+    EXPECT_THROW(ParseServiceList("backend,web"), std::runtime_error);
+    EXPECT_EQ(ParseServiceList("relay,chat"), (std::set<std::string>{"relay", "chat"}));
+}
