@@ -7,7 +7,7 @@ namespace dc {
 
 // The fixed configuration values that many screens read. Everything here is set at start-up and
 // read-only afterwards. The deployment identifiers and addCoinsHackString are settings of the
-// client's configuration: start-up assigns them from it before the first world runs; the values
+// client's configuration (ApplyDeploymentSettings, before the first world runs); the values
 // below are the defaults.
 struct StaticStrings {
     inline static const std::string AndroidPackageName = "com.marblequay.sunnyroll";
