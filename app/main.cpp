@@ -1,21 +1,13 @@
 #include "app/dev/OfflineEntry.h"
 #include "app/scenes/SceneArt.h"
+#include "app/window/PaintedArt.h"
+#include "app/window/WindowedEntry.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
-
-namespace {
-
-// The windowed client is started here once it exists; until then only the headless entries run.
-int RunWindowed() {
-    std::cerr << "dicecourt: the windowed client is not built yet; use --headless\n";
-    return 2;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Dice Court: an online Ludo game"};
@@ -43,7 +35,10 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "seed of the device's local random source");
     CLI11_PARSE(app, argc, argv);
 
-    if (!headless) return RunWindowed();
+    if (!headless && offlineMode.empty()) { // `make run`: until the menu exists, a four-seat Classic match
+        offlineMode = "Classic";
+        seats = 4;
+    }
     if (offlineMode.empty()) {
         std::cerr << "dicecourt: --headless needs --offline MODE until the menu exists\n";
         return 2;
@@ -55,9 +50,12 @@ int main(int argc, char** argv) {
     options.dataFolder = dataFolder;
     if (!script.empty()) options.script = script;
     options.seed = seed;
-    dc::BlankArt art;
+    if (!headless) options.window = dc::MakeOfflineWindow();
+    dc::BlankArt blank;
+    dc::PaintedArt painted;
     try {
-        return dc::RunOfflineEntry(options, art, std::cout);
+        return dc::RunOfflineEntry(options, headless ? static_cast<dc::SceneArt&>(blank) : painted,
+                                   std::cout);
     } catch (const std::exception& error) {
         std::cerr << "dicecourt: " << error.what() << "\n";
         return 1;

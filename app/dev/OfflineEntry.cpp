@@ -56,10 +56,12 @@ int RunOfflineEntry(const OfflineEntryOptions& options, SceneArt& art, std::ostr
 
     WorldOptions worldOptions;
     worldOptions.dataFolder = options.dataFolder / "client";
-    worldOptions.clock = ClockKind::Virtual;
+    worldOptions.clock = options.window ? ClockKind::Real : ClockKind::Virtual;
     worldOptions.seed = options.seed;
     World world(worldOptions);
     World::Scope scope(world);
+    std::shared_ptr<void> window; // closed before the world goes
+    if (options.window && !(window = options.window->open(world, out))) return 1;
     RegisterGameScene(world, art);
 
     GameObject& managerObject = GameObject::Create("PlayFabManager");
@@ -98,6 +100,7 @@ int RunOfflineEntry(const OfflineEntryOptions& options, SceneArt& art, std::ostr
     }
 
     world.tick(); // loads the scene
+    if (options.window) return options.window->play(world);
     GameObject::Create("PolicyPlayer").AddComponent<PolicyPlayer>(PolicyPlayer::Policy::Best);
     const auto finished = [] {
         GameGUIController* screen = GameGUIController::Instance();

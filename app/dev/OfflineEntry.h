@@ -4,12 +4,24 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 
 namespace dc {
 
 class SceneArt;
+class World;
+
+// The windowed client's part of the entry (app/window): the world then runs on the real clock.
+struct OfflineEntryWindow {
+    // Shows the world in a window before the guest logs in; the handle keeps the window open
+    // (empty: no window, the reason is printed).
+    std::function<std::shared_ptr<void>(World&, std::ostream&)> open;
+    // Runs frames while a person plays the local seat, until the window closes; the exit code.
+    std::function<int(World&)> play;
+};
 
 struct OfflineEntryOptions {
     MyGameMode mode = MyGameMode::Classic;
@@ -21,6 +33,7 @@ struct OfflineEntryOptions {
     // seat plays itself until the finish window shows.
     std::optional<std::filesystem::path> script;
     std::uint64_t seed = 1;
+    std::optional<OfflineEntryWindow> window;
     // Virtual seconds after which a match without a finish window counts as failed.
     float timeLimit = 4 * 3600;
 };

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/dev/OfflineEntry.h"
+
+namespace dc {
+
+// The window of the development entry: the offline match shown in an SDL window, with the
+// scene's dressing that only a drawn screen needs (the dice's rolling pictures). Without a
+// script the person at the window plays the local seat until the window is closed.
+OfflineEntryWindow MakeOfflineWindow();
+
+} // namespace dc
