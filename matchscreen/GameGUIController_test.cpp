@@ -185,6 +185,25 @@ TEST_F(MatchScreen, ComputerSeatsAreReadyAndTheFirstSeatMovesFirst) {
     EXPECT_FALSE(world.log().Contains("Ready players: ")); // offline no seat is disconnected
 }
 
+TEST_F(MatchScreen, OfflineTimerRunOutMarksAFaultAndKeepsTheTurn) {
+    GameManager& gm = GameManager::Instance();
+    gm.firstPlayerInGame = 1; // play order _BOT0, L: the local player starts
+    Start("L", {"_BOT0"}, 100, MyGameType::TwoPlayer);
+    world.advance(0.2);
+    ASSERT_TRUE(gm.isMyTurn);
+    world.advance(gm.playerTime + 5);
+    EXPECT_TRUE(gm.wasFault);
+    EXPECT_TRUE(gm.stopTimer);
+    EXPECT_EQ(screen->currentPlayerIndex, 1);
+    int runOuts = 0;
+    for (const auto& line : world.log().capture())
+        runOuts += line.text == "TIME 0";
+    EXPECT_EQ(runOuts, 1);
+    // A dice result refills the timer and the count-down starts again.
+    screen->restartTimer();
+    EXPECT_EQ(screen->playerObjects[1]->timer->GetComponent<Image>()->fillAmount, 1.0f);
+}
+
 TEST_F(MatchScreen, TurnsSkipSeatsThatNoLongerPlay) {
     Start("L", {"_BOT0", "_BOT1", "_BOT2"});
     screen->PanelOf(*screen->playerObjects[1])->Active = false;

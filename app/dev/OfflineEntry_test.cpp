@@ -12,14 +12,17 @@ namespace {
 
 // Whole offline matches through the development entry: embedded back-end on loopback, guest
 // login, the real scene, computer seats and an automatic local player, to the finish window.
-class OfflineEntry : public ::testing::TestWithParam<std::tuple<MyGameMode, int>> {
+class EntryFolder {
 protected:
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
         ("dc-offline-entry-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    ~EntryFolder() { std::filesystem::remove_all(folder); }
 };
+
+class OfflineEntry : public ::testing::TestWithParam<std::tuple<MyGameMode, int>>, protected EntryFolder {};
+class OfflineEntryScript : public ::testing::Test, protected EntryFolder {};
 
 std::string LastLine(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -52,6 +55,28 @@ TEST_P(OfflineEntry, RunsToTheFinishWindow) {
         record = entry.path();
     ASSERT_FALSE(record.empty());
     EXPECT_NE(LastLine(record).find("\"e\":\"end\""), std::string::npos) << LastLine(record);
+}
+
+TEST_F(OfflineEntryScript, RunsAScriptAgainstTheMatch) {
+    const int seats = 4;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path script = folder / "match.script";
+    const std::string prize = seats == 2 ? "200" : "300";
+    std::ofstream(script) << "until Canvas/FirstPrizeObject/Text text=" << prize << " 5\n"
+                          << "expect-log \"Waiting for players\"\n";
+    OfflineEntryOptions options;
+    options.seats = seats;
+    options.stake = 100;
+    options.dataFolder = folder;
+    options.script = script;
+    BlankArt art;
+    std::ostringstream out;
+    EXPECT_EQ(RunOfflineEntry(options, art, out), 0) << out.str();
+
+    std::ofstream(script) << "expect-text Canvas/FirstPrizeObject/Text 1\n";
+    EXPECT_EQ(RunOfflineEntry(options, art, out), 1);
+    EXPECT_NE(out.str().find("match.script:1:"), std::string::npos) << out.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Matches, OfflineEntry,
