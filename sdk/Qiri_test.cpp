@@ -1,9 +1,11 @@
 #include "engine/ui/Sprite.h"
+#include "sdk/HttpDownload.h"
 #include "sdk/QiriFixture.h"
 #include "server/maker/MakerAdmin.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -225,6 +227,22 @@ TEST_F(QiriTest, SpritesComeFromTheAddressOnceAndThenFromTheCache) {
     qiri->GetSprite(qiri->apiHost + "/files/none.png", [&](std::shared_ptr<Sprite> s) { missing = !s; });
     ASSERT_TRUE(device->TickUntil([&] { return missing; }));
     EXPECT_FALSE(qiri->SpriteCache.contains(qiri->apiHost + "/files/none.png"));
+}
+
+TEST_F(QiriTest, PromotionFilesResumeFromThePartialCopy) {
+    std::string clip(200000, 'v');
+    std::filesystem::create_directories(storage.path() / "files");
+    std::ofstream(storage.path() / "files" / "clip.mp4", std::ios::binary) << clip;
+    std::filesystem::path cache = storage.path() / "cache";
+    std::filesystem::create_directories(cache);
+    std::ofstream(cache / "clip.temp", std::ios::binary) << clip.substr(0, 70000);
+    auto job = std::make_shared<HttpDownload>(qiri->apiHost + "/files/clip.mp4", cache.string());
+    bool done = false;
+    job->StartDownloadByCache([&] { done = true; });
+    ASSERT_TRUE(device->TickUntil([&] { return done; }));
+    std::ifstream in(cache / "clip.mp4", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == clip);
+    EXPECT_EQ(job->GetLength(), 200000);
 }
 
 } // namespace
