@@ -6,6 +6,7 @@
 #include "wire/EnetTransport.h"
 #include "wire/RelayMessages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -319,7 +320,14 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
         return result;
     }
     std::vector<int> loadCpus = ParseCpuList(options.loadCpus);
-    if (!options.loadCpus.empty() && !PinThisThread(loadCpus)) {
+    if (options.loadCpus.empty() && !options.serverCpus.empty()) {
+        // The clients get every CPU the relay does not have.
+        std::vector<int> serverCpus = ParseCpuList(options.serverCpus);
+        for (int cpu = 0; cpu < int(std::thread::hardware_concurrency()); ++cpu)
+            if (std::find(serverCpus.begin(), serverCpus.end(), cpu) == serverCpus.end())
+                loadCpus.push_back(cpu);
+        PinThisThread(loadCpus);
+    } else if (!options.loadCpus.empty() && !PinThisThread(loadCpus)) {
         result.error = "cannot pin the load to CPUs " + options.loadCpus;
         return result;
     }
