@@ -301,20 +301,25 @@ TEST_P(BackendTest, RelayTokensNameThePlayerAndVerifyWithTheSharedKey) {
     EXPECT_EQ(VerifyRelayToken("another key", appId, token, 0), std::nullopt);
 }
 
-TEST_P(BackendTest, LoginsAreLimitedPerAddress) {
+TEST_P(BackendTest, LoginsAreLimitedPerAddressAndPerAccount) {
     host.reset();
     BackendOptions limited;
-    limited.loginsPerAddressPerMinute = 3;
+    limited.loginsPerAddressPerMinute = 4;
+    limited.loginsPerAccountPerMinute = 2;
     Start(limited);
+    auto login = [&](const std::string& customId) {
+        return api->Call("LoginWithCustomID",
+                         {{"TitleId", title}, {"CustomId", customId}, {"CreateAccount", true}});
+    };
     std::vector<int> statuses;
-    for (int i = 0; i < 4; ++i)
-        statuses.push_back(
-            api->Call("LoginWithCustomID",
-                      {{"TitleId", title}, {"CustomId", "g" + std::to_string(i)}, {"CreateAccount", true}})
-                .status);
-    // Four attempts may straddle a minute boundary; then the fourth passes, and so does the check.
-    if (statuses[3] == 200) GTEST_SKIP() << "attempts straddled a minute boundary";
-    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 429}));
+    for (const char* customId : {"a", "a", "a", "b", "c"})
+        statuses.push_back(login(customId).status);
+    const std::vector<int> expected = {200, 200, 429, 200, 429};
+    // The attempts may straddle a minute boundary; then a later one passes, and so does the check.
+    if (statuses != expected && statuses.back() == 200)
+        GTEST_SKIP() << "attempts straddled a minute boundary";
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(login("d").error(), "TooManyRequests");
 }
 
 TEST_P(BackendTest, MetricsCountRequestsPerEndpoint) {
