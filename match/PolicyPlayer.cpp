@@ -13,8 +13,12 @@
 
 namespace dc {
 
+void PolicyPlayer::Awake() {
+    game_ = &GameManager::Instance();
+}
+
 void PolicyPlayer::Update() {
-    const GameManager& game = GameManager::Instance();
+    const GameManager& game = *game_;
     if (!game.isMyTurn || game.myPlayerIndex >= int(game.playerObjects.size())) return;
     const PlayerObject& me = *game.playerObjects[size_t(game.myPlayerIndex)];
     if (auto* dice = me.dice ? me.dice->GetComponent<GameDiceController>() : nullptr)
@@ -26,7 +30,7 @@ void PolicyPlayer::Update() {
 }
 
 LudoPawnController* PolicyPlayer::Choose() {
-    const GameManager& game = GameManager::Instance();
+    const GameManager& game = *game_;
     std::vector<LudoPawnController*> offered;
     for (GameObject* element : game.playerObjects[size_t(game.myPlayerIndex)]->pawns) {
         auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr;

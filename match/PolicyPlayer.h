@@ -4,6 +4,7 @@
 
 namespace dc {
 
+class GameManager;
 class LudoPawnController;
 
 // Plays the local seat without a person: rolls as soon as the local dice is open, and taps one
@@ -17,12 +18,15 @@ public:
     };
 
     explicit PolicyPlayer(Policy policy = Policy::Best) : policy(policy) {}
+    void Awake() override;
     void Update() override;
 
     Policy policy;
 
 private:
     LudoPawnController* Choose();
+
+    const GameManager* game_ = nullptr; // looked up once: Update runs every frame
 };
 
 } // namespace dc
