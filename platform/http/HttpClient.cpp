@@ -65,6 +65,11 @@ struct Easy {
     void Configure(const HttpRequest& request, HttpHeaders* responseHeaders) {
         curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        // Addresses come from servers (promotion images, videos): only the web, never local files.
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeaderLine);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, responseHeaders);
         if (request.timeoutMs > 0) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, request.timeoutMs);

@@ -30,6 +30,8 @@ protected:
         server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(100000, 'x'), "application/octet-stream");
         });
+        server_.Get("/moved",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         server_.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
         });
@@ -83,6 +85,15 @@ TEST_F(HttpClientTest, GetDeliversStatusBodyAndHeaders) {
     EXPECT_EQ(r.body, "hello");
     EXPECT_EQ(r.header("x-greeting"), "hi");
     EXPECT_EQ(r.header("absent"), "");
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedOnTheWebOnly) {
+    HttpResponse moved = Fetch(HttpRequest::Get(Url("/moved")));
+    EXPECT_EQ(moved.status, 200);
+    EXPECT_EQ(moved.body, "hello");
+    HttpResponse file = Fetch(HttpRequest::Get("file:///etc/hostname"));
+    EXPECT_FALSE(file.transportOk());
+    EXPECT_TRUE(file.body.empty());
 }
 
 TEST_F(HttpClientTest, ErrorStatusStillCarriesTheBody) {
