@@ -1,0 +1,153 @@
+// The room events the match screen receives, as one device sees them: each is acted on only when
+// its sender is the player it names.
+
+#include "engine/core/Animator.h"
+#include "match/EnumPhoton.h"
+#include "matchscreen/MatchScreenFixture.h"
+
+#include <map>
+
+namespace dc {
+namespace {
+
+// The relay room as this device sees it: the nicknames behind the sender numbers, and what the
+// device raised.
+class RoomRelay : public MatchRelay {
+public:
+    void RaiseEvent(std::uint8_t code, const RelayContent& content) override {
+        raised.push_back({code, content});
+    }
+    int AddEventHandler(EventHandler handler) override {
+        handlers[++lastId] = std::move(handler);
+        return lastId;
+    }
+    void RemoveEventHandler(int id) override { handlers.erase(id); }
+    std::string NicknameOf(int senderId) const override {
+        auto found = nicknames.find(senderId);
+        return found == nicknames.end() ? "" : found->second;
+    }
+    void Deliver(EnumPhoton code, RelayContent content, int sender) {
+        for (auto& [id, handler] : handlers)
+            handler(static_cast<std::uint8_t>(code), content, sender);
+    }
+
+    std::vector<std::pair<std::uint8_t, RelayContent>> raised;
+    std::map<int, EventHandler> handlers;
+    std::map<int, std::string> nicknames{{1, "L"}, {2, "R1"}, {3, "R2"}};
+    int lastId = 0;
+};
+
+// Play order: _BOT0, L, R1, R2 (seats 0..3); R1 (seat 2) moves first.
+class RoomEvents : public MatchScreen {
+protected:
+    std::shared_ptr<RoomRelay> relay = std::make_shared<RoomRelay>();
+
+    void SetUp() override {
+        GameManager::Instance().firstPlayerInGame = 2;
+        GameManager::Instance().readyPlayersCount = 3; // both remote players reported ready
+        Start("L", {"R1", "R2", "_BOT0"}, 100, MyGameType::FourPlayer, relay);
+        world.advance(0.2);
+    }
+
+    const PlayerObject& Seat(const std::string& id) const {
+        return *screen->playerObjects[screen->GetPlayerPosition(id)];
+    }
+    std::string BubbleText(const std::string& id) const {
+        return Seat(id).ChatBubbleText->GetComponent<Text>()->text;
+    }
+};
+
+TEST_F(RoomEvents, StartUpAnnouncesReadinessAndWaitsForTheRoom) {
+    ASSERT_FALSE(relay->raised.empty());
+    EXPECT_EQ(relay->raised[0].first, static_cast<std::uint8_t>(EnumPhoton::ReadyToPlay));
+    EXPECT_EQ(relay->raised[0].second, RelayContent(0));
+    EXPECT_TRUE(screen->AllPlayersReady);
+    EXPECT_EQ(screen->currentPlayerIndex, 2);
+}
+
+TEST_F(RoomEvents, NextPlayerTurnMovesTheTurnOnlyForTheCurrentSeatsOwnPlayer) {
+    struct Case {
+        const char* name;
+        RelayContent payload;
+        int sender;
+        int expectedCurrent;
+    };
+    const std::vector<Case> cases = {
+        {"another player speaks for the current seat", 2, 3, 2},
+        {"a seat that is not on turn", 3, 3, 2},
+        {"a seat index outside the match", 9, 2, 2},
+        {"a text where a seat index belongs", std::string("2"), 2, 2},
+        {"the current seat's own player", 2, 2, 3},
+    };
+    for (const Case& c : cases) {
+        relay->Deliver(EnumPhoton::NextPlayerTurn, c.payload, c.sender);
+        EXPECT_EQ(screen->currentPlayerIndex, c.expectedCurrent) << c.name;
+    }
+}
+
+TEST_F(RoomEvents, ChatMessagesShowInTheSendersBubble) {
+    relay->Deliver(EnumPhoton::SendChatMessage, std::string("Well; played;R1"), 2);
+    EXPECT_EQ(BubbleText("R1"), "Well; played"); // the text may hold ";"
+    EXPECT_TRUE(Seat("R1").ChatBubbleText->activeSelf());
+    EXPECT_FALSE(Seat("R1").ChatbubbleImage->activeSelf());
+    EXPECT_EQ(Seat("R1").ChatBubble->GetComponent<Animator>()->currentState(), "MessageBubbleAnimation");
+
+    relay->Deliver(EnumPhoton::SendChatMessage, std::string("Not me;R1"), 3); // R2 posing as R1
+    EXPECT_EQ(BubbleText("R1"), "Well; played");
+
+    relay->Deliver(EnumPhoton::SendChatEmojiMessage, std::string("99;R2"), 3);
+    EXPECT_FALSE(Seat("R2").ChatBubbleText->activeSelf());
+    EXPECT_TRUE(Seat("R2").ChatbubbleImage->activeSelf());
+    EXPECT_EQ(Seat("R2").ChatbubbleImage->GetComponent<Image>()->sprite->name, "emoji-2"); // past the last
+    relay->Deliver(EnumPhoton::SendChatEmojiMessage, std::string("1;R2"), 3);
+    EXPECT_EQ(Seat("R2").ChatbubbleImage->GetComponent<Image>()->sprite->name, "emoji-1");
+    relay->Deliver(EnumPhoton::SendChatEmojiMessage, std::string("-1;R2"), 3);
+    EXPECT_EQ(Seat("R2").ChatbubbleImage->GetComponent<Image>()->sprite->name, "emoji-1");
+}
+
+TEST_F(RoomEvents, FriendRequestsOpenTheDialogUnlessSwitchedOff) {
+    std::vector<std::pair<std::string, std::string>> opened; // name, id
+    screen->onFriendRequest = [&](const std::string& name, const std::string& id) {
+        opened.push_back({name, id});
+    };
+
+    relay->Deliver(EnumPhoton::AddFriend, std::string("R1;Rita;R2"), 2); // aimed at someone else
+    relay->Deliver(EnumPhoton::AddFriend, std::string("R1;Rita;L"), 3);  // not sent by R1
+    EXPECT_TRUE(opened.empty());
+    relay->Deliver(EnumPhoton::AddFriend, std::string("R1;Rita;L"), 2);
+    EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{{"Rita", "R1"}}));
+
+    world.prefs().SetInt("EnableFriendsRequestes", 1);
+    relay->Deliver(EnumPhoton::AddFriend, std::string("R1;Rita;L"), 2);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(world.log().Contains("Invitations OFF"));
+}
+
+TEST_F(RoomEvents, FinishedGameRecordsTheSendersOwnSeat) {
+    relay->Deliver(EnumPhoton::FinishedGame, std::string("R2"), 2); // R1 announcing R2
+    relay->Deliver(EnumPhoton::FinishedGame, std::string("NOBODY"), 2);
+    EXPECT_TRUE(screen->playersFinished.empty());
+    relay->Deliver(EnumPhoton::FinishedGame, std::string("R1"), 2);
+    ASSERT_EQ(screen->playersFinished.size(), 1u);
+    EXPECT_EQ(screen->playersFinished[0]->id, "R1");
+    EXPECT_EQ(screen->ActivePlayersInRoom, 3);
+    EXPECT_FALSE(screen->PanelOf(Seat("R1"))->Active);
+}
+
+TEST_F(RoomEvents, TheLocalPlayersEndOfTurnIsAnnounced) {
+    relay->Deliver(EnumPhoton::NextPlayerTurn, 2, 2); // R1 -> R2
+    relay->Deliver(EnumPhoton::NextPlayerTurn, 3, 3); // R2 -> _BOT0
+    const size_t raisedBefore = relay->raised.size();
+    screen->SendFinishTurn(); // _BOT0's end: no event, on to L
+    EXPECT_EQ(relay->raised.size(), raisedBefore);
+    EXPECT_EQ(screen->currentPlayerIndex, 1);
+    const size_t before = relay->raised.size();
+    screen->SendFinishTurn();
+    ASSERT_EQ(relay->raised.size(), before + 1);
+    EXPECT_EQ(relay->raised.back().first, static_cast<std::uint8_t>(EnumPhoton::NextPlayerTurn));
+    EXPECT_EQ(relay->raised.back().second, RelayContent(1)); // the local seat's index
+    EXPECT_EQ(screen->currentPlayerIndex, 2);
+}
+
+} // namespace
+} // namespace dc
