@@ -232,6 +232,16 @@ TEST_F(FileServerTest, WholeFileAnswerToARangeRestartsThePartialFile) {
     EXPECT_TRUE(Read(folder / "clip.mp4") == content);
 }
 
+TEST_F(FileServerTest, PartialFileAsLongAsTheWholeIsFetchedAgain) {
+    Write(folder / "clip.temp", content); // complete, but the rename never happened
+    auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4"), folder.string());
+    bool done = false;
+    job->StartDownload([&] { done = true; });
+    ASSERT_TRUE(device.TickUntil([&] { return done; }));
+    EXPECT_TRUE(Read(folder / "clip.mp4") == content);
+    EXPECT_EQ(requests, 2);
+}
+
 TEST_F(FileServerTest, BodyEndingEarlyKeepsThePartialFileForLater) {
     auto job = std::make_shared<HttpDownload>(Url("/short/clip.mp4"), folder.string());
     bool done = false;

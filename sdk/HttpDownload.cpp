@@ -15,6 +15,7 @@ namespace dc {
 namespace {
 
 constexpr size_t kChunkBytes = 32768;
+constexpr const char* kRangeRefused = "range refused, partial file restarted";
 
 } // namespace
 
@@ -81,6 +82,13 @@ void HttpDownload::StartDownload(std::function<void()> callback) {
 }
 
 std::string HttpDownload::Transfer() {
+    std::string error = TransferOnce();
+    // A partial copy that the server will not continue was emptied: fetch it whole.
+    if (error == kRangeRefused) error = TransferOnce();
+    return error;
+}
+
+std::string HttpDownload::TransferOnce() {
     namespace fs = std::filesystem;
     HttpRequest request = HttpRequest::Get(_SrcUrl);
     std::error_code error;
@@ -106,7 +114,7 @@ std::string HttpDownload::Transfer() {
             file.open(_TempSaveFilePath, std::ios::binary | std::ios::out | std::ios::trunc);
             _CurrentLength = 0;
             if (status == 416) {
-                refused = "range refused, partial file restarted";
+                refused = kRangeRefused;
                 return false;
             }
         } else if (!resumed) {

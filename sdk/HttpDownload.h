@@ -31,6 +31,7 @@ public:
 private:
     // Runs on the worker thread; returns an error text, empty on success.
     std::string Transfer();
+    std::string TransferOnce();
 };
 
 // The file name of an address (no query, no folders), made safe to join to a folder.
