@@ -223,18 +223,22 @@ TEST_P(PlayFabManagerData, AFirstFreeGiftReachesTheBackEndButNotTheCache) {
     EXPECT_EQ(Load().GetLastGiftTime(), stamp) << "the next load brings it";
 }
 
-TEST_P(PlayFabManagerData, BotSequencesDrawnHereAreReadBackIntoTheSharedState) {
+INSTANTIATE_TEST_SUITE_P(Storage, PlayFabManagerData, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+TEST(PlayFabManagerBots, SequencesDrawnHereAreReadBackIntoTheSharedState) {
+    WorldOptions options;
+    options.logToConsole = false;
+    World world(options);
+    World::Scope scope(world);
+    auto& manager = GameObject::Create("PlayFabManager").AddComponent<PlayFabManager>();
+    manager.extractBotMoves(manager.generateBotMoves());
     GameManager& gameManager = GameManager::Instance();
-    std::string bt = manager->generateBotMoves();
-    manager->extractBotMoves(bt);
     ASSERT_EQ(gameManager.botDiceValues.size(), 100u);
     ASSERT_EQ(gameManager.botDelays.size(), 100u);
     for (int value : gameManager.botDiceValues)
         EXPECT_TRUE(value >= 1 && value <= 6);
 }
-
-INSTANTIATE_TEST_SUITE_P(Storage, PlayFabManagerData, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace dc
