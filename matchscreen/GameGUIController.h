@@ -90,7 +90,9 @@ public:
     void StopAndFinishGame();
     void ShowGameFinishWindow();
 
-    // A seat's player left the room (or was missing at start-up).
+    // Another player left the room while the match scene is loaded (the relay client reports it).
+    void OnPlayerLeftRoom(const std::string& nickname);
+    // Takes a seat out of play: its player left the room (or was missing at start-up).
     void setPlayerDisconnected(int index);
 
     // The seat panel of a seat.

@@ -149,5 +149,25 @@ TEST_F(RoomEvents, TheLocalPlayersEndOfTurnIsAnnounced) {
     EXPECT_EQ(screen->currentPlayerIndex, 2);
 }
 
+TEST_F(RoomEvents, ACurrentSeatThatLeavesPassesTheTurnOn) {
+    screen->OnPlayerLeftRoom("R1");
+    EXPECT_EQ(screen->currentPlayerIndex, 3);
+    EXPECT_EQ(screen->ActivePlayersInRoom, 3);
+    EXPECT_FALSE(screen->PanelOf(Seat("R1"))->Active);
+    screen->OnPlayerLeftRoom("STRANGER"); // only the finish check runs
+    EXPECT_EQ(screen->ActivePlayersInRoom, 3);
+    EXPECT_FALSE(screen->FinishWindowActive);
+}
+
+TEST_F(RoomEvents, WhenTheLastOtherHumansLeaveTheLocalPlayerWinsAgainstTheComputerSeat) {
+    screen->OnPlayerLeftRoom("R1");
+    screen->OnPlayerLeftRoom("R2");
+    EXPECT_FALSE(screen->FinishWindowActive); // the computer seat still plays
+    screen->SetFinishGame("L", true);
+    EXPECT_TRUE(screen->FinishWindowActive);
+    ASSERT_EQ(screen->playersFinished.size(), 2u);
+    EXPECT_EQ(screen->playersFinished[1]->id, "_BOT0");
+}
+
 } // namespace
 } // namespace dc

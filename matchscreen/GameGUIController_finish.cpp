@@ -147,6 +147,13 @@ void GameGUIController::ShowGameFinishWindow() {
         window->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
 }
 
+void GameGUIController::OnPlayerLeftRoom(const std::string& nickname) {
+    world().log().Info("Player disconnected: " + nickname);
+    const int position = GetPlayerPosition(nickname);
+    if (position >= 0) setPlayerDisconnected(position);
+    CheckPlayersIfShouldFinishGame();
+}
+
 void GameGUIController::setPlayerDisconnected(int index) {
     requiredToStart -= 1;
     if (FinishWindowActive || index < 0 || index >= static_cast<int>(playerObjects.size())) return;
