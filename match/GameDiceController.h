@@ -10,7 +10,7 @@ namespace dc {
 class Button;
 class GameObject;
 class LudoGameController;
-class Sprite;
+struct Sprite;
 
 // One seat's dice: the roll (tap, known value or computer seat), the shown face, and opening
 // and closing the dice for a roll. The scene binds the dice's Button to RollDice.

@@ -17,7 +17,7 @@ class IMiniGame;
 class MyPlayerData;
 class PlayFabManager;
 class PlayerObject;
-class Sprite;
+struct Sprite;
 
 // The one shared state record of a device (one per world, created on first use, never replaced):
 // the chosen match, the seats and turn flags of the running match, the computer-player sequences

@@ -15,7 +15,7 @@ namespace dc {
 class GameObject;
 class IMatchScreen;
 class LudoPawnController;
-class Sprite;
+struct Sprite;
 
 // The board controller of the match scene (element "GameSpecific"): evaluates each roll, moves a
 // lone candidate by itself, counts sixes, ends turns that cannot move, plays the computer seats

@@ -140,14 +140,23 @@ void LudoPawnController::StartMove(bool byTap) {
     isOnBoard = true;
 }
 
+void LudoPawnController::StopWalking() {
+    if (walk_.valid()) StopCoroutine(walk_);
+    walk_ = {};
+    if (hopTween_) world().tweens().Kill(hopTween_);
+    hopTween_ = 0;
+}
+
 void LudoPawnController::GoToStartPosition() {
+    StopWalking();
     gameObject().SetAsLastSibling();
     currentPosition = 0;
     state = PawnState::Walking;
-    StartCoroutine(Hop(initPosition, SquarePosition(0), MoveToStartPositionSpeed, true, true));
+    walk_ = StartCoroutine(Hop(initPosition, SquarePosition(0), MoveToStartPositionSpeed, true, true));
 }
 
 void LudoPawnController::MoveBySteps(int steps) {
+    StopWalking();
     auto& square = *path[currentPosition];
     square.RemovePawn(this);
     RepositionPawns(int(square.pawns.size()), currentPosition);
@@ -159,7 +168,7 @@ void LudoPawnController::MoveBySteps(int steps) {
         MoveFinished();
         return;
     }
-    StartCoroutine(Walk(steps));
+    walk_ = StartCoroutine(Walk(steps));
 }
 
 Routine LudoPawnController::Walk(int steps) {
@@ -180,6 +189,7 @@ Routine LudoPawnController::Hop(Vector2 from, Vector2 to, float seconds, bool la
         UpdatePosition({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
     });
     tween.SetEase(Ease::Linear).SetOwner(gameObject());
+    hopTween_ = tween.id();
     if (last) tween.OnComplete([this] { MoveFinished(); });
     co_await Wait(singlePathSpeed * 0.5f);
     resetScale();
@@ -187,13 +197,15 @@ Routine LudoPawnController::Hop(Vector2 from, Vector2 to, float seconds, bool la
 }
 
 void LudoPawnController::GoToInitPosition(bool) {
+    StopWalking();
     Play(killedPawnSound);
     gameObject().SetAsLastSibling();
     currentPosition = -1;
     isOnBoard = false;
     state = PawnState::Yard;
     ShowSingleTop();
-    StartCoroutine(Hop(transform().anchoredPosition, initPosition, MoveToStartPositionSpeed, true, false));
+    walk_ = StartCoroutine(
+        Hop(transform().anchoredPosition, initPosition, MoveToStartPositionSpeed, true, false));
     if (LudoPawnController* partner = pawnInJoint) {
         partner->pawnInJoint = nullptr;
         partner->mainInJoint = false;

@@ -4,6 +4,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace dc {
@@ -80,6 +81,9 @@ public:
 
 private:
     void StartMove(bool byTap);
+    // A move that arrives while the pawn still walks (a remote event) takes over from where the
+    // pawn is: the earlier walk and its hop end here.
+    void StopWalking();
     Routine Walk(int steps);
     Routine Hop(Vector2 from, Vector2 to, float seconds, bool last, bool playSound);
     Vector2 SquarePosition(int entry) const;
@@ -95,6 +99,8 @@ private:
     bool CountHome();
 
     Button* button_ = nullptr;
+    Coroutine walk_;
+    std::uint64_t hopTween_ = 0;
 };
 
 } // namespace dc

@@ -5,6 +5,7 @@
 #include "match/EnumGame.h"
 #include "match/GameDiceController.h"
 #include "match/LudoGameController.h"
+#include "match/LudoPathObjectController.h"
 #include "match/LudoPawnController.h"
 #include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
@@ -93,6 +94,23 @@ TEST(MatchEvents, EventsOfTheSeatsOwnPlayerAreAppliedOthersDropped) {
     table.Run();
     EXPECT_EQ(table.Position(1, 0), -1);
     EXPECT_TRUE(table.world.log().Contains("Received event Ludo: 52"));
+}
+
+TEST(MatchEvents, AMoveArrivingWhileThePawnWalksTakesOverFromWhereItIs) {
+    auto relay = std::make_shared<RoomRelay>();
+    TestTable table(MyGameMode::Classic, {{}, {}}, "", relay);
+    table.StartTurn(1);
+    table.Place(1, 0, 50);
+    relay->Deliver(EnumGame::PawnMove, "0;1;6", 2);
+    table.Run(0.5f); // second hop under way, at 52
+    relay->Deliver(EnumGame::PawnMove, "0;1;6", 2);
+    table.Run();
+    // Not checked again, but never past home, and standing on one square only.
+    EXPECT_EQ(table.Position(1, 0), 56);
+    int listed = 0;
+    for (const LudoPathObjectController* square : table.board.squares)
+        listed += int(std::count(square->pawns.begin(), square->pawns.end(), &table.Pawn(1, 0)));
+    EXPECT_EQ(listed, 1);
 }
 
 TEST(MatchEvents, TheRecordFollowsWhatTheComponentsDo) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -64,8 +65,12 @@ void MatchRecorder::OpenMatchFile() {
     for (size_t i = 0; i + keep_ <= files.size(); ++i)
         std::filesystem::remove(files[i], error);
     auto stamp = std::chrono::system_clock::now().time_since_epoch();
-    std::string name = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(stamp).count());
-    file_.open(folder_ / ("match-" + name + ".jsonl"));
+    char name[64];
+    std::snprintf(
+        name, sizeof name, "match-%lld-%06d.jsonl",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(stamp).count()),
+        matchNumber_);
+    file_.open(folder_ / name);
 }
 
 void MatchRecorder::Start(const MatchStart& start) {

@@ -11,7 +11,7 @@ namespace dc {
 class GameObject;
 class MyPlayerData;
 class Random;
-class Sprite;
+struct Sprite;
 
 // One seat of the current match: who sits there, the board elements bound to the seat (by the
 // match screen), and the seat's Ludo progress.

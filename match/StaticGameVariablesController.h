@@ -7,7 +7,7 @@
 
 namespace dc {
 
-class Sprite;
+struct Sprite;
 
 // The avatar and emoji picture tables shared by the menu and the match scene. Its element is
 // named "StaticGameVariablesContainer" and survives scene loads.
