@@ -14,6 +14,9 @@ struct RoutineState;
 // It runs at once up to its first co_await, then on the frames its waits end.
 // Inside: co_await Wait(s), WaitRealtime(s), NextFrame(), Until(pred), or
 // another routine (which runs to its end first; its exception is rethrown).
+// Pitfall: a lambda with captures must not itself be the coroutine (its
+// captures die with the lambda object); pass what it needs as parameters, or
+// make it a member function.
 class Routine {
 public:
     struct promise_type {

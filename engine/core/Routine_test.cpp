@@ -138,15 +138,22 @@ TEST_F(Routines, StopsWithStopCoroutineDeactivationAndDestroy) {
     EXPECT_EQ(world.routines().count(), 0u);
 }
 
-TEST_F(Routines, DisablingTheComponentKeepsItsRoutines) {
+TEST_F(Routines, DisablingTheComponentKeepsItsRoutinesDeactivatingTheObjectStopsThem) {
     int ticks = 0;
-    host.StartCoroutine([](int& t) -> Routine {
+    auto twice = [](int& t) -> Routine {
         co_await NextFrame();
         ++t;
-    }(ticks));
+        co_await NextFrame();
+        ++t;
+    };
+    host.StartCoroutine(twice(ticks));
     host.SetEnabled(false);
     world.tick();
     EXPECT_EQ(ticks, 1);
+    host.gameObject().SetActive(false);
+    world.tick();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(world.routines().count(), 0u);
 }
 
 TEST_F(Routines, CannotStartOnAnInactiveObject) {

@@ -106,6 +106,24 @@ TEST_F(Tweening, PausePlayAndKill) {
     EXPECT_NEAR(value, 0.75f, 1e-3);
 }
 
+TEST_F(Tweening, YoyoLoopsComeBack) {
+    float value = -1;
+    float highest = 0;
+    world.tweens()
+        .Value(0, 10, 0.5f,
+               [&](float v) {
+                   value = v;
+                   highest = std::max(highest, v);
+               })
+        .SetEase(Ease::Linear)
+        .SetLoops(2, LoopType::Yoyo);
+    world.advance(0.5);
+    EXPECT_NEAR(highest, 10, 1e-3);
+    world.advance(0.6);
+    EXPECT_FLOAT_EQ(value, 0);
+    EXPECT_EQ(world.tweens().activeCount(), 0u);
+}
+
 TEST_F(Tweening, KillWithCompleteJumpsToTheEnd) {
     float value = 0;
     bool complete = false;

@@ -102,8 +102,10 @@ void World::tick() {
     Scope scope(*this);
     BeginFrame(clock_.NextDelta());
     input_.BeginFrame();
-    RunPosted();
     RunStarts();
+    // After the starts, as if the queue were drained by a component's Update:
+    // objects its actions create start in the next frame.
+    RunPosted();
     RunUpdates(false);
     routines_.ResumeDue();
     invokes_.RunDue();
@@ -283,8 +285,9 @@ void World::ComponentActivity(Component& c, bool objectActive) {
         c.enabledNow_ = false;
         RemoveActive(c);
         Call(c, "OnDisable", [&c] { c.OnDisable(); });
-        if (!objectActive) routines_.StopAll(c);
     }
+    // Deactivating the object stops its routines, even a disabled component's.
+    if (!objectActive && c.routines_) routines_.StopAll(c);
 }
 
 void World::QueueDestroy(GameObject& object) {

@@ -97,7 +97,7 @@ public:
         return *instance;
     }
 
-    // One frame: clock, posted actions, keys, Start of new components, Update,
+    // One frame: clock, keys, Start of new components, posted actions, Update,
     // routines, invokes, tweens, animators, LateUpdate, deferred destroys,
     // a requested scene load.
     void tick();
