@@ -121,7 +121,7 @@ Board BuildBoard(GameObject& canvas, SceneArt& art) {
         }
         GameObject& object =
             Child("Square" + std::to_string(square), element, BoardPoint(cell), {kCell, kCell});
-        AddImage(object, art, "disc");
+        // Squares are invisible anchors (the board picture shows them), so they carry no picture.
         auto* path = &object.AddComponent<LudoPathObjectController>();
         path->isProtectedPlace = board::IsProtectedSquare(square);
         board.squares[square] = path;
