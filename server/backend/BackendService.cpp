@@ -51,15 +51,17 @@ void SendError(httplib::Response& response, int status, const std::string& error
 void Answer(Backend& backend, const Route& route, const httplib::Request& request,
             httplib::Response& response) {
     try {
-        Call call{ParseRequestBody(request.body), "", request.remote_addr};
+        // The ticket is checked before the body is even parsed.
+        std::string playerId;
         if (route.needsTicket) {
-            std::optional<std::string> playerId;
+            std::optional<std::string> owner;
             if (request.has_header("X-Authorization"))
-                playerId = backend.sessions.Use(request.get_header_value("X-Authorization"), NowSeconds());
-            if (!playerId)
+                owner = backend.sessions.Use(request.get_header_value("X-Authorization"), NowSeconds());
+            if (!owner)
                 throw ApiError(401, "NotAuthenticated", "No valid session ticket: please log in again.");
-            call.playerId = *playerId;
+            playerId = *owner;
         }
+        Call call{ParseRequestBody(request.body), playerId, request.remote_addr};
         SendJson(response, 200, route.handler(backend, call));
     } catch (const ApiError& e) {
         SendError(response, e.status, e.error, e.what());

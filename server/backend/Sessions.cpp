@@ -10,8 +10,25 @@ Sessions::Shard& Sessions::ShardOf(const std::string& ticket) {
     return shards[std::hash<std::string>()(ticket) % shards.size()];
 }
 
+std::optional<std::string> Sessions::RememberForAccount(const std::string& playerId,
+                                                        const std::string& ticket) {
+    AccountShard& shard = accountShards[std::hash<std::string>()(playerId) % accountShards.size()];
+    std::lock_guard lock(shard.mutex);
+    std::deque<std::string>& tickets = shard.tickets[playerId];
+    tickets.push_back(ticket);
+    if (tickets.size() <= maxPerAccount) return std::nullopt;
+    std::string oldest = std::move(tickets.front());
+    tickets.pop_front();
+    return oldest;
+}
+
 std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
     std::string ticket = RandomHex(32);
+    if (std::optional<std::string> ended = RememberForAccount(playerId, ticket)) {
+        Shard& shard = ShardOf(*ended);
+        std::lock_guard lock(shard.mutex);
+        shard.sessions.erase(*ended);
+    }
     Shard& shard = ShardOf(ticket);
     std::lock_guard lock(shard.mutex);
     // Expired sessions are dropped now and then, so that abandoned tickets do not pile up.

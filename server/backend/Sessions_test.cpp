@@ -13,3 +13,15 @@ TEST(Sessions, ATicketLivesWhileUsedAndExpiresAfterIdleTime) {
     EXPECT_EQ(sessions.Use(ticket, 1299), std::nullopt);
     EXPECT_EQ(sessions.Use("", 1000), std::nullopt);
 }
+
+TEST(Sessions, AnAccountKeepsOnlyItsNewestTickets) {
+    Sessions sessions(100);
+    std::vector<std::string> tickets;
+    for (size_t i = 0; i < Sessions::maxPerAccount + 1; ++i)
+        tickets.push_back(sessions.Create("P1", 1000));
+    std::string other = sessions.Create("P2", 1000);
+    EXPECT_EQ(sessions.Use(tickets.front(), 1001), std::nullopt);
+    for (size_t i = 1; i < tickets.size(); ++i)
+        EXPECT_EQ(sessions.Use(tickets[i], 1001), "P1");
+    EXPECT_EQ(sessions.Use(other, 1001), "P2");
+}
