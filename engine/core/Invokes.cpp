@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/OwnerList.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
@@ -18,19 +19,12 @@ void Invokes::Add(Component& owner, std::string name, double delay, double repea
     state.fn = std::move(fn);
     state.repeat = repeat > 0 ? repeat : 0;
     state.id = id;
-    state.prevOfOwner = nullptr;
-    state.nextOfOwner = owner.invokes_;
-    if (owner.invokes_) owner.invokes_->prevOfOwner = &state;
-    owner.invokes_ = &state;
+    LinkToOwner(owner.invokes_, state);
     heap_.Push(world_.scaledNow() + std::max(0.0, delay), id);
 }
 
 void Invokes::Remove(InvokeState& state) {
-    Component& owner = *state.owner;
-    if (state.prevOfOwner) state.prevOfOwner->nextOfOwner = state.nextOfOwner;
-    if (state.nextOfOwner) state.nextOfOwner->prevOfOwner = state.prevOfOwner;
-    if (owner.invokes_ == &state) owner.invokes_ = state.nextOfOwner;
-    state.prevOfOwner = state.nextOfOwner = nullptr;
+    UnlinkFromOwner(state.owner->invokes_, state);
     state.fn = nullptr;
     states_.Remove(state.id);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/OwnerList.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
@@ -35,9 +36,7 @@ Coroutine Routines::Start(Component& owner, Routine routine) {
     state.id = id;
     state.root = state.leaf = routine.Release();
     state.root.promise().state = &state;
-    state.nextOfOwner = owner.routines_;
-    if (owner.routines_) owner.routines_->prevOfOwner = &state;
-    owner.routines_ = &state;
+    LinkToOwner(owner.routines_, state);
     Step(state);
     return Coroutine{id};
 }
@@ -86,20 +85,12 @@ void Routines::ReportError(RoutineState& state, const std::string& what) {
     world_.log().Error("Exception in a routine of " + state.owner->gameObject().name + ": " + what);
 }
 
-void Routines::Unlink(RoutineState& state) {
-    Component& owner = *state.owner;
-    if (state.prevOfOwner) state.prevOfOwner->nextOfOwner = state.nextOfOwner;
-    if (state.nextOfOwner) state.nextOfOwner->prevOfOwner = state.prevOfOwner;
-    if (owner.routines_ == &state) owner.routines_ = state.nextOfOwner;
-    state.prevOfOwner = state.nextOfOwner = nullptr;
-}
-
 void Routines::Free(RoutineState& state) {
     if (state.running) {
         state.stopRequested = true; // freed when it suspends
         return;
     }
-    Unlink(state);
+    UnlinkFromOwner(state.owner->routines_, state);
     Routine::Handle root = state.root;
     state.root = state.leaf = {};
     state.until = nullptr;

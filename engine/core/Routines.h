@@ -62,7 +62,6 @@ public:
 private:
     void Step(RoutineState& state);
     void Free(RoutineState& state);
-    void Unlink(RoutineState& state);
     void ResumeTimers(TimerHeap& heap, double now);
     void ReportError(RoutineState& state, const std::string& what);
 

@@ -14,35 +14,28 @@ void LayoutGroup::Place(GameObject& child, float x, float y, Vector2 size) {
     t.anchoredPosition = {x + size.x * t.pivot.x, -(y + size.y * (1 - t.pivot.y))};
 }
 
-void HorizontalLayoutGroup::Rebuild() {
-    float height = transform().size().y - padding.top - padding.bottom;
-    float x = padding.left;
+void LayoutGroup::Stack(bool horizontal, bool stretch) {
+    Vector2 area = transform().size();
+    float across = horizontal ? area.y - padding.top - padding.bottom : area.x - padding.left - padding.right;
+    float gap = horizontal ? spacing.x : spacing.y;
+    float along = horizontal ? padding.left : padding.top;
     for (auto& child : gameObject().children()) {
         if (!child->activeSelf()) continue;
         Vector2 size = child->transform().sizeDelta;
-        if (childControlHeight) size.y = height;
-        Place(*child, x, padding.top, size);
-        x += size.x + spacing.x;
+        if (stretch) (horizontal ? size.y : size.x) = across;
+        if (horizontal) {
+            Place(*child, along, padding.top, size);
+        } else {
+            Place(*child, padding.left, along, size);
+        }
+        along += (horizontal ? size.x : size.y) + gap;
     }
-    if (fitContent) {
-        float width = std::max(0.0f, x - spacing.x) + padding.right;
-        transform().sizeDelta.x += width - transform().size().x;
-    }
-}
-
-void VerticalLayoutGroup::Rebuild() {
-    float width = transform().size().x - padding.left - padding.right;
-    float y = padding.top;
-    for (auto& child : gameObject().children()) {
-        if (!child->activeSelf()) continue;
-        Vector2 size = child->transform().sizeDelta;
-        if (childControlWidth) size.x = width;
-        Place(*child, padding.left, y, size);
-        y += size.y + spacing.y;
-    }
-    if (fitContent) {
-        float height = std::max(0.0f, y - spacing.y) + padding.bottom;
-        transform().sizeDelta.y += height - transform().size().y;
+    if (!fitContent) return;
+    float end = std::max(0.0f, along - gap) + (horizontal ? padding.right : padding.bottom);
+    if (horizontal) {
+        transform().sizeDelta.x += end - area.x;
+    } else {
+        transform().sizeDelta.y += end - area.y;
     }
 }
 

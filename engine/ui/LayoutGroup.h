@@ -29,6 +29,9 @@ protected:
     // Puts `child` with its top-left corner at (x, y) below the parent's
     // top-left corner (y down), sized `size`.
     static void Place(GameObject& child, float x, float y, Vector2 size);
+    // Children one after the other along x (horizontal) or y; with
+    // `stretch` they all get the group's size across.
+    void Stack(bool horizontal, bool stretch);
 };
 
 class HorizontalLayoutGroup : public LayoutGroup {
@@ -36,13 +39,13 @@ public:
     // Children keep their own sizes; with childControlSize they all get the
     // row's height.
     bool childControlHeight = false;
-    void Rebuild() override;
+    void Rebuild() override { Stack(true, childControlHeight); }
 };
 
 class VerticalLayoutGroup : public LayoutGroup {
 public:
     bool childControlWidth = false;
-    void Rebuild() override;
+    void Rebuild() override { Stack(false, childControlWidth); }
 };
 
 class GridLayoutGroup : public LayoutGroup {
