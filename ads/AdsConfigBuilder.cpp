@@ -10,39 +10,22 @@ constexpr std::array<const char*, 7> kAdsTypeNames = {
     "GoogleAds", "VideoNetAds", "FacebookAds", "MoPubAds", "AdColonyAds", "VungleAds", "IronSourceAds"};
 
 template <class T>
-void ReadIfPresent(const nlohmann::ordered_json& json, const char* key, T& field) {
+void ReadIfPresent(const nlohmann::json& json, const char* key, T& field) {
     auto it = json.find(key);
     if (it != json.end() && !it->is_null()) it->get_to(field);
 }
 
 } // namespace
 
-void to_json(nlohmann::ordered_json& json, const AdsConfigBuilder::ID& id) {
-    json = nlohmann::ordered_json{{"IOS", id.IOS}, {"Android", id.Android}};
-}
-
-void from_json(const nlohmann::ordered_json& json, AdsConfigBuilder::ID& id) {
-    ReadIfPresent(json, "IOS", id.IOS);
-    ReadIfPresent(json, "Android", id.Android);
-}
-
-void WriteAdsConfig(nlohmann::ordered_json& json, const AdsConfig& config) {
-    json["AppID"] = config.AppID;
-    json["BannerID"] = config.BannerID;
-    json["RewardedVideoID"] = config.RewardedVideoID;
-    json["InterstitialID"] = config.InterstitialID;
-    json["NativeAdID"] = config.NativeAdID;
+void WriteAdsConfig(nlohmann::json& json, const AdsConfig& config) {
+    QiriSDK::to_json(json, static_cast<const AdsConfigBuilder::AdsIDs&>(config));
     json["Name"] = config.Name;
     json["Type"] = config.Type;
     json["IsTest"] = config.IsTest;
 }
 
-void ReadAdsConfig(const nlohmann::ordered_json& json, AdsConfig& config) {
-    ReadIfPresent(json, "AppID", config.AppID);
-    ReadIfPresent(json, "BannerID", config.BannerID);
-    ReadIfPresent(json, "RewardedVideoID", config.RewardedVideoID);
-    ReadIfPresent(json, "InterstitialID", config.InterstitialID);
-    ReadIfPresent(json, "NativeAdID", config.NativeAdID);
+void ReadAdsConfig(const nlohmann::json& json, AdsConfig& config) {
+    QiriSDK::from_json(json, static_cast<AdsConfigBuilder::AdsIDs&>(config));
     ReadIfPresent(json, "Name", config.Name);
     ReadIfPresent(json, "Type", config.Type);
     ReadIfPresent(json, "IsTest", config.IsTest);
@@ -54,7 +37,7 @@ AdsConfigBuilder::AdsConfigBuilder(std::string name, AdsType type) {
 }
 
 AdsConfigBuilder::AdsConfigBuilder(const std::string& json) {
-    auto parsed = nlohmann::ordered_json::parse(json, nullptr, false);
+    auto parsed = nlohmann::json::parse(json, nullptr, false);
     if (!parsed.is_object()) return;
     try {
         ReadAdsConfig(parsed, _Config);

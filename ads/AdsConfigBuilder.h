@@ -1,27 +1,19 @@
 #pragma once
 
+#include "sdk/ReqRecords.h"
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 namespace dc {
 
-// The advert configuration records and the builder that makes one. JSON members are written
-// in field order, base-record members first, so a stored record reads back unchanged.
+// The advert configuration records and the builder that makes one. The identifier pairs are
+// the same records the maker's server sends in its advert configuration.
 class AdsConfigBuilder {
 public:
-    struct ID {
-        std::string IOS;
-        std::string Android;
-    };
-
-    struct AdsIDs {
-        ID AppID;
-        ID BannerID;
-        ID RewardedVideoID;
-        ID InterstitialID;
-        ID NativeAdID;
-    };
+    using ID = QiriSDK::ID;
+    using AdsIDs = QiriSDK::AdsIDs;
 
     struct AdsConfig : AdsIDs {
         std::string Name;
@@ -68,11 +60,9 @@ private:
 
 using AdsConfig = AdsConfigBuilder::AdsConfig;
 
-void to_json(nlohmann::ordered_json& json, const AdsConfigBuilder::ID& id);
-void from_json(const nlohmann::ordered_json& json, AdsConfigBuilder::ID& id);
-// The identifier pairs of `AdsIDs`, then the members of `AdsConfig`.
-void WriteAdsConfig(nlohmann::ordered_json& json, const AdsConfig& config);
-// Reads the members present; members of the wrong type are an error (nlohmann throws).
-void ReadAdsConfig(const nlohmann::ordered_json& json, AdsConfig& config);
+// The identifier pairs of `AdsIDs` and the members of `AdsConfig`.
+void WriteAdsConfig(nlohmann::json& json, const AdsConfig& config);
+// Reads the members present; a member of the wrong type is an error (nlohmann throws).
+void ReadAdsConfig(const nlohmann::json& json, AdsConfig& config);
 
 } // namespace dc

@@ -17,7 +17,7 @@
 namespace dc {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 std::string OneNetwork(const std::string& type, bool withUnits) {
     Json entry = {{"AppID", {{"IOS", ""}, {"Android", "app-1"}}}, {"Name", "N"}, {"Type", type}};

@@ -9,7 +9,7 @@
 
 namespace dc {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 namespace {
 

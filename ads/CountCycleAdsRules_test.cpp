@@ -11,7 +11,7 @@
 namespace dc {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 struct Entry {
     std::string name;

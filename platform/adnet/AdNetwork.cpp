@@ -16,6 +16,36 @@ constexpr std::array<const char*, 8> kTestUnits = {
     "ca-app-pub-3940256099942544/2934735716", "ca-app-pub-3940256099942544/3986624511",
 };
 
+// What the three advert kinds share: a loaded flag, and whether the game has dropped the advert
+// (a late load result is then ignored).
+struct AdState {
+    std::mutex mutex;
+    bool loaded = false;
+    bool destroyed = false;
+};
+
+void LoadInto(AdNetwork& network, const std::string& unitId, std::shared_ptr<AdState> state,
+              std::function<void()> onLoaded, std::function<void(const std::string&)> onFailed) {
+    network.Load(
+        unitId,
+        [state, onLoaded = std::move(onLoaded)] {
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->destroyed) return;
+                state->loaded = true;
+            }
+            if (onLoaded) onLoaded();
+        },
+        [state, onFailed = std::move(onFailed)](const std::string& message) {
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->destroyed) return;
+                state->loaded = false;
+            }
+            if (onFailed) onFailed(message);
+        });
+}
+
 } // namespace
 
 AdNetwork::AdNetwork() : presenter_(std::make_unique<AdPresenter>()) {}
@@ -76,9 +106,7 @@ void AdNetwork::Raise(std::function<void()> work) {
 
 // Rewarded ------------------------------------------------------------------------------------
 
-struct RewardedAd::State {
-    std::mutex mutex;
-    bool loaded = false;
+struct RewardedAd::State : AdState {
     bool shown = false;
     Handlers handlers;
 };
@@ -89,19 +117,7 @@ RewardedAd::RewardedAd(AdNetwork& network, std::string unitId, Handlers handlers
 }
 
 void RewardedAd::Load() {
-    auto state = state_;
-    network_.Load(
-        unitId_,
-        [state] {
-            {
-                std::lock_guard lock(state->mutex);
-                state->loaded = true;
-            }
-            if (state->handlers.onLoaded) state->handlers.onLoaded();
-        },
-        [state](const std::string& message) {
-            if (state->handlers.onFailedToLoad) state->handlers.onFailedToLoad(message);
-        });
+    LoadInto(network_, unitId_, state_, state_->handlers.onLoaded, state_->handlers.onFailedToLoad);
 }
 
 bool RewardedAd::IsLoaded() const {
@@ -133,10 +149,7 @@ void RewardedAd::Show() {
 
 // Interstitial --------------------------------------------------------------------------------
 
-struct InterstitialAd::State {
-    std::mutex mutex;
-    bool loaded = false;
-    bool destroyed = false;
+struct InterstitialAd::State : AdState {
     Handlers handlers;
 };
 
@@ -146,24 +159,7 @@ InterstitialAd::InterstitialAd(AdNetwork& network, std::string unitId, Handlers 
 }
 
 void InterstitialAd::Load() {
-    auto state = state_;
-    network_.Load(
-        unitId_,
-        [state] {
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->destroyed) return;
-                state->loaded = true;
-            }
-            if (state->handlers.onLoaded) state->handlers.onLoaded();
-        },
-        [state](const std::string& message) {
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->destroyed) return;
-            }
-            if (state->handlers.onFailedToLoad) state->handlers.onFailedToLoad(message);
-        });
+    LoadInto(network_, unitId_, state_, state_->handlers.onLoaded, state_->handlers.onFailedToLoad);
 }
 
 bool InterstitialAd::IsLoaded() const {
@@ -194,10 +190,7 @@ void InterstitialAd::Destroy() {
 
 // Banner --------------------------------------------------------------------------------------
 
-struct BannerView::State {
-    std::mutex mutex;
-    bool loaded = false;
-    bool destroyed = false;
+struct BannerView::State : AdState {
     Handlers handlers;
 };
 
@@ -211,25 +204,7 @@ BannerView::~BannerView() {
 }
 
 void BannerView::Load() {
-    auto state = state_;
-    network_.Load(
-        unitId_,
-        [state] {
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->destroyed) return;
-                state->loaded = true;
-            }
-            if (state->handlers.onLoaded) state->handlers.onLoaded();
-        },
-        [state](const std::string& message) {
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->destroyed) return;
-                state->loaded = false;
-            }
-            if (state->handlers.onFailedToLoad) state->handlers.onFailedToLoad(message);
-        });
+    LoadInto(network_, unitId_, state_, state_->handlers.onLoaded, state_->handlers.onFailedToLoad);
 }
 
 void BannerView::Show() {
