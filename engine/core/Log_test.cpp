@@ -1,0 +1,43 @@
+#include "engine/core/AtomicFile.h"
+#include "engine/core/TestWorld.h"
+
+namespace dc {
+namespace {
+
+class Logging : public TestWorld {};
+
+TEST_F(Logging, LinesReachTheCaptureTheFileAndAddedSinks) {
+    auto file = std::filesystem::temp_directory_path() / ("dc_log_" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::remove(file);
+    ASSERT_TRUE(world.log().SetFile(file));
+    std::vector<std::string> sunk;
+    auto id = world.log().AddSink([&](const LogLine& line) { sunk.push_back(line.text); });
+    Debug::Log("turn wheel");
+    Debug::LogWarning("slow frame");
+    world.log().RemoveSink(id);
+    Debug::LogError("no sector");
+    world.log().SetFile({});
+
+    auto captured = world.log().capture();
+    ASSERT_EQ(captured.size(), 3u);
+    EXPECT_EQ(captured[1].level, LogLevel::Warning);
+    EXPECT_EQ(captured[2].text, "no sector");
+    EXPECT_EQ(sunk, (std::vector<std::string>{"turn wheel", "slow frame"}));
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(file, written));
+    EXPECT_EQ(written, "turn wheel\n[warning] slow frame\n[error] no sector\n");
+    std::filesystem::remove(file);
+}
+
+TEST_F(Logging, CaptureKeepsTheLastLines) {
+    world.log().SetCapture(2);
+    for (auto text : {"a", "b", "c"})
+        world.log().Info(text);
+    auto captured = world.log().capture();
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_EQ(captured[0].text, "b");
+    EXPECT_FALSE(world.log().Contains("a"));
+}
+
+} // namespace
+} // namespace dc
