@@ -2,6 +2,7 @@
 #include "ads/CountCycleAdsRules.h"
 #include "ads/GoogleAds.h"
 #include "ads/UnionAdsHelper.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/testing/Driver.h"
 #include "platform/adnet/AdNetwork.h"
@@ -150,6 +151,26 @@ TEST_F(AdsFacadeTest, TheVideoNetworkReportsFinishedOnlyForAVideoWatchedToTheEnd
         ASSERT_TRUE(RunUntil([&] { return !answers.empty(); }));
         EXPECT_EQ(answers, std::vector<bool>{watch});
     }
+}
+
+} // namespace
+} // namespace dc
+
+namespace dc {
+namespace {
+
+TEST_F(AdsFacadeTest, ASecondAdsManagerDestroysItselfAndTheFirstSurvivesSceneLoads) {
+    world_.scenes().Register("Empty", [](World&) {});
+    auto& first = GameObject::Create("AdsManager").AddComponent<AdsManager>();
+    world_.tick();
+    GameObject::Create("AdsManager copy").AddComponent<AdsManager>();
+    world_.tick();
+    EXPECT_EQ(AdsManager::instance(), &first);
+    EXPECT_EQ(GameObject::Find("AdsManager copy"), nullptr);
+    world_.scenes().LoadScene("Empty");
+    world_.tick();
+    EXPECT_EQ(AdsManager::instance(), &first);
+    EXPECT_NE(GameObject::Find("AdsManager"), nullptr);
 }
 
 } // namespace
