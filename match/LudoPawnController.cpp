@@ -268,7 +268,9 @@ void LudoPawnController::ProcessArrival() {
             LudoPawnController& other = *square.pawns[size_t(i)];
             if (&other == this || &other == pawnInJoint) continue;
             if (other.playerIndex == playerIndex) {
-                if (canMakeJoint && !pawnInJoint) {
+                // Only two single pawns form a joint: joining a partner of another joint would
+                // leave that joint's other pawn pointing at a pawn that no longer points back.
+                if (canMakeJoint && !pawnInJoint && !other.pawnInJoint) {
                     Debug::Log("Joint");
                     pawnInJoint = &other;
                     mainInJoint = true;

@@ -280,6 +280,21 @@ TEST(LudoPawnController, PawnsOfTheSameSeatFormAJointOnlyInMaster) {
     }
 }
 
+TEST(LudoPawnController, AnArrivalJoinsASinglePawnNeverAPartnerOfAnotherJoint) {
+    // A joint that arrived on the seat's single pawn leaves three pawns, the first one single.
+    TestTable table(MyGameMode::Master);
+    table.Place(0, 0, 20);
+    table.PlaceJoint(0, 1, 2, 20);
+    table.Place(0, 3, 17);
+    table.Board().steps = 3;
+    table.Pawn(0, 3).MakeMove();
+    table.Run();
+    EXPECT_EQ(table.Pawn(0, 3).pawnInJoint, &table.Pawn(0, 0));
+    EXPECT_EQ(table.Pawn(0, 0).pawnInJoint, &table.Pawn(0, 3));
+    EXPECT_EQ(table.Pawn(0, 1).pawnInJoint, &table.Pawn(0, 2));
+    EXPECT_EQ(table.Pawn(0, 2).pawnInJoint, &table.Pawn(0, 1));
+}
+
 TEST(LudoPawnController, TheFirstCaptureLiftsTheHomeLock) {
     TestTable table(MyGameMode::Master);
     table.Place(0, 0, 10);
