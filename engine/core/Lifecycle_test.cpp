@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dc {
@@ -190,6 +191,35 @@ TEST_F(Lifecycle, PostedActionsRunOnTheNextFrameInOrder) {
     EXPECT_TRUE(order.empty());
     world.tick();
     EXPECT_THAT(order, ElementsAre(1, 2));
+}
+
+TEST(Worlds, WorldsOnSeparateThreadsKeepTheirOwnState) {
+    struct Host : Component {};
+    auto run = [](int seed, int& frames, std::string& sceneObject) {
+        WorldOptions options;
+        options.logToConsole = false;
+        options.seed = static_cast<std::uint64_t>(seed);
+        World world(options);
+        World::Scope scope(world);
+        auto& host = GameObject::Create("host" + std::to_string(seed)).AddComponent<Host>();
+        host.StartCoroutine([](int& f) -> Routine {
+            for (;;) {
+                co_await Wait(0.1);
+                ++f;
+            }
+        }(frames));
+        world.advance(10);
+        sceneObject = GameObject::Find("host1") ? "host1" : GameObject::Find("host2") ? "host2" : "";
+    };
+    int framesA = 0, framesB = 0;
+    std::string foundA, foundB;
+    std::thread a(run, 1, std::ref(framesA), std::ref(foundA));
+    std::thread b(run, 2, std::ref(framesB), std::ref(foundB));
+    a.join();
+    b.join();
+    EXPECT_EQ(framesA, framesB);
+    EXPECT_EQ(foundA, "host1");
+    EXPECT_EQ(foundB, "host2");
 }
 
 struct Counter {

@@ -109,8 +109,8 @@ void World::tick() {
     RunUpdates(false);
     routines_.ResumeDue();
     invokes_.RunDue();
-    tweens_.Update(time_.deltaTime, time_.unscaledDeltaTime);
-    RunAnimators(time_.deltaTime);
+    tweens_.Update(scaledDelta_, unscaledDelta_);
+    RunAnimators(scaledDelta_);
     RunUpdates(true);
     RunDestroys();
     LoadPendingScene();
@@ -119,6 +119,8 @@ void World::tick() {
 
 void World::BeginFrame(double delta) {
     double scaledDelta = delta * std::max(0.0f, time_.timeScale);
+    unscaledDelta_ = delta;
+    scaledDelta_ = scaledDelta;
     unscaledNow_ += delta;
     scaledNow_ += scaledDelta;
     time_.unscaledDeltaTime = static_cast<float>(delta);

@@ -180,6 +180,8 @@ private:
     Time time_;
     double scaledNow_ = 0;
     double unscaledNow_ = 0;
+    double scaledDelta_ = 0; // this frame's, unrounded: tweens and animators land on their ends
+    double unscaledDelta_ = 0;
     std::int64_t wallClockShift_ = 0;
     PlayerPrefs prefs_;
     Random random_;
