@@ -20,7 +20,7 @@ constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
 constexpr int kIdlePollMs = 10; // ENet's own timers (resend, ping, timeout) need a regular service
 
 thread_local const EnetService* tService = nullptr;
-thread_local int tHost = -1;
+thread_local int tLoop = -1;
 
 double NowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -66,6 +66,19 @@ struct EnetService::Host {
         double lastRefill = 0;
         double lastRefusal = -1e9;
     };
+
+    uint16_t index = 0;
+    size_t loop = 0; // the event loop that owns this host
+    ENetHost* enet = nullptr;
+    std::vector<Slot> slots;
+
+    ~Host() {
+        if (enet != nullptr) enet_host_destroy(enet);
+    }
+};
+
+// One thread serving some of the hosts; other threads hand it commands through its inbox.
+struct EnetService::Loop {
     struct Command {
         PeerRef peer;
         SharedBytes bytes;
@@ -73,19 +86,16 @@ struct EnetService::Host {
         bool disconnect = false;
     };
 
-    uint16_t index = 0;
-    ENetHost* enet = nullptr;
+    size_t index = 0;
+    std::vector<Host*> hosts;
     int wakeFd = -1;
     std::thread thread;
-    std::vector<Slot> slots;
     std::mutex inboxMutex;
     std::vector<Command> inbox;
 
-    ~Host() {
-        if (enet != nullptr) enet_host_destroy(enet);
+    ~Loop() {
         if (wakeFd >= 0) close(wakeFd);
     }
-
     void Post(Command command) {
         bool wasEmpty;
         {
@@ -132,23 +142,34 @@ uint16_t EnetService::Start(const EnetServiceOptions& options, EnetHandler& hand
         enet_address_set_host_ip(&host->enet->address, options.bindAddress.c_str());
         host->enet->address.port = port;
         host->enet->maximumPacketSize = wire::kMaxPacketSize;
-        host->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         host->slots.resize(options.peersPerHost);
         hosts_.push_back(std::move(host));
     }
+    int loops = options.loops > 0 ? std::min(options.loops, options.hosts) : options.hosts;
+    for (int i = 0; i < loops; ++i) {
+        auto loop = std::make_unique<Loop>();
+        loop->index = size_t(i);
+        loop->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        loops_.push_back(std::move(loop));
+    }
+    for (auto& host : hosts_) {
+        host->loop = host->index % loops_.size();
+        loops_[host->loop]->hosts.push_back(host.get());
+    }
     port_ = port;
     running_ = true;
-    for (auto& host : hosts_)
-        host->thread = std::thread([this, h = host.get()] { Run(*h); });
+    for (auto& loop : loops_)
+        loop->thread = std::thread([this, l = loop.get()] { Run(*l); });
     return port_;
 }
 
 void EnetService::Stop() {
     if (!running_.exchange(false)) return;
-    for (auto& host : hosts_)
-        host->Wake();
-    for (auto& host : hosts_)
-        if (host->thread.joinable()) host->thread.join();
+    for (auto& loop : loops_)
+        loop->Wake();
+    for (auto& loop : loops_)
+        if (loop->thread.joinable()) loop->thread.join();
+    loops_.clear();
     hosts_.clear();
     connected_ = 0;
 }
@@ -156,11 +177,11 @@ void EnetService::Stop() {
 void EnetService::Send(PeerRef peer, SharedBytes bytes) {
     if (peer.host >= hosts_.size() || bytes == nullptr || bytes->empty()) return;
     Host& host = *hosts_[peer.host];
-    if (tService == this && tHost == peer.host) {
+    if (tService == this && tLoop == int(host.loop)) {
         Deliver(host, peer, bytes, 0);
         return;
     }
-    host.Post({peer, std::move(bytes), 0, false});
+    loops_[host.loop]->Post({peer, std::move(bytes), 0, false});
 }
 
 void EnetService::Send(std::span<const PeerRef> peers, const SharedBytes& bytes) {
@@ -172,11 +193,11 @@ void EnetService::Disconnect(PeerRef peer, uint8_t reason, const std::string& me
     if (peer.host >= hosts_.size()) return;
     auto bytes = std::make_shared<const wire::Bytes>(wire::Encode(wire::Disconnecting{reason, message}));
     Host& host = *hosts_[peer.host];
-    if (tService == this && tHost == peer.host) {
+    if (tService == this && tLoop == int(host.loop)) {
         Deliver(host, peer, bytes, reason);
         return;
     }
-    host.Post({peer, bytes, reason, true});
+    loops_[host.loop]->Post({peer, bytes, reason, true});
 }
 
 void EnetService::Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason) {
@@ -252,44 +273,54 @@ void EnetService::Dispatch(Host& host, ENetEvent& event) {
     }
 }
 
-void EnetService::Run(Host& host) {
+void EnetService::Run(Loop& loop) {
     tService = this;
-    tHost = host.index;
-    std::vector<Host::Command> commands;
-    pollfd fds[2] = {{host.enet->socket, POLLIN, 0}, {host.wakeFd, POLLIN, 0}};
+    tLoop = int(loop.index);
+    std::vector<Loop::Command> commands;
+    std::vector<pollfd> fds;
+    for (Host* host : loop.hosts)
+        fds.push_back({host->enet->socket, POLLIN, 0});
+    fds.push_back({loop.wakeFd, POLLIN, 0});
     while (running_) {
-        poll(fds, 2, kIdlePollMs);
-        if (fds[1].revents & POLLIN) {
+        poll(fds.data(), fds.size(), kIdlePollMs);
+        if (fds.back().revents & POLLIN) {
             uint64_t count;
-            [[maybe_unused]] auto got = read(host.wakeFd, &count, sizeof count);
+            [[maybe_unused]] auto got = read(loop.wakeFd, &count, sizeof count);
         }
         {
-            std::lock_guard lock(host.inboxMutex);
-            commands.swap(host.inbox);
+            std::lock_guard lock(loop.inboxMutex);
+            commands.swap(loop.inbox);
         }
         for (const auto& command : commands)
-            Deliver(host, command.peer, command.bytes, command.disconnect ? command.disconnectReason : 0);
+            Deliver(*hosts_[command.peer.host], command.peer, command.bytes,
+                    command.disconnect ? command.disconnectReason : 0);
         commands.clear();
 
-        // One receive, every queued event, one flush: each pass over the host's peers serves a
-        // whole batch of packets.
-        ENetEvent event;
-        int got = enet_host_service(host.enet, &event, 0);
-        while (running_ && got > 0) {
-            Dispatch(host, event);
-            got = enet_host_check_events(host.enet, &event);
+        // Per host: one receive, every queued event, one flush, so that each pass over the
+        // host's peers serves a whole batch of packets.
+        for (Host* host : loop.hosts) {
+            ENetEvent event;
+            int got = enet_host_service(host->enet, &event, 0);
+            while (running_ && got > 0) {
+                Dispatch(*host, event);
+                got = enet_host_check_events(host->enet, &event);
+            }
         }
-        enet_host_flush(host.enet);
+        for (Host* host : loop.hosts)
+            enet_host_flush(host->enet);
         // A short rest lets the next pass find a batch rather than a single packet.
         if (options_.minCycleUs > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(options_.minCycleUs));
     }
-    for (size_t i = 0; i < host.slots.size(); ++i)
-        if (host.slots[i].connected)
-            enet_peer_disconnect_now(&host.enet->peers[i], uint8_t(wire::DisconnectReason::ServerStopping));
-    enet_host_flush(host.enet);
+    for (Host* host : loop.hosts) {
+        for (size_t i = 0; i < host->slots.size(); ++i)
+            if (host->slots[i].connected)
+                enet_peer_disconnect_now(&host->enet->peers[i],
+                                         uint8_t(wire::DisconnectReason::ServerStopping));
+        enet_host_flush(host->enet);
+    }
     tService = nullptr;
-    tHost = -1;
+    tLoop = -1;
 }
 
 } // namespace dc::server

@@ -52,9 +52,12 @@ struct EnetServiceOptions {
     // Each host's loop rests this long after a pass, so that under load one pass over its peers
     // serves many packets; it bounds the added latency.
     int minCycleUs = 500;
+    // Event-loop threads; 0: one per host. Fewer loops than hosts suit a server held to fewer
+    // cores than hosts: the hosts of one loop hand packets to each other directly.
+    int loops = 0;
 };
 
-// A UDP port served by several ENet hosts, one thread each. The sockets share the port
+// A UDP port served by several ENet hosts, each served by an event-loop thread. The sockets share the port
 // (SO_REUSEPORT), so the kernel spreads clients over the hosts while every client is given the
 // same address. Per-peer limits (rate, size) are applied here, each refusal answered with
 // OperationFailed and its reason.
@@ -81,7 +84,8 @@ public:
 
 private:
     struct Host;
-    void Run(Host& host);
+    struct Loop;
+    void Run(Loop& loop);
     void Dispatch(Host& host, ENetEvent& event);
     void Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason);
     void HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes);
@@ -89,6 +93,7 @@ private:
     EnetServiceOptions options_;
     EnetHandler* handler_ = nullptr;
     std::vector<std::unique_ptr<Host>> hosts_;
+    std::vector<std::unique_ptr<Loop>> loops_;
     std::atomic<bool> running_{false};
     std::atomic<size_t> connected_{0};
     uint16_t port_ = 0;

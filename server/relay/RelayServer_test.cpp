@@ -183,6 +183,7 @@ TEST_F(RelayFixture, TenThousandEventsFromOneSenderArriveInOrder) {
     RelayServerOptions options;
     options.transport.maxMessagesPerSecond = 1e6;
     options.transport.messageBurst = 1e6;
+    options.transport.loops = 1; // both hosts on one thread: packets pass between them directly
     StartServer(options);
     auto room = TwoInRoom();
     TestClient& a = room.first;

@@ -299,6 +299,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
         serverOptions.tokenKey = run.options.tokenKey;
         serverOptions.appId = options.appId;
         serverOptions.transport.hosts = std::max(serverOptions.transport.hosts, run.clients / 3500 + 1);
+        serverOptions.transport.loops = options.serverLoops;
         // The relay's threads inherit this thread's CPUs at their start.
         if (!options.serverCpus.empty() && !PinThisThread(ParseCpuList(options.serverCpus))) {
             result.error = "cannot pin the relay to CPUs " + options.serverCpus;

@@ -14,6 +14,7 @@ struct RelayLoadOptions {
     std::string appId;      // relay application id the tokens are issued for
     int workers = 0;        // client threads; 0: one per CPU the load may use
     std::string serverCpus; // CPU list for the in-process relay's threads, e.g. "0"
+    int serverLoops = 0;    // event-loop threads of the in-process relay; 0: one per host
     std::string loadCpus;   // CPU list for the client threads, e.g. "1-14"
     int serverPid = 0;      // an outside server to report CPU and memory of
     double drainSeconds = 5;

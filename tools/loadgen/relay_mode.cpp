@@ -50,6 +50,7 @@ void AddRelayMode(CLI::App& app, int& exitCode) {
     relay->add_option("--app-id", options->appId, "relay application id the tokens are issued for");
     relay->add_option("--workers", options->workers, "client threads (default: one per load CPU)");
     relay->add_option("--server-cpus", options->serverCpus, "CPUs of the relay started here, e.g. 0");
+    relay->add_option("--server-loops", options->serverLoops, "event-loop threads of the relay started here");
     relay->add_option("--load-cpus", options->loadCpus, "CPUs of the client threads, e.g. 1-14");
     relay->add_option("--server-pid", options->serverPid, "process of --server, for its CPU and memory");
     relay->add_option("--drain", options->drainSeconds, "seconds to wait for the last deliveries");
