@@ -41,7 +41,8 @@ Pixmap PaintRoundedPanel(int width, int height, float cornerRadius);
 Pixmap PaintDisc(int size);
 Pixmap PaintRing(int size, float thickness); // the radial turn timer
 Pixmap PaintSpeechBubble(int width, int height);
-Pixmap PaintArrow(int size); // points down, inviting a roll
+Pixmap PaintArrow(int size);                   // points down, inviting a roll
+Pixmap PaintBackground(int width, int height); // behind everything: deep violet to navy
 
 // The digit strokes used on medals; also useful for counters drawn as pictures.
 void StrokeDigit(Pixmap& pm, int digit, Point centre, float height, float thickness, Rgba colour);

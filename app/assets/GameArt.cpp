@@ -58,6 +58,7 @@ GameArt Paint() {
         art.ring = ToSprite("Ring", PaintRing(256, 22));
         art.bubble = ToSprite("Bubble", PaintSpeechBubble(240, 120));
         art.arrow = ToSprite("Arrow", PaintArrow(96));
+        art.background = ToSprite("Background", PaintBackground(90, 160));
     });
     for (auto& j : jobs)
         j.get();

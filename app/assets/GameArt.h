@@ -31,6 +31,7 @@ struct GameArt {
     std::shared_ptr<Sprite> ring;   // the radial turn timer
     std::shared_ptr<Sprite> bubble; // speech bubble, tail at the bottom left
     std::shared_ptr<Sprite> arrow;  // points down
+    std::shared_ptr<Sprite> background;
 };
 
 std::shared_ptr<Sprite> ToSprite(std::string name, assets::Pixmap pixmap);

@@ -172,6 +172,21 @@ Pixmap PaintSpeechBubble(int width, int height) {
     return pm;
 }
 
+Pixmap PaintBackground(int width, int height) {
+    Pixmap pm(width, height);
+    float w = float(width), h = float(height);
+    Paint(
+        pm, Bounds{0, 0, w, h}, [](Point) { return -1.0f; },
+        [=](Point p) {
+            Rgba top = FromBytes(58, 36, 110), bottom = FromBytes(18, 22, 64);
+            Rgba base = Mix(top, bottom, p.y / h);
+            // A soft light behind the board.
+            float d = std::hypot((p.x - w / 2) / w, (p.y - h / 2) / h);
+            return Lighter(base, 0.18f * std::clamp(1 - d * 2.2f, 0.0f, 1.0f));
+        });
+    return pm;
+}
+
 Pixmap PaintArrow(int size) {
     Pixmap pm(size, size);
     float s = float(size);

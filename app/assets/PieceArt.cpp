@@ -116,17 +116,20 @@ Pixmap PaintPawnJoint(int size) {
 }
 
 Pixmap PaintPawnHighlight(int size) {
+    // A bright ring with a dark edge and a golden glow: it must read on white yards and on every slot colour.
     Pixmap pm(size, size);
     float h = float(size) / 2;
     Point c{h, h};
+    float ring = h * 0.7f;
     Paint(
         pm, CircleBounds(c, h), [=](Point p) { return CircleDistance(p, c, h * 0.98f); },
         [=](Point p) {
-            float d = std::abs(std::hypot(p.x - c.x, p.y - c.y) - h * 0.72f) / (h * 0.26f);
+            float d = std::abs(std::hypot(p.x - c.x, p.y - c.y) - ring) / (h * 0.3f);
             float glow = std::clamp(1 - d, 0.0f, 1.0f);
-            return Rgba{1, 1, 0.85f, glow * glow * 0.9f};
+            return Rgba{1, 0.85f, 0.2f, glow * glow * 0.8f};
         });
-    FillRing(pm, c, h * 0.72f, h * 0.09f, Rgba{1, 1, 1, 1});
+    FillRing(pm, c, ring, h * 0.16f, Rgba{0.25f, 0.15f, 0, 0.55f});
+    FillRing(pm, c, ring, h * 0.1f, Rgba{1, 1, 1, 1});
     return pm;
 }
 

@@ -34,6 +34,9 @@ constexpr float kBoardSize = 700;
 constexpr float kCell = kBoardSize / assets::kBoardCells;
 constexpr const char* kBubbleAnimation = "MessageBubbleAnimation";
 constexpr float kBubbleSeconds = 2.5f;
+const Color kInk = Color::FromBytes(44, 36, 60);      // text on light panels
+const Color kAccent = Color::FromBytes(47, 107, 223); // buttons
+const Color kTimerColour = Color::FromBytes(46, 204, 64);
 
 // Slot panels sit at the board's corners, by the slot's yard: slot 0 bottom-left, 1 top-left,
 // 2 top-right, 3 bottom-right.
@@ -58,14 +61,37 @@ Text& AddText(GameObject& object, const std::string& text, int fontSize = 28) {
     Text& label = object.AddComponent<Text>();
     label.text = text;
     label.fontSize = fontSize;
+    label.color = kInk;
     return label;
 }
 
 GameObject& Window(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 size) {
     GameObject& window = Child(name, canvas, {}, size);
-    AddImage(window, art, "panel");
+    Image& panel = AddImage(window, art, "panel");
+    panel.type = Image::Type::Sliced;
     window.SetActive(false);
     return window;
+}
+
+// Keeps `other` shown exactly while this object is.
+class ShowsWith : public Component {
+public:
+    GameObject* other = nullptr;
+    void OnEnable() override {
+        if (other) other->SetActive(true);
+    }
+    void OnDisable() override {
+        if (other) other->SetActive(false);
+    }
+};
+
+// A dark veil over the whole screen, just behind a window: the match shows through, taps do not.
+void AddDimmer(GameObject& window, SceneArt& art) {
+    GameObject& dimmer = Child(window.name + "Dimmer", *window.parent(), {}, {720, 1280});
+    AddImage(dimmer, art, "white").color = Color{0, 0, 0, 0.6f};
+    dimmer.SetSiblingIndex(window.GetSiblingIndex());
+    dimmer.SetActive(false);
+    window.AddComponent<ShowsWith>().other = &dimmer;
 }
 
 // The button child "Close" of a window hides the window.
@@ -81,8 +107,13 @@ void AddCloseButton(GameObject& window, SceneArt& art) {
 GameObject& TextButton(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
                        Vector2 size, const std::string& label, std::function<void()> onClick) {
     GameObject& button = Child(name, parent, position, size);
-    AddImage(button, art, "panel");
-    AddText(Child("Text", button, {}, {size.x - 10, size.y - 10}), label, 26);
+    Image& face = AddImage(button, art, "panel");
+    face.type = Image::Type::Sliced;
+    face.color = kAccent;
+    Text& text = AddText(Child("Text", button, {}, {size.x - 16, size.y - 10}), label, 26);
+    text.color = Color::white();
+    text.fontStyle = FontStyle::Bold;
+    text.bestFit = true;
     button.AddComponent<Button>().onClick.AddListener(std::move(onClick));
     return button;
 }
@@ -180,12 +211,14 @@ void BuildPawns(int slot, SceneArt& art, Board& board, SlotParts& parts, std::ve
     for (int index = 0; index < 4; ++index) {
         GameObject& pawn = Child("Pawn" + std::to_string(slot) + "-" + std::to_string(index), *board.element,
                                  BoardPoint(assets::YardSpot(slot, index)), {kCell, kCell * 1.25f});
-        GameObject& highlight = Child("Highlight", pawn, {}, {kCell * 1.4f, kCell * 1.4f});
+        GameObject& highlight = Child("Highlight", pawn, {0, -kCell * 0.2f}, {kCell * 1.5f, kCell * 1.5f});
         AddImage(highlight, art, "pawn-highlight");
         highlight.SetActive(false);
-        GameObject& top = Child("Top", pawn, {}, {kCell, kCell * 1.25f});
+        // The figure is larger than its square and stands on it, its foot near the square's lower edge.
+        const Vector2 figureAt{0, kCell * 0.3f}, figureSize{kCell * 1.3f, kCell * 1.3f * 1.25f};
+        GameObject& top = Child("Top", pawn, figureAt, figureSize);
         AddImage(top, art, "pawn");
-        GameObject& multiple = Child("TopMultiple", pawn, {}, {kCell, kCell * 1.25f});
+        GameObject& multiple = Child("TopMultiple", pawn, figureAt, figureSize);
         AddImage(multiple, art, "pawn-joint");
         multiple.SetActive(false);
         pawn.AddComponent<Button>();
@@ -217,7 +250,7 @@ SlotParts BuildSlot(int slot, GameObject& canvas, SceneArt& art, Board& board, G
     auto* avatarPanel = &panel.AddComponent<PlayerAvatarController>();
 
     GameObject& main = Child("Main", panel, {}, {200, 160});
-    AddImage(main, art, "panel");
+    AddImage(main, art, "panel").type = Image::Type::Sliced;
     avatarPanel->MainObject = &main;
     GameObject& avatar = Child("Avatar", main, {0, 15}, {110, 110});
     avatarPanel->Avatar = &AddImage(avatar, art, "avatar-0");
@@ -225,6 +258,8 @@ SlotParts BuildSlot(int slot, GameObject& canvas, SceneArt& art, Board& board, G
     parts.avatarButton = &avatar;
     GameObject& name = Child("Name", main, {0, -60}, {200, 36});
     avatarPanel->Name = &AddText(name, "", 24);
+    avatarPanel->Name->fontStyle = FontStyle::Bold;
+    avatarPanel->Name->bestFit = true;
     GameObject& crown = Child("Crown", main, {0, 80}, {70, 50});
     AddImage(crown, art, "crown");
     crown.SetActive(false);
@@ -235,13 +270,16 @@ SlotParts BuildSlot(int slot, GameObject& canvas, SceneArt& art, Board& board, G
     for (int place = 1; place <= 4; ++place)
         avatarPanel->PositionSprites.push_back(art.Get("place-" + std::to_string(place)));
     GameObject& left = Child("LeftRoom", panel, {}, {200, 160});
-    AddText(left, "LEFT", 32);
+    AddImage(left, art, "panel").color = Color{0, 0, 0, 0.55f};
+    AddText(left, "LEFT", 32).color = Color::white();
     left.SetActive(false);
     avatarPanel->leftRoomObject = &left;
     avatarPanel->PlayerLeftRoomAudio = &panel.AddComponent<AudioSource>();
 
     GameObject& timer = Child("Timer", main, {0, 15}, {130, 130});
     Image& ring = AddImage(timer, art, "ring");
+    ring.color = kTimerColour;
+    ring.raycastTarget = false; // the avatar under it takes the taps
     ring.type = Image::Type::Filled;
     ring.fillMethod = Image::FillMethod::Radial360;
     auto* countdown = &timer.AddComponent<UpdatePlayerTimer>();
@@ -251,8 +289,12 @@ SlotParts BuildSlot(int slot, GameObject& canvas, SceneArt& art, Board& board, G
     timer.SetActive(false);
     parts.timer = &timer;
 
-    GameObject& bubble = Child("ChatBubble", panel, {0, 150}, {220, 110});
+    // Bubbles open over the board's edge: below the panels at the top, above those at the bottom.
+    const bool topRow = slot == 1 || slot == 2;
+    GameObject& bubble = Child("ChatBubble", panel,
+                               {slot == 0 || slot == 1 ? 30.f : -30.f, topRow ? -150.f : 150.f}, {220, 110});
     AddImage(bubble, art, "bubble");
+    bubble.transform().localScale = {0, 0, 1}; // closed until a message arrives
     bubble.AddComponent<Animator>().AddState(kBubbleAnimation, kBubbleSeconds);
     parts.bubble = &bubble;
     parts.bubbleText = &Child("Text", bubble, {}, {200, 90});
@@ -275,9 +317,14 @@ SlotParts BuildSlot(int slot, GameObject& canvas, SceneArt& art, Board& board, G
 GameObject& BuildPrize(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 position,
                        Text*& label) {
     GameObject& prize = Child(name, canvas, position, {220, 60});
-    AddImage(prize, art, "coin");
-    GameObject& text = Child("Text", prize, {30, 0}, {160, 50});
-    label = &AddText(text, "0", 28);
+    Image& pill = AddImage(prize, art, "panel");
+    pill.type = Image::Type::Sliced;
+    pill.color = Color{0, 0, 0, 0.35f};
+    AddImage(Child("Coin", prize, {-80, 0}, {54, 54}), art, "coin");
+    GameObject& text = Child("Text", prize, {25, 0}, {150, 50});
+    label = &AddText(text, "0", 30);
+    label->color = Color::FromBytes(255, 214, 64);
+    label->fontStyle = FontStyle::Bold;
     return prize;
 }
 
@@ -289,6 +336,7 @@ Controller& WindowController(const std::string& name, GameObject& canvas, SceneA
     GameObject& holder = Child(name, canvas, {}, {720, 1280});
     Controller& controller = holder.AddComponent<Controller>();
     window = &Window("Window", holder, art, size);
+    AddDimmer(*window, art);
     return controller;
 }
 
@@ -384,6 +432,8 @@ void BuildGameScene(World& world, SceneArt& art) {
     GameObject& canvas = GameObject::Create("Canvas");
     canvas.AddComponent<Canvas>();
     canvas.transform().sizeDelta = {720, 1280};
+    Image& background = AddImage(Child("Background", canvas, {}, {720, 1280}), art, "background");
+    background.raycastTarget = false;
 
     GameObject& gui = GameObject::Create("GameGui", &canvas);
     auto* screen = &gui.AddComponent<GameGUIController>();
@@ -430,6 +480,7 @@ void BuildGameScene(World& world, SceneArt& art) {
     GameObject& tip = Window("TIP", canvas, art, {600, 300});
     AddText(Child("Text", tip, {}, {560, 260}), "You have finished. Watch the others or leave the match.",
             26);
+    AddDimmer(tip, art);
     screen->TIPObject = &tip;
     GameObject& tipButton = Child("TIPButton", canvas, {300, 580}, {80, 80});
     AddImage(tipButton, art, "disc");
@@ -448,10 +499,12 @@ void BuildGameScene(World& world, SceneArt& art) {
     GameObject& added = Window("AddedFriendWindow", canvas, art, {560, 260});
     AddText(Child("Text", added, {}, {520, 200}), "Friend request sent", 28);
     AddCloseButton(added, art);
+    AddDimmer(added, art);
     screen->addedFriendWindow = &added;
     GameObject& invitation = Window("InvitationDialog", canvas, art, {600, 320});
     AddText(Child("Text", invitation, {}, {560, 200}), "", 28);
     AddCloseButton(invitation, art);
+    AddDimmer(invitation, art);
     screen->invitiationDialog = &invitation;
 
     screen->PlayerInfoWindow = &BuildPlayerInfoWindow(canvas, art, *screen);

@@ -38,7 +38,8 @@ std::shared_ptr<Sprite> PaintedArt::Get(const std::string& name) {
         {"bubble", &art.bubble},
         {"arrow", &art.arrow},
         {"coin", &art.coin},
-        {"gem", &art.gem}};
+        {"gem", &art.gem},
+        {"background", &art.background}};
     for (const auto& [known, sprite] : plain)
         if (name == known) return *sprite;
     std::shared_ptr<Sprite> numbered;

@@ -1,11 +1,13 @@
 #include "app/window/WindowedEntry.h"
 
 #include "app/assets/GameArt.h"
-#include "app/window/DiceRollFrames.h"
+#include "app/window/Flourishes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/GameWindow.h"
 #include "match/GameDiceController.h"
+#include "match/LudoPawnController.h"
+#include "matchscreen/GameGUIController.h"
 
 #include <future>
 #include <ostream>
@@ -16,10 +18,14 @@ namespace {
 void DressGameScene(World& world) {
     const GameArt& art = GameArt::Get();
     world.ForEachObject([&](GameObject& object) {
-        auto* dice = object.GetComponent<GameDiceController>();
-        if (dice && dice->diceAnim && !dice->diceAnim->GetComponent<DiceRollFrames>())
+        if (auto* dice = object.GetComponent<GameDiceController>(); dice && dice->diceAnim)
             dice->diceAnim->AddComponent<DiceRollFrames>().frames.assign(art.diceRoll.begin(),
                                                                          art.diceRoll.end());
+        if (auto* pawn = object.GetComponent<LudoPawnController>(); pawn && pawn->highlight)
+            pawn->highlight->AddComponent<Pulse>();
+        if (auto* screen = object.GetComponent<GameGUIController>())
+            for (GameObject* bubble : screen->PlayersChatBubbles)
+                if (bubble) bubble->AddComponent<BubblePop>();
         return true;
     });
 }
