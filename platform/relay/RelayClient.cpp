@@ -246,6 +246,11 @@ void RelayClient::Handle(const OperationFailed& m) {
         Notify([&](RelayCallbacks& t) { t.OnJoinRandomFailed(m.code, m.message); });
         return;
     default:
+        // A refused lobby join or leave (rate limit) leaves the client where it was.
+        if (m.operation == wire::JoinLobby::kType && state_ == RelayClientState::JoiningLobby)
+            state_ = RelayClientState::ConnectedToMaster;
+        if (m.operation == wire::LeaveRoom::kType && state_ == RelayClientState::Leaving)
+            state_ = RelayClientState::Joined;
         Notify([&](RelayCallbacks& t) { t.OnOperationRefused(m.code, m.message); });
     }
 }
