@@ -194,6 +194,20 @@ TEST_F(MatchScreen, FinishWindowRows) {
     }
 }
 
+TEST_F(MatchScreen, LeavingAfterTheLocalFinishShowsTheWindowFirst) {
+    Start("L", {"_BOT0", "_BOT1", "_BOT2"});
+    screen->SetFinishGame("L", true);
+    screen->LeaveGame(false);
+    EXPECT_TRUE(screen->FinishWindowActive);
+    EXPECT_TRUE(finishWindow->Window->activeSelf());
+    EXPECT_EQ(world.prefs().GetInt("GamesPlayed", 1), 1);
+
+    screen->LeaveGame(true); // the window's own button
+    EXPECT_EQ(world.prefs().GetInt("GamesPlayed", 1), 2);
+    EXPECT_FALSE(GameManager::Instance().offlineMode); // the shared state is reset
+    EXPECT_EQ(GameManager::Instance().readyPlayersCount, 1);
+}
+
 TEST_F(MatchScreen, TheFinishWindowIsFilledOnce) {
     Start("L", {"_BOT0"}, 100, MyGameType::TwoPlayer);
     screen->ShowGameFinishWindow();
