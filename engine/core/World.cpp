@@ -49,12 +49,14 @@ World::World(WorldOptions options)
 }
 
 World::~World() {
-    Scope scope(*this);
-    DestroyEverything();
-    while (!singletons_.empty())
-        singletons_.pop_back();
-    singletonIndex_.clear();
-    if (prefs_.dirty()) prefs_.Save();
+    {
+        Scope scope(*this);
+        DestroyEverything();
+        while (!singletons_.empty())
+            singletons_.pop_back();
+        singletonIndex_.clear();
+        if (prefs_.dirty()) prefs_.Save();
+    }
     if (currentWorld == this) currentWorld = nullptr;
 }
 
