@@ -142,9 +142,16 @@ void SqliteDatabase::Read(const std::function<void(SqlSession&)>& work) {
         }
     }
     if (!connection) connection = Open();
+    // The connection goes back to the pool also when `work` refuses the request.
+    struct GiveBack {
+        SqliteDatabase& database;
+        std::unique_ptr<SqliteConnection>& connection;
+        ~GiveBack() {
+            std::lock_guard lock(database.readersMutex);
+            database.idleReaders.push_back(std::move(connection));
+        }
+    } giveBack{*this, connection};
     InTransaction(*connection, "BEGIN", work);
-    std::lock_guard lock(readersMutex);
-    idleReaders.push_back(std::move(connection));
 }
 
 void SqliteDatabase::Write(const std::function<void(SqlSession&)>& work) {
