@@ -4,7 +4,10 @@
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"
+
+#include <vector>
 
 namespace dc {
 
@@ -26,12 +29,29 @@ Selectable* PressTarget(GameObject& object) {
     return nullptr;
 }
 
+namespace {
+// A tap anywhere else ends the edit of the focused field, as the event
+// system's selection moves.
+void EndOtherEdits(World& world, const Selectable* target) {
+    std::vector<InputField*> focused;
+    world.ForEachObject([&](GameObject& object) {
+        if (auto* field = object.GetComponent<InputField>(); field && field->focused() && field != target) {
+            focused.push_back(field);
+        }
+        return true;
+    });
+    for (InputField* field : focused)
+        field->EndEdit();
+}
+} // namespace
+
 bool ClickAt(World& world, Vector2 point) {
     World::Scope scope(world);
     GameObject* hit = HitTest(world, point);
-    if (!hit) return false;
-    Selectable* target = PressTarget(*hit);
-    if (!target || !target->IsInteractable()) return false;
+    Selectable* target = hit ? PressTarget(*hit) : nullptr;
+    if (target && !target->IsInteractable()) target = nullptr;
+    EndOtherEdits(world, target);
+    if (!target) return false;
     target->Press();
     return true;
 }

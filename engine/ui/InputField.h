@@ -32,6 +32,7 @@ public:
     void Press() override { focused_ = true; }
 
     void Start() override { Show(); }
+    void OnDisable() override { focused_ = false; }
 
 private:
     void Show();

@@ -174,6 +174,23 @@ TEST_F(Ui, InputFieldCountsCharactersNotBytes) {
     EXPECT_EQ(ends, std::vector<std::string>{"蓝色骰子"});
 }
 
+TEST_F(Ui, TappingElsewhereEndsTheEditOfTheFocusedField) {
+    auto& object = GameObject::Create("Code");
+    Place(object, {0, 0, 300, 80});
+    object.AddComponent<Image>();
+    auto& field = object.AddComponent<InputField>();
+    std::vector<std::string> ends;
+    field.onEndEdit.AddListener([&](const std::string& t) { ends.push_back(t); });
+    EXPECT_TRUE(ClickAt(world, {10, 10}));
+    EXPECT_TRUE(field.focused());
+    field.Append("1234");
+    EXPECT_TRUE(ClickAt(world, {10, 10})); // the same field keeps the focus
+    EXPECT_TRUE(ends.empty());
+    EXPECT_FALSE(ClickAt(world, {500, 500}));
+    EXPECT_FALSE(field.focused());
+    EXPECT_EQ(ends, std::vector<std::string>{"1234"});
+}
+
 TEST_F(Ui, ToggleFlipsAndShowsItsGraphic) {
     auto& object = GameObject::Create("Sound");
     auto& check = GameObject::Create("Check", &object);
