@@ -33,10 +33,12 @@ Routine Send(HttpRequest request, bool errorStatusIsFailure, HttpHelper::Answer 
     pending.client = client;
     pending.id = client->Send(std::move(request),
                               [response = pending.response](HttpResponse r) { *response = std::move(r); });
-    co_await Until([&] {
+    // A named awaitable: g++ 12 destroys temporaries of a co_await expression twice.
+    Until answered([&] {
         client->Pump();
         return pending.response->has_value();
     });
+    co_await answered;
     HttpResponse& response = **pending.response;
     if (!response.transportOk()) {
         Debug::Log(response.error);

@@ -58,7 +58,9 @@ void Qiri::Start() {
 
 Routine Qiri::AutoLogin() {
     co_await NextFrame();
-    if (autoLogin) co_await WaitForLogin(5);
+    if (!autoLogin) co_return;
+    Routine login = WaitForLogin(5);
+    co_await login;
 }
 
 void Qiri::Init(std::string key, std::string secret) {
@@ -188,12 +190,16 @@ void Qiri::Login(const std::string& uniqueId, std::function<void()> done) {
 Routine Qiri::WaitForLogin(float) {
     if (loginRun_ && !loginRun_->finished) {
         std::shared_ptr<LoginRun> running = loginRun_;
-        co_await Until([running] { return running->finished; });
+        // Awaitables are named, never temporaries of the co_await expression: g++ 12 destroys
+        // such temporaries twice.
+        Until runFinished([running] { return running->finished; });
+        co_await runFinished;
         co_return;
     }
     auto run = std::make_shared<LoginRun>();
     loginRun_ = run;
-    co_await LoginSequence(run);
+    Routine sequence = LoginSequence(run);
+    co_await sequence;
 }
 
 Routine Qiri::LoginSequence(std::shared_ptr<LoginRun> run) {
@@ -211,11 +217,14 @@ Routine Qiri::LoginSequence(std::shared_ptr<LoginRun> run) {
 
     UserId.reset();
     SyncTime(step());
-    co_await Until(finished);
+    Until timeSynced(finished);
+    co_await timeSynced;
     TryRegister("", step());
-    co_await Until(finished);
+    Until registered(finished);
+    co_await registered;
     Login("", step());
-    co_await Until(finished);
+    Until loggedIn(finished);
+    co_await loggedIn;
 }
 
 void Qiri::SyncData(const std::string& key, float value, const std::string& source,
@@ -320,8 +329,9 @@ void Qiri::GetSprite(const std::string& url, std::function<void(std::shared_ptr<
 
 Routine Qiri::GetTexture2D(std::string url, std::function<void(std::optional<Texture2D>)> callback) {
     std::optional<std::string> bytes;
-    co_await HttpHelper::RequestGet(url,
-                                    [&bytes](std::optional<std::string> body) { bytes = std::move(body); });
+    Routine download =
+        HttpHelper::RequestGet(url, [&bytes](std::optional<std::string> body) { bytes = std::move(body); });
+    co_await download;
     std::optional<Texture2D> texture;
     if (bytes) {
         texture = DecodeTexture(*bytes);

@@ -55,7 +55,8 @@ protected:
         ASSERT_TRUE(device->TickUntil([&] { return done; }));
     }
     Routine LoginThen(bool& done) {
-        co_await qiri->WaitForLogin(5);
+        Routine login = qiri->WaitForLogin(5);
+        co_await login;
         done = true;
     }
     Component& runner() {

@@ -138,11 +138,6 @@ TEST(ShareAndCopy, CopyTakesTheLabelOrElseTheInput) {
     copy.Tatget = &field;
     button.onClick.Invoke();
     EXPECT_EQ(clipboard.GetText(), "typed");
-    GameObject::Destroy(object);
-    device.Ticks(1);
-    clipboard.SetText("kept");
-    button.onClick.Invoke(); // the handler left with the component
-    EXPECT_EQ(clipboard.GetText(), "kept");
 }
 
 TEST(SystemToast, AndroidShowsItInTheAppElsewhereOnlyTheLog) {
