@@ -3,6 +3,7 @@
 
 #include "engine/core/Animator.h"
 #include "match/EnumPhoton.h"
+#include "matchscreen/MatchRoom.h"
 #include "matchscreen/MatchScreenFixture.h"
 
 #include <map>
@@ -37,12 +38,26 @@ public:
     int lastId = 0;
 };
 
+// Who is in the room, and what the screen asked of the room.
+class Room : public MatchRoom {
+public:
+    std::vector<std::string> PlayerNicknames() const override { return nicknames; }
+    void SetBackgroundTimeout(float seconds) override { timeout = seconds; }
+    void LeaveRoom() override { left = true; }
+
+    std::vector<std::string> nicknames{"L", "R1", "R2"};
+    float timeout = 0.2f;
+    bool left = false;
+};
+
 // Play order: _BOT0, L, R1, R2 (seats 0..3); R1 (seat 2) moves first.
 class RoomEvents : public MatchScreen {
 protected:
     std::shared_ptr<RoomRelay> relay = std::make_shared<RoomRelay>();
+    std::shared_ptr<Room> room = std::make_shared<Room>();
 
     void SetUp() override {
+        MatchRoom::Install(world, room);
         GameManager::Instance().firstPlayerInGame = 2;
         GameManager::Instance().readyPlayersCount = 3; // both remote players reported ready
         Start("L", {"R1", "R2", "_BOT0"}, 100, MyGameType::FourPlayer, relay);
@@ -167,6 +182,30 @@ TEST_F(RoomEvents, WhenTheLastOtherHumansLeaveTheLocalPlayerWinsAgainstTheComput
     EXPECT_TRUE(screen->FinishWindowActive);
     ASSERT_EQ(screen->playersFinished.size(), 2u);
     EXPECT_EQ(screen->playersFinished[1]->id, "_BOT0");
+}
+
+TEST_F(RoomEvents, TheLocalFinishKeepsTheConnectionInTheBackgroundAndLeavingLeavesTheRoom) {
+    screen->SetFinishGame("L", true);
+    EXPECT_EQ(room->timeout, 300.0f);
+    screen->LeaveGame(true);
+    EXPECT_TRUE(room->left);
+}
+
+// A human seat missing from the room when the scene starts.
+class MissingPlayer : public MatchScreen {};
+
+TEST_F(MissingPlayer, CountsAsReadyAndIsShownAsLeftAtOnce) {
+    auto room = std::make_shared<Room>();
+    room->nicknames = {"L", "R1"};
+    MatchRoom::Install(world, room);
+    GameManager::Instance().readyPlayersCount = 2; // L and R1
+    Start("L", {"R1", "R2", "_BOT0"}, 100, MyGameType::FourPlayer, std::make_shared<RoomRelay>());
+    EXPECT_TRUE(world.log().Contains("Ready players: 4"));
+    EXPECT_EQ(screen->requiredToStart, 3);
+    EXPECT_EQ(screen->ActivePlayersInRoom, 3);
+    EXPECT_FALSE(screen->PanelOf(*screen->playerObjects[screen->GetPlayerPosition("R2")])->Active);
+    world.advance(0.2);
+    EXPECT_TRUE(screen->AllPlayersReady);
 }
 
 } // namespace
