@@ -76,7 +76,8 @@ public:
     bool iDraw = false;
 
     // The in-match events go out and come in through this; offline it does nothing. The online
-    // side installs its relay adapter here.
+    // side installs its relay adapter here before the match scene loads (the board subscribes
+    // when it is created).
     std::shared_ptr<MatchRelay> matchRelay = std::make_shared<OfflineMatchRelay>();
 
     // Player and menu references, filled in when the menu scene or the named component starts.
