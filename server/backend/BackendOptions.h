@@ -5,6 +5,15 @@
 
 namespace dc::server {
 
+struct SmtpSettings {
+    // "smtp://host:port" or "smtps://host:port"; empty = messages stay in the outbox.
+    std::string url;
+    std::string from = "Dice Court <no-reply@dicecourt.invalid>";
+    // With a user, the connection must use TLS (STARTTLS or smtps).
+    std::string user;
+    std::string password;
+};
+
 struct BackendOptions {
     // Logins must name this title; relay tokens are issued for this relay application only.
     std::string titleId = "DC14A";
@@ -20,8 +29,10 @@ struct BackendOptions {
     int threads = 64;
     // Start of the links in e-mails; empty = "http://127.0.0.1:<port>".
     std::string publicUrl;
-    // One log line per request (address, endpoint, status, time).
+    // One log line per request (address, endpoint, status).
     bool accessLog = false;
+    // The mail relay for the outbox (password-reset messages).
+    SmtpSettings smtp;
 };
 
 } // namespace dc::server

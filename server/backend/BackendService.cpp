@@ -2,6 +2,7 @@
 
 #include "server/backend/ApiError.h"
 #include "server/backend/Backend.h"
+#include "server/backend/OutboxSender.h"
 #include "server/backend/Request.h"
 #include "server/backend/Schema.h"
 #include "server/common/HttpService.h"
@@ -177,11 +178,14 @@ int BackendService::Start(const std::string& host, int port) {
     if (backend->publicUrl.empty())
         backend->publicUrl = backend->options.publicUrl.empty() ? "http://127.0.0.1:" + std::to_string(bound)
                                                                 : backend->options.publicUrl;
+    if (!backend->options.smtp.url.empty() && !outbox)
+        outbox = std::make_unique<OutboxSender>(backend->database, backend->options.smtp);
     return bound;
 }
 
 void BackendService::Stop() {
     http->Stop();
+    outbox.reset();
 }
 
 } // namespace dc::server

@@ -12,6 +12,7 @@ namespace dc::server {
 struct Backend;
 class HttpService;
 class Metrics;
+class OutboxSender;
 
 // The back-end's HTTP JSON API (docs/api.md). Applies its schema migrations at construction.
 class BackendService {
@@ -29,6 +30,7 @@ private:
     std::unique_ptr<Backend> backend;
     std::unique_ptr<Metrics> metrics;
     std::unique_ptr<HttpService> http;
+    std::unique_ptr<OutboxSender> outbox;
 };
 
 } // namespace dc::server

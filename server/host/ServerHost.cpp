@@ -65,6 +65,7 @@ void ServerHost::StartServices() {
     if (runs("backend")) {
         BackendOptions backendOptions = settings.backend;
         backendOptions.relayTokenKey = relayKey;
+        backendOptions.smtp.password = FromEnvironment(backendOptions.smtp.password, "DC_SMTP_PASSWORD");
         socialTokens = std::make_unique<RefuseAllSocialTokens>();
         auto backend = std::make_shared<BackendService>(*database, backendOptions, *socialTokens);
         boundPorts["backend"] = backend->Start(settings.host, ConfiguredPort("backend"));

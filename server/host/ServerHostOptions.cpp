@@ -71,6 +71,13 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
             Read(*section, "app_key", options.makerAppKey);
             Read(*section, "app_secret", options.makerAppSecret);
         }
+        if (const toml::table* section = root["smtp"].as_table()) {
+            SmtpSettings& smtp = options.backend.smtp;
+            Read(*section, "url", smtp.url);
+            Read(*section, "from", smtp.from);
+            Read(*section, "user", smtp.user);
+            Read(*section, "password", smtp.password);
+        }
         if (const toml::table* section = root["backend"].as_table()) {
             BackendOptions& backend = options.backend;
             Read(*section, "title_id", backend.titleId);
