@@ -51,6 +51,23 @@ TEST(Simulator, EveryMatchEndsOrIsReportedStalled) {
         }
 }
 
+TEST(Simulator, AMatchWithoutMovesForTooManyTurnsEndsWithAStalledLine) {
+    SimOptions options;
+    options.stallTurns = 2; // at the start every pawn waits in its yard for a six
+    std::vector<MatchOutcome> outcomes;
+    std::vector<std::string> lines = Records(options, 3, &outcomes);
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0], MatchOutcome::Stalled);
+    // The stalled match's last line is the stalled line, and the next match starts afresh.
+    size_t next = 0;
+    while (next < lines.size() && nlohmann::json::parse(lines[next])["m"] == 0)
+        ++next;
+    ASSERT_GT(next, 0u);
+    EXPECT_EQ(lines[next - 1], R"({"m":0,"e":"stalled"})");
+    ASSERT_LT(next, lines.size());
+    EXPECT_EQ(nlohmann::json::parse(lines[next])["e"], "start");
+}
+
 TEST(Simulator, TheSameSeedGivesTheSameRecords) {
     SimOptions options;
     options.mode = MyGameMode::Master;
