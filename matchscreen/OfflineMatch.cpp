@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "match/BotMoves.h"
 #include "match/GameManager.h"
+#include "matchscreen/MatchRoom.h"
 
 #include <algorithm>
 #include <set>
@@ -35,6 +36,9 @@ void PrepareOfflineMatch(World& world, const std::vector<std::string>& nameList,
     gm.resetAllData();
     gm.offlineMode = true;
     gm.roomOwner = true;
+    // There is no room: nothing may reach the room of an earlier online match.
+    gm.matchRelay = std::make_shared<OfflineMatchRelay>();
+    MatchRoom::Install(world, nullptr);
 
     const int opponents = std::clamp(gm.requiredPlayers - 1, 0, static_cast<int>(gm.opponentsIDs.size()));
     const std::vector<std::string> names = DrawDistinctNames(world, nameList, opponents);
