@@ -4,7 +4,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace dc {
 namespace {

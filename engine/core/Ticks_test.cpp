@@ -2,6 +2,7 @@
 #include "engine/core/TestWorld.h"
 #include "engine/core/Ticks.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -56,6 +57,19 @@ TEST(Ticks, RoundTripThroughCivilTime) {
 }
 
 class WallClock : public TestWorld {};
+
+TEST_F(WallClock, LocalMidnightOfADayIn2024) {
+    TimeZone tokyo("Asia/Tokyo");
+    // Move this world's wall clock to 2024-01-01 15:00 in Tokyo (06:00 UTC).
+    std::int64_t target = (ToTicks({2024, 1, 1, 6, 0, 0}) - UnixEpochTicks) * 100;
+    std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    world.ShiftWallClock(target - now);
+    EXPECT_EQ(LocalMidnightTicks(), kNewYear2024);
+    EXPECT_NEAR(static_cast<double>(NowTicks() - kNewYear2024), 15.0 * 3600 * TicksPerSecond,
+                60.0 * TicksPerSecond);
+}
 
 TEST_F(WallClock, NowFollowsTheVirtualClockAndShifts) {
     TimeZone utc("UTC");
