@@ -21,7 +21,7 @@ class GameObject;
 class MyPlayerData;
 class PlayerAvatarController;
 class PlayerObject;
-class Sprite;
+struct Sprite;
 class Text;
 class UpdatePlayerTimer;
 
@@ -31,7 +31,8 @@ class UpdatePlayerTimer;
 //
 // Its members are defined by concern: GameGUIController.cpp (start-up and turns),
 // GameGUIController_events.cpp (room events, seat information, friendship),
-// GameGUIController_finish.cpp (finishing order, finish window, sharing, leaving).
+// GameGUIController_finish.cpp (finishing order, finish window, players leaving),
+// GameGUIController_share.cpp (the two share actions).
 class GameGUIController : public Component, public IMatchScreen {
 public:
     static constexpr int kSlots = 4;

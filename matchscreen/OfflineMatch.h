@@ -6,7 +6,7 @@
 
 namespace dc {
 
-class Sprite;
+struct Sprite;
 class World;
 
 // Starts an offline match against the computer in `world` — the one way both the client and the

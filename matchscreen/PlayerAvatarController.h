@@ -10,7 +10,7 @@ namespace dc {
 class AudioSource;
 class GameObject;
 class Image;
-class Sprite;
+struct Sprite;
 class Text;
 
 // One seat panel of the match screen: the seat's name and avatar, whether it still plays or has

@@ -6,7 +6,7 @@
 namespace dc {
 
 class PlayerObject;
-class Sprite;
+struct Sprite;
 
 // Creates a seat of the match and fills in its profile record: invented statistics for a
 // computer seat (drawn from the device's local random source), the back-end's answer for a human

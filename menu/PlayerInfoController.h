@@ -10,7 +10,7 @@ namespace dc {
 class GameObject;
 class Image;
 class MyPlayerData;
-class Sprite;
+struct Sprite;
 class Text;
 
 // The player-information window with a player's statistics (opened from the menu for the local
