@@ -76,7 +76,6 @@ void MatchRecorder::OpenMatchFile() {
 void MatchRecorder::Start(const MatchStart& start) {
     ++matchNumber_;
     turnsSinceLastMove_ = 0;
-    ended_ = false;
     if (!recording()) return;
     if (output_ != Output::Sink) OpenMatchFile();
     auto line = Begin("start");
@@ -175,7 +174,6 @@ void MatchRecorder::Left(int seat) {
 }
 
 void MatchRecorder::End(const std::vector<int>& order, int firstPrize, int secondPrize) {
-    ended_ = true;
     if (!recording()) return;
     auto line = Begin("end");
     line["order"] = order;
@@ -185,17 +183,9 @@ void MatchRecorder::End(const std::vector<int>& order, int firstPrize, int secon
 }
 
 void MatchRecorder::Stalled() {
-    ended_ = true;
     if (!recording()) return;
     Write(Begin("stalled"));
     file_.close();
-}
-
-void MatchRecorder::Raw(std::string_view line) {
-    if (output_ == Output::Sink)
-        sink_(line);
-    else if (file_.is_open())
-        file_ << line << '\n';
 }
 
 } // namespace dc

@@ -54,14 +54,12 @@ public:
     void Finish(int seat, int place);
     void Left(int seat);
     void End(const std::vector<int>& order, int firstPrize, int secondPrize);
+    // The simulator's last line of a match that can no longer move, instead of an end line.
     void Stalled();
-    // Any other line (the simulator's summary); "m" and "e" are not added.
-    void Raw(std::string_view line);
 
     // Counters of the running match, for stall detection.
     int matchNumber() const { return matchNumber_; }
     int turnsSinceLastMove() const { return turnsSinceLastMove_; }
-    bool ended() const { return ended_; }
 
 private:
     enum class Output { DataFolder, Folder, Sink, Off };
@@ -78,7 +76,6 @@ private:
     std::ofstream file_;
     int matchNumber_ = -1;
     int turnsSinceLastMove_ = 0;
-    bool ended_ = false;
 };
 
 } // namespace dc
