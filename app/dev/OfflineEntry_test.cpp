@@ -1,10 +1,12 @@
 #include "app/dev/OfflineEntry.h"
 #include "app/scenes/SceneArt.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace dc {
@@ -12,12 +14,16 @@ namespace {
 
 // Whole offline matches through the development entry: embedded back-end on loopback, guest
 // login, the real scene, computer seats and an automatic local player, to the finish window.
+// A fresh folder of its own for each test, removed afterwards.
 class EntryFolder {
 protected:
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("dc-offline-entry-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    static std::filesystem::path MakeFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dc-offline-entry-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+        return pattern;
+    }
+
+    std::filesystem::path folder = MakeFolder();
     ~EntryFolder() { std::filesystem::remove_all(folder); }
 };
 
@@ -34,7 +40,6 @@ std::string LastLine(const std::filesystem::path& file) {
 
 TEST_P(OfflineEntry, RunsToTheFinishWindow) {
     const auto [mode, seats] = GetParam();
-    std::filesystem::remove_all(folder);
     OfflineEntryOptions options;
     options.mode = mode;
     options.seats = seats;
@@ -59,8 +64,6 @@ TEST_P(OfflineEntry, RunsToTheFinishWindow) {
 
 TEST_F(OfflineEntryScript, RunsAScriptAgainstTheMatch) {
     const int seats = 4;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
     const std::filesystem::path script = folder / "match.script";
     const std::string prize = seats == 2 ? "200" : "300";
     std::ofstream(script) << "until Canvas/FirstPrizeObject/Text text=" << prize << " 5\n"
