@@ -111,7 +111,9 @@ void Qiri::RequestText(bool post, const std::string& path, const std::string& pa
     if (post) {
         StartCoroutine(HttpHelper::RequestPost(apiHost + path, param, std::move(done)));
     } else {
-        StartCoroutine(HttpHelper::RequestGet(apiHost + path + "?" + param, std::move(done)));
+        // Escaped on the wire only where a URL could not carry the text (a space, say).
+        StartCoroutine(
+            HttpHelper::RequestGet(apiHost + path + "?" + maker::QueryForWire(param), std::move(done)));
     }
 }
 

@@ -120,6 +120,11 @@ TEST_F(QiriTest, GemChangesSendTheAbsoluteValueAndTheBalanceFollows) {
     auto query = Await<ReqQuery>([&](Answer<ReqQuery> done) { qiri->QueryData("Gem", done); });
     ASSERT_TRUE(query);
     EXPECT_FLOAT_EQ(query->data.value, 7);
+    // A data key that a URL cannot carry as it is still arrives and verifies.
+    auto spaced = Await<ReqQuery>([&](Answer<ReqQuery> done) { qiri->QueryData("a b/c%", done); });
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(spaced->code, ReqCode::Success);
+    EXPECT_NE(Seen().back().query.find("dataKey=a%20b/c%25&"), std::string::npos);
 }
 
 TEST_F(QiriTest, RedeemingAFriendsInvitationCode) {

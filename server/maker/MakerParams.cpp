@@ -1,5 +1,7 @@
 #include "server/maker/MakerParams.h"
 
+#include "wire/maker/RequestSigning.h"
+
 #include <nlohmann/json.hpp>
 
 namespace dc::maker {
@@ -86,10 +88,10 @@ std::optional<Fields> ParseQueryFields(std::string_view query) {
         query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
         size_t equals = pair.find('=');
         if (equals == std::string_view::npos) return std::nullopt;
-        std::string_view key = pair.substr(0, equals);
-        std::string_view value = pair.substr(equals + 1);
-        if (!Admissible(fields, key, value)) return std::nullopt;
-        fields.entries.emplace_back(std::string(key), Field{std::string(value), false});
+        auto key = PercentDecode(pair.substr(0, equals));
+        auto value = PercentDecode(pair.substr(equals + 1));
+        if (!key || !value || !Admissible(fields, *key, *value)) return std::nullopt;
+        fields.entries.emplace_back(std::move(*key), Field{std::move(*value), false});
     }
     return fields;
 }

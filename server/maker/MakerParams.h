@@ -36,7 +36,8 @@ inline constexpr size_t kMaxValueBytes = 512;
 // repeated keys, over-long keys or values, a body over the limit) gives nothing.
 std::optional<Fields> ParseJsonFields(std::string_view body);
 
-// "a=1&b=2" exactly as sent: split at "&" and the first "=", nothing decoded.
+// "a=1&b=2": split at "&" and the first "=", then "%XX" escapes undone (the client escapes
+// only what a URL cannot carry; see QueryForWire). "+" stays "+".
 std::optional<Fields> ParseQueryFields(std::string_view query);
 
 } // namespace dc::maker

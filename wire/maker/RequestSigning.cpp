@@ -148,6 +148,45 @@ std::string ToForm(const Params& params) {
     return out;
 }
 
+std::string QueryForWire(std::string_view formText) {
+    std::string out;
+    for (char c : formText) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte > 0x7E ||
+            std::string_view("%#<>\"\\^`{|}").find(c) != std::string_view::npos) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> PercentDecode(std::string_view text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int high = digit(text[i + 1]);
+        int low = digit(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
 const ParamValue* Find(const Params& params, std::string_view key) {
     for (const auto& [name, value] : params) {
         if (name == key) return &value;

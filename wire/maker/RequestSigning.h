@@ -4,6 +4,7 @@
 // and server both use this, so a signature computed on one side verifies on the other.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,15 @@ std::string ToJson(const Params& params);
 
 // key=value&... in parameter order, values as they are.
 std::string ToForm(const Params& params);
+
+// The form text made fit for a URL query: "%", "#", spaces, control bytes, bytes above 0x7E
+// and the characters a URL may not hold ("<>\"\\^`{|}") become "%" and two hex digits; "&"
+// and "=" stay, so the text keeps its pairs. Ordinary values pass unchanged. The server
+// undoes it with PercentDecode.
+std::string QueryForWire(std::string_view formText);
+
+// Undoes "%XX" escapes ("+" stays "+"); nothing for a malformed escape.
+std::optional<std::string> PercentDecode(std::string_view text);
 
 // Value of the first parameter with this key, or nullptr.
 const ParamValue* Find(const Params& params, std::string_view key);

@@ -35,6 +35,24 @@ TEST(RequestSigning, UrlEscapeTable) {
         EXPECT_EQ(UrlEscape(c.in), c.out) << c.in;
 }
 
+TEST(RequestSigning, QueryTextOnTheWireAndBack) {
+    struct Case {
+        std::string form, wire;
+    } cases[] = {
+        {"timestamp=1&dataKey=Gem", "timestamp=1&dataKey=Gem"},
+        {"dataKey=a b/c", "dataKey=a%20b/c"},
+        {"k=100%#x", "k=100%25%23x"},
+        {"k=\xc3\xa9\"<>", "k=%c3%a9%22%3c%3e"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QueryForWire(c.form), c.wire) << c.form;
+        EXPECT_EQ(PercentDecode(c.wire), c.form);
+    }
+    EXPECT_EQ(PercentDecode("a+b"), "a+b");
+    for (const char* bad : {"%", "%4", "%zz", "a%g1"})
+        EXPECT_FALSE(PercentDecode(bad)) << bad;
+}
+
 TEST(RequestSigning, Sha1KnownAnswers) {
     EXPECT_EQ(Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(Sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
