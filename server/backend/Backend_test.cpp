@@ -3,7 +3,9 @@
 #include "server/common/TestStorage.h"
 #include "server/host/ServerHost.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace dc::server;
 using nlohmann::json;
@@ -224,6 +226,50 @@ TEST_P(BackendTest, TextWithQuotesIsStoredAsItStands) {
               200);
     EXPECT_EQ(Data(aliceTicket)["PlayerName"]["Value"], sqlTrick);
     EXPECT_EQ(Guest(sqlTrick).first, alice);
+}
+
+TEST_P(BackendTest, ConcurrentFirstLoginsOfOneGuestMakeOneAccount) {
+    std::vector<json> answers(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < answers.size(); ++i)
+        threads.emplace_back([&, i] {
+            ApiTestClient client(host->port("backend"));
+            answers[i] =
+                client
+                    .Call("LoginWithCustomID",
+                          {{"TitleId", title}, {"CustomId", "shared-device"}, {"CreateAccount", true}})
+                    .body;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    int created = 0;
+    for (const json& answer : answers) {
+        EXPECT_EQ(answer["PlayFabId"], answers[0]["PlayFabId"]);
+        created += answer.value("NewlyCreated", false) ? 1 : 0;
+    }
+    EXPECT_EQ(created, 1);
+}
+
+TEST_P(BackendTest, ConcurrentWritesOfOneRecordAllArrive) {
+    auto [alice, aliceTicket] = Guest("alice");
+    const int writers = 8, writesEach = 10;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            ApiTestClient client(host->port("backend"));
+            for (int i = 0; i < writesEach; ++i) {
+                json data = {{"W" + std::to_string(w), std::to_string(i)}, {"Shared", std::to_string(w)}};
+                if (client.Call("UpdateUserData", {{"Data", data}}, aliceTicket).status != 200) ++failures;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    ApiAnswer answer = api->Call("GetUserData", json::object(), aliceTicket);
+    EXPECT_EQ(answer.body["DataVersion"], writers * writesEach);
+    for (int w = 0; w < writers; ++w)
+        EXPECT_EQ(answer.body["Data"]["W" + std::to_string(w)]["Value"], std::to_string(writesEach - 1));
 }
 
 TEST_P(BackendTest, FriendsAreAddedListedWithNamesAndRemoved) {
