@@ -6,6 +6,7 @@
 #include "matchscreen/MatchRoom.h"
 #include "matchscreen/MatchScreenFixture.h"
 
+#include <algorithm>
 #include <map>
 
 namespace dc {
@@ -187,6 +188,9 @@ TEST_F(RoomEvents, WhenTheLastOtherHumansLeaveTheLocalPlayerWinsAgainstTheComput
 TEST_F(RoomEvents, TheLocalFinishKeepsTheConnectionInTheBackgroundAndLeavingLeavesTheRoom) {
     screen->SetFinishGame("L", true);
     EXPECT_EQ(room->timeout, 300.0f);
+    const auto finished = std::pair<std::uint8_t, RelayContent>{
+        static_cast<std::uint8_t>(EnumPhoton::FinishedGame), std::string("L")};
+    EXPECT_NE(std::find(relay->raised.begin(), relay->raised.end(), finished), relay->raised.end());
     screen->LeaveGame(true);
     EXPECT_TRUE(room->left);
 }
