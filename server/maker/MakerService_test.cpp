@@ -2,7 +2,9 @@
 #include "server/maker/MakerService.h"
 #include "wire/maker/RequestSigning.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace dc::maker {
 namespace {
@@ -280,6 +282,27 @@ TEST_P(MakerServiceTest, RequestsFasterThanTheLimitAreRefused) {
 TEST_P(MakerServiceTest, UnknownPathsAndMethodsAreNotFound) {
     EXPECT_EQ(service_->Handle("GET", "/api/extApi/sign/register", "", "", "x").status, 404);
     EXPECT_EQ(service_->Handle("POST", "/nothing", "", "{}", "x").status, 404);
+}
+
+TEST_P(MakerServiceTest, ConcurrentChangesNeitherLoseUpdatesNorOverdraw) {
+    std::string userId = Register();
+    store_->ChangeBalance(userId, "Gem", 5 * kBalanceScale, "seed", 0, -1);
+    std::atomic<int> taken = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            for (int j = 0; j < 3; ++j) {
+                if (store_->ChangeBalance(userId, "Gem", -kBalanceScale, "spend", 0, -1) == ReqCode::Success)
+                    ++taken;
+                store_->ChangeBalance(userId, "Other", kBalanceScale, "earn", 0, -1);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(taken, 5);
+    EXPECT_EQ(store_->Balance(userId, "Gem"), 0);
+    EXPECT_EQ(store_->Balance(userId, "Other"), 24 * kBalanceScale);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, MakerServiceTest, ::testing::Values("sqlite", "postgresql"));

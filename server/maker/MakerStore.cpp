@@ -60,11 +60,28 @@ int64_t BalanceIn(SqlSession& session, const std::string& userId, const std::str
     return rows.empty() ? 0 : rows.front().Int(0);
 }
 
-void StoreBalance(SqlSession& session, const std::string& userId, const std::string& dataKey, int64_t value) {
-    session.Query("INSERT INTO maker_balances (user_id, data_key, value) VALUES ($1, $2, $3) "
-                  "ON CONFLICT (user_id, data_key) DO UPDATE SET value = excluded.value",
-                  {userId, dataKey, value});
+// Changes are single statements, so concurrent writers (PostgreSQL runs them side by side)
+// never lose one another's update.
+void AddToBalance(SqlSession& session, const std::string& userId, const std::string& dataKey, int64_t delta) {
+    session.Query(
+        "INSERT INTO maker_balances (user_id, data_key, value) VALUES ($1, $2, $3) "
+        "ON CONFLICT (user_id, data_key) DO UPDATE SET value = maker_balances.value + excluded.value",
+        {userId, dataKey, delta});
 }
+
+// False (and nothing changed) when the balance is smaller than `amount`.
+bool TakeFromBalance(SqlSession& session, const std::string& userId, const std::string& dataKey,
+                     int64_t amount) {
+    session.Query(
+        "UPDATE maker_balances SET value = value - $3 WHERE user_id = $1 AND data_key = $2 AND value >= $3",
+        {userId, dataKey, amount});
+    return session.Changes() > 0 || amount == 0;
+}
+
+// Thrown inside a write to roll it back and answer with the code.
+struct Refusal {
+    ReqCode code;
+};
 
 const char* FlagColumn(AccountFlag flag) {
     switch (flag) {
@@ -179,31 +196,30 @@ bool MakerStore::SetFlag(const std::string& userId, AccountFlag flag, bool on) {
 
 ReqCode MakerStore::ChangeBalance(const std::string& userId, const std::string& dataKey, int64_t delta,
                                   const std::string& source, int64_t day, int64_t dailyLimit) {
-    ReqCode code = ReqCode::Success;
-    database_.Write([&](SqlSession& session) {
-        int64_t balance = BalanceIn(session, userId, dataKey);
-        if (balance + delta < 0) {
-            code = ReqCode::InsufficientBalance;
-            return;
-        }
-        if (delta > 0 && dailyLimit >= 0) {
-            auto rows = session.Query(
-                "SELECT amount FROM maker_daily WHERE user_id = $1 AND data_key = $2 AND source = $3 "
-                "AND day = $4",
-                {userId, dataKey, source, day});
-            int64_t today = rows.empty() ? 0 : rows.front().Int(0);
-            if (today + delta > dailyLimit) {
-                code = ReqCode::ExceedsDailyLimit;
+    try {
+        database_.Write([&](SqlSession& session) {
+            if (delta < 0) {
+                if (!TakeFromBalance(session, userId, dataKey, -delta))
+                    throw Refusal{ReqCode::InsufficientBalance};
                 return;
             }
-            session.Query("INSERT INTO maker_daily (user_id, data_key, source, day, amount) "
-                          "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (user_id, data_key, source, day) "
-                          "DO UPDATE SET amount = excluded.amount",
-                          {userId, dataKey, source, day, today + delta});
-        }
-        StoreBalance(session, userId, dataKey, balance + delta);
-    });
-    return code;
+            if (dailyLimit >= 0) {
+                session.Query(
+                    "INSERT INTO maker_daily (user_id, data_key, source, day, amount) "
+                    "VALUES ($1, $2, $3, $4, 0) ON CONFLICT (user_id, data_key, source, day) DO NOTHING",
+                    {userId, dataKey, source, day});
+                session.Query(
+                    "UPDATE maker_daily SET amount = amount + $5 WHERE user_id = $1 AND data_key = $2 "
+                    "AND source = $3 AND day = $4 AND amount + $5 <= $6",
+                    {userId, dataKey, source, day, delta, dailyLimit});
+                if (session.Changes() == 0) throw Refusal{ReqCode::ExceedsDailyLimit};
+            }
+            AddToBalance(session, userId, dataKey, delta);
+        });
+    } catch (const Refusal& refusal) {
+        return refusal.code;
+    }
+    return ReqCode::Success;
 }
 
 int64_t MakerStore::Balance(const std::string& userId, const std::string& dataKey) {
@@ -237,9 +253,8 @@ ReqCode MakerStore::Redeem(const std::string& userId, const std::string& code, c
         session.Query("UPDATE maker_users SET invite_amount = invite_amount + 1, invite_reward = "
                       "invite_reward + $1 WHERE user_id = $2",
                       {inviterReward / kBalanceScale, inviter->userId});
-        StoreBalance(session, inviter->userId, dataKey,
-                     BalanceIn(session, inviter->userId, dataKey) + inviterReward);
-        StoreBalance(session, userId, dataKey, BalanceIn(session, userId, dataKey) + redeemerReward);
+        AddToBalance(session, inviter->userId, dataKey, inviterReward);
+        AddToBalance(session, userId, dataKey, redeemerReward);
     });
     return result;
 }
@@ -249,12 +264,10 @@ ReqCode MakerStore::Withdraw(const std::string& userId, const std::string& dataK
                              const std::string& email, int64_t now) {
     ReqCode code = ReqCode::Success;
     database_.Write([&](SqlSession& session) {
-        int64_t balance = BalanceIn(session, userId, dataKey);
-        if (balance < cost) {
+        if (!TakeFromBalance(session, userId, dataKey, cost)) {
             code = ReqCode::InsufficientBalance;
             return;
         }
-        StoreBalance(session, userId, dataKey, balance - cost);
         session.Query("INSERT INTO maker_withdrawals (user_id, product_id, country_id, phone, email, cost, "
                       "created_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
                       {userId, productId, countryId, phone, email, cost, now});
