@@ -132,7 +132,8 @@ struct MakerService::Call {
 
 MakerService::MakerService(MakerStore& store, MakerSettings settings)
     : store_(store), settings_(std::move(settings)),
-      limiter_(settings_.requestsPerSecond, settings_.requestBurst) {
+      userLimiter_(settings_.requestsPerSecond, settings_.requestBurst),
+      addressLimiter_(settings_.anonymousPerSecond, settings_.anonymousBurst) {
     ReloadConfig();
 }
 
@@ -195,8 +196,9 @@ MakerAnswer MakerService::Handle(std::string_view method, std::string_view path,
             return Envelope(ReqCode::RequestTimedOut);
         }
         std::string userId = call.fields.Text("userId");
-        std::string rateKey = userId.empty() ? call.appKey + "@" + std::string(client) : userId;
-        if (!limiter_.Allow(rateKey)) return Envelope(ReqCode::RequestTooFast);
+        bool allowed = userId.empty() ? addressLimiter_.Allow(call.appKey + "@" + std::string(client))
+                                      : userLimiter_.Allow(userId);
+        if (!allowed) return Envelope(ReqCode::RequestTooFast);
         for (const char* name : endpoint->required) {
             if (!call.fields.Has(name)) return Envelope(ReqCode::ParameterError);
         }

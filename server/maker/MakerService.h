@@ -20,8 +20,13 @@ namespace dc::maker {
 struct MakerSettings {
     std::map<std::string, std::string> apps; // appKey -> appSecret
     int64_t maxClockSkewSeconds = 300;
+    // Per user id.
     double requestsPerSecond = 20;
     double requestBurst = 40;
+    // Per application key and address, for requests without a user id (the clock and the
+    // registration of every device behind one address, a load generator's say).
+    double anonymousPerSecond = 200;
+    double anonymousBurst = 400;
     std::function<int64_t()> now; // seconds since 1970 UTC; the system clock when empty
 };
 
@@ -52,7 +57,8 @@ private:
 
     MakerStore& store_;
     MakerSettings settings_;
-    RateLimiter limiter_;
+    RateLimiter userLimiter_;
+    RateLimiter addressLimiter_;
     mutable std::mutex configMutex_;
     MakerConfig config_;
     std::chrono::steady_clock::time_point configLoaded_;

@@ -28,8 +28,8 @@ protected:
     void MakeService(double perSecond, double burst) {
         MakerSettings settings;
         settings.apps = {{kKey, kSecret}};
-        settings.requestsPerSecond = perSecond;
-        settings.requestBurst = burst;
+        settings.requestsPerSecond = settings.anonymousPerSecond = perSecond;
+        settings.requestBurst = settings.anonymousBurst = burst;
         settings.now = [this] { return now_; };
         service_ = std::make_unique<MakerService>(*store_, settings);
     }
@@ -277,6 +277,11 @@ TEST_P(MakerServiceTest, RequestsFasterThanTheLimitAreRefused) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Post("/api/extApi/sign/user/login", userId)["code"], 0);
     EXPECT_EQ(Post("/api/extApi/sign/user/login", userId)["code"], static_cast<int>(ReqCode::RequestTooFast));
+    // Each user has a bucket of their own; requests without a user id share one per address.
+    std::string other = Register();
+    EXPECT_EQ(Post("/api/extApi/sign/user/login", other)["code"], 0);
+    Register();
+    EXPECT_EQ(Post("/api/extApi/sign/register", "")["code"], static_cast<int>(ReqCode::RequestTooFast));
 }
 
 TEST_P(MakerServiceTest, UnknownPathsAndMethodsAreNotFound) {
