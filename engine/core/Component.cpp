@@ -12,6 +12,13 @@ World& Component::world() const {
     return gameObject_->world();
 }
 
+void Component::Update() {
+    noUpdate_ = true;
+}
+void Component::LateUpdate() {
+    noLateUpdate_ = true;
+}
+
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

@@ -30,8 +30,11 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // Components that do not override Update or LateUpdate cost nothing per
+    // frame (the base versions take them off the list); an override must not
+    // call the base version.
+    virtual void Update();
+    virtual void LateUpdate();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -67,6 +70,8 @@ private:
     friend class World;
     friend class Routines;
     friend class Invokes;
+    template <int Component::*>
+    friend class UpdateList;
 
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
@@ -75,7 +80,10 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
-    int activeIndex_ = -1; // position in the world's list of enabled components
+    bool noUpdate_ = false; // the base Update ran: not overridden
+    bool noLateUpdate_ = false;
+    int updateIndex_ = -1; // positions in the world's update lists
+    int lateUpdateIndex_ = -1;
     RoutineState* routines_ = nullptr;
     InvokeState* invokes_ = nullptr;
 };

@@ -128,6 +128,19 @@ TEST_F(Lifecycle, DisabledComponentStartsWhenEnabled) {
     EXPECT_THAT(log, ElementsAre("a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"));
 }
 
+TEST_F(Lifecycle, LateUpdateAloneIsEnoughToBeCalled) {
+    struct Late : Component {
+        int calls = 0;
+        void LateUpdate() override { ++calls; }
+    };
+    auto& late = GameObject::Create("late").AddComponent<Late>();
+    world.advance(0.05);
+    late.SetEnabled(false);
+    late.SetEnabled(true);
+    world.advance(0.05);
+    EXPECT_EQ(late.calls, 6);
+}
+
 TEST_F(Lifecycle, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
     auto& a = Add("a");
     Add("b");

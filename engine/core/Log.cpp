@@ -27,7 +27,12 @@ Log::~Log() {
     if (file_) std::fclose(file_);
 }
 
+void Log::UpdateListening() {
+    listening_ = console_ || file_ || captureLimit_ > 0 || !sinks_.empty();
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
+    if (!listening_.load(std::memory_order_relaxed)) return;
     LogLine line{level, std::string(text)};
     std::vector<std::function<void(const LogLine&)>> sinks;
     {
@@ -53,6 +58,7 @@ void Log::Write(LogLevel level, std::string_view text) {
 void Log::SetConsole(bool on) {
     std::lock_guard lock(mutex_);
     console_ = on;
+    UpdateListening();
 }
 
 void Log::SetPrefix(std::string prefix) {
@@ -64,8 +70,10 @@ bool Log::SetFile(const std::filesystem::path& file) {
     std::lock_guard lock(mutex_);
     if (file_) std::fclose(file_);
     file_ = nullptr;
+    UpdateListening();
     if (file.empty()) return true;
     file_ = std::fopen(file.c_str(), "a");
+    UpdateListening();
     return file_ != nullptr;
 }
 
@@ -79,12 +87,14 @@ void Log::SetCapture(std::size_t maxLines) {
 std::uint64_t Log::AddSink(std::function<void(const LogLine&)> sink) {
     std::lock_guard lock(mutex_);
     sinks_.emplace_back(++lastSinkId_, std::move(sink));
+    UpdateListening();
     return lastSinkId_;
 }
 
 void Log::RemoveSink(std::uint64_t id) {
     std::lock_guard lock(mutex_);
     std::erase_if(sinks_, [id](const auto& entry) { return entry.first == id; });
+    UpdateListening();
 }
 
 std::vector<LogLine> Log::capture() const {

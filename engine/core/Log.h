@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <deque>
@@ -48,7 +49,10 @@ public:
     void ClearCapture();
 
 private:
+    void UpdateListening();
+
     mutable std::mutex mutex_;
+    std::atomic<bool> listening_{true}; // any sink at all: a silent log costs nothing
     bool console_ = true;
     std::string prefix_;
     std::FILE* file_ = nullptr;

@@ -54,7 +54,7 @@ World::~World() {
         DestroyEverything();
         while (!singletons_.empty())
             singletons_.pop_back();
-        singletonIndex_.clear();
+        singletonSlots_.clear();
         if (prefs_.dirty()) prefs_.Save();
     }
     if (currentWorld == this) currentWorld = nullptr;
@@ -78,6 +78,12 @@ void World::DestroyEverything() {
 void World::post(std::function<void()> action) {
     std::lock_guard lock(postMutex_);
     posted_.push_back(std::move(action));
+    hasPosted_.store(true, std::memory_order_release);
+}
+
+std::size_t World::NextSingletonSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 std::int64_t World::wallClockShiftNanos() const {
@@ -108,15 +114,16 @@ void World::tick() {
     // After the starts, as if the queue were drained by a component's Update:
     // objects its actions create start in the next frame.
     RunPosted();
-    RunUpdates(false);
+    RunUpdates(updaters_, false);
     routines_.ResumeDue();
     invokes_.RunDue();
     tweens_.Update(scaledDelta_, unscaledDelta_);
     RunAnimators(scaledDelta_);
-    RunUpdates(true);
+    RunUpdates(lateUpdaters_, true);
     RunDestroys();
     LoadPendingScene();
-    CompactActive();
+    updaters_.Compact();
+    lateUpdaters_.Compact();
 }
 
 void World::BeginFrame(double delta) {
@@ -133,9 +140,11 @@ void World::BeginFrame(double delta) {
 }
 
 void World::RunPosted() {
+    if (!hasPosted_.load(std::memory_order_acquire)) return;
     {
         std::lock_guard lock(postMutex_);
         running_.swap(posted_);
+        hasPosted_.store(false, std::memory_order_relaxed);
     }
     for (auto& action : running_) {
         try {
@@ -158,16 +167,19 @@ void World::RunStarts() {
     starting_.clear();
 }
 
-void World::RunUpdates(bool late) {
+template <class List>
+void World::RunUpdates(List& list, bool late) {
     // Components enabled during this loop wait for the next frame.
-    std::size_t count = active_.size();
+    std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = active_[i];
-        if (!component || !component->started_ || component->gameObject_->destroyPending_) continue;
+        Component* c = list[i];
+        if (!c || !c->started_ || c->gameObject_->destroyPending_) continue;
         if (late) {
-            Call(*component, "LateUpdate", [component] { component->LateUpdate(); });
+            Call(*c, "LateUpdate", [c] { c->LateUpdate(); });
+            if (c->noLateUpdate_) list.Remove(*c);
         } else {
-            Call(*component, "Update", [component] { component->Update(); });
+            Call(*c, "Update", [c] { c->Update(); });
+            if (c->noUpdate_) list.Remove(*c);
         }
     }
 }
@@ -192,20 +204,9 @@ void World::RunDestroys() {
     destroyQueue_.clear();
 }
 
-void World::CompactActive() {
-    if (activeHoles_ == 0) return;
-    std::erase(active_, nullptr);
-    for (std::size_t i = 0; i < active_.size(); ++i)
-        active_[i]->activeIndex_ = static_cast<int>(i);
-    activeHoles_ = 0;
-}
-
 double World::nextEventDelay() {
     constexpr double kNever = std::numeric_limits<double>::infinity();
-    {
-        std::lock_guard lock(postMutex_);
-        if (!posted_.empty()) return 0;
-    }
+    if (hasPosted_.load(std::memory_order_acquire)) return 0;
     if (!pendingStart_.empty() || !destroyQueue_.empty() || scenes_.pending_) return 0;
     double scale = std::max(0.0f, time_.timeScale);
     double next = kNever;
@@ -257,15 +258,13 @@ void World::ReportException(Component& component, const char* entry, const char*
 }
 
 void World::AddActive(Component& component) {
-    component.activeIndex_ = static_cast<int>(active_.size());
-    active_.push_back(&component);
+    if (!component.noUpdate_) updaters_.Add(component);
+    if (!component.noLateUpdate_) lateUpdaters_.Add(component);
 }
 
 void World::RemoveActive(Component& component) {
-    if (component.activeIndex_ < 0) return;
-    active_[static_cast<std::size_t>(component.activeIndex_)] = nullptr;
-    component.activeIndex_ = -1;
-    ++activeHoles_;
+    updaters_.Remove(component);
+    lateUpdaters_.Remove(component);
 }
 
 void World::ComponentActivity(Component& c, bool objectActive) {
@@ -385,9 +384,13 @@ void World::UnregisterAnimator(Animator& animator) {
 void World::DeliverApplicationPause(bool paused) {
     Scope scope(*this);
     std::vector<Component*> targets;
-    for (Component* c : active_) {
-        if (c) targets.push_back(c);
-    }
+    ForEachObject([&](GameObject& object) {
+        if (!object.activeSelf()) return false;
+        for (auto& c : object.components_) {
+            if (c->enabledNow_) targets.push_back(c.get());
+        }
+        return true;
+    });
     for (Component* c : targets) {
         if (c->enabledNow_) Call(*c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
     }

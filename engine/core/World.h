@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Component.h"
 #include "engine/core/Input.h"
 #include "engine/core/Invokes.h"
 #include "engine/core/Log.h"
@@ -11,21 +12,20 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/Tweens.h"
+#include "engine/core/UpdateList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 namespace dc {
 
 class Animator;
-class Component;
 class GameObject;
 
 struct WorldOptions {
@@ -86,14 +86,15 @@ public:
     // current) and destroyed with the world, last created first.
     template <class T>
     T& singleton() {
-        auto key = std::type_index(typeid(T));
-        if (auto it = singletonIndex_.find(key); it != singletonIndex_.end())
-            return *static_cast<T*>(it->second);
+        std::size_t slot = SingletonSlot<T>();
+        if (slot < singletonSlots_.size() && singletonSlots_[slot])
+            return *static_cast<T*>(singletonSlots_[slot]);
         Scope scope(*this);
         auto holder = std::make_unique<SingletonHolder<T>>();
         T* instance = &holder->value;
         singletons_.push_back(std::move(holder));
-        singletonIndex_[key] = instance;
+        if (slot >= singletonSlots_.size()) singletonSlots_.resize(slot + 1, nullptr);
+        singletonSlots_[slot] = instance;
         return *instance;
     }
 
@@ -150,6 +151,13 @@ public:
 private:
     friend class GameObject;
 
+    // A process-wide number per singleton type, for a lookup without hashing.
+    static std::size_t NextSingletonSlot();
+    template <class T>
+    static std::size_t SingletonSlot() {
+        static const std::size_t slot = NextSingletonSlot();
+        return slot;
+    }
     struct SingletonBase {
         virtual ~SingletonBase() = default;
     };
@@ -162,14 +170,14 @@ private:
     void BeginFrame(double delta);
     void RunPosted();
     void RunStarts();
-    void RunUpdates(bool late);
+    template <class List>
+    void RunUpdates(List& list, bool late);
     void RunAnimators(double scaledDelta);
     void RunDestroys();
     void DestroyNow(GameObject& object);
     void DisableTree(GameObject& object);
     void FinishTree(GameObject& object);
     void LoadPendingScene();
-    void CompactActive();
     void AddActive(Component& component);
     void RemoveActive(Component& component);
     void DestroyEverything();
@@ -194,19 +202,20 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> sceneRoots_;
     std::vector<std::unique_ptr<GameObject>> persistentRoots_;
-    std::vector<Component*> active_; // enabled components; null where removed this frame
-    std::size_t activeHoles_ = 0;
+    UpdateList<&Component::updateIndex_> updaters_;
+    UpdateList<&Component::lateUpdateIndex_> lateUpdaters_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> starting_;
     std::vector<Animator*> animators_;
     std::vector<GameObject*> destroyQueue_;
 
     std::mutex postMutex_;
+    std::atomic<bool> hasPosted_{false}; // spares the lock in frames without posts
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> running_;
 
     std::vector<std::unique_ptr<SingletonBase>> singletons_;
-    std::unordered_map<std::type_index, void*> singletonIndex_;
+    std::vector<void*> singletonSlots_;
 };
 
 } // namespace dc
