@@ -17,26 +17,33 @@ void PolicyPlayer::Awake() {
     game_ = &GameManager::Instance();
 }
 
-void PolicyPlayer::Update() {
+bool PolicyPlayer::FindLocalSeat() {
+    if (dice_) return true;
     const GameManager& game = *game_;
-    if (!game.isMyTurn || game.myPlayerIndex >= int(game.playerObjects.size())) return;
+    if (game.myPlayerIndex >= int(game.playerObjects.size())) return false;
     const PlayerObject& me = *game.playerObjects[size_t(game.myPlayerIndex)];
-    if (auto* dice = me.dice ? me.dice->GetComponent<GameDiceController>() : nullptr)
-        if (dice->button && dice->button->interactable) {
-            dice->RollDice();
-            return;
-        }
+    dice_ = me.dice ? me.dice->GetComponent<GameDiceController>() : nullptr;
+    for (GameObject* element : me.pawns) {
+        auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr;
+        auto* button = element ? element->GetComponent<Button>() : nullptr;
+        if (pawn && button) pawns_.emplace_back(pawn, button);
+    }
+    return dice_ != nullptr;
+}
+
+void PolicyPlayer::Update() {
+    if (!game_->isMyTurn || !FindLocalSeat()) return;
+    if (dice_->button && dice_->button->interactable) {
+        dice_->RollDice();
+        return;
+    }
     if (LudoPawnController* pawn = Choose()) pawn->MakeMove();
 }
 
 LudoPawnController* PolicyPlayer::Choose() {
-    const GameManager& game = *game_;
     std::vector<LudoPawnController*> offered;
-    for (GameObject* element : game.playerObjects[size_t(game.myPlayerIndex)]->pawns) {
-        auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr;
-        auto* button = element ? element->GetComponent<Button>() : nullptr;
-        if (pawn && button && button->interactable) offered.push_back(pawn);
-    }
+    for (auto [pawn, button] : pawns_)
+        if (button->interactable) offered.push_back(pawn);
     if (offered.empty()) return nullptr;
     switch (policy) {
     case Policy::First:

@@ -2,8 +2,13 @@
 
 #include "engine/core/Component.h"
 
+#include <utility>
+#include <vector>
+
 namespace dc {
 
+class Button;
+class GameDiceController;
 class GameManager;
 class LudoPawnController;
 
@@ -24,9 +29,14 @@ public:
     Policy policy;
 
 private:
+    // The local seat's dice and pawns, found once the match screen has bound the seats: Update
+    // runs every frame.
+    bool FindLocalSeat();
     LudoPawnController* Choose();
 
-    const GameManager* game_ = nullptr; // looked up once: Update runs every frame
+    const GameManager* game_ = nullptr;
+    GameDiceController* dice_ = nullptr;
+    std::vector<std::pair<LudoPawnController*, Button*>> pawns_;
 };
 
 } // namespace dc
