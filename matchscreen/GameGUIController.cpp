@@ -151,7 +151,11 @@ void GameGUIController::BuildSeats() {
         avatars.push_back(gm.opponentsAvatars[slot]);
     }
     playerObjects.clear();
-    for (size_t i = 0; i < PlayersIDs.size(); ++i)
+    // The local seat shows the local record, which is loaded already and was just charged the
+    // stake; only the other human seats ask the back-end for theirs.
+    playerObjects.push_back(std::make_shared<PlayerObject>(names[0], PlayersIDs[0], avatars[0]));
+    playerObjects[0]->data = gm.myPlayerData;
+    for (size_t i = 1; i < PlayersIDs.size(); ++i)
         playerObjects.push_back(CreateSeat(names[i], PlayersIDs[i], avatars[i]));
 }
 
