@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     app.add_option("--script", script, "commands to run against the client")->check(CLI::ExistingFile);
     app.add_option("--data", dataFolder, "the data folder of the client and the embedded services");
     app.add_option("--seed", seed, "seed of the device's local random source");
+    bool autoplay = false;
+    app.add_flag("--autoplay", autoplay, "in the window, the computer plays the local seat too");
     CLI11_PARSE(app, argc, argv);
 
     if (!headless && offlineMode.empty()) { // `make run`: until the menu exists, a four-seat Classic match
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
     options.dataFolder = dataFolder;
     if (!script.empty()) options.script = script;
     options.seed = seed;
-    if (!headless) options.window = dc::MakeOfflineWindow();
+    if (!headless) options.window = dc::MakeOfflineWindow(autoplay);
     dc::BlankArt blank;
     dc::PaintedArt painted;
     try {

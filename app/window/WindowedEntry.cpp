@@ -7,6 +7,7 @@
 #include "engine/render/GameWindow.h"
 #include "match/GameDiceController.h"
 #include "match/LudoPawnController.h"
+#include "match/PolicyPlayer.h"
 #include "matchscreen/GameGUIController.h"
 
 #include <future>
@@ -41,10 +42,10 @@ struct WindowState {
 
 } // namespace
 
-OfflineEntryWindow MakeOfflineWindow() {
+OfflineEntryWindow MakeOfflineWindow(bool autoplay) {
     auto state = std::make_shared<std::weak_ptr<WindowState>>();
     OfflineEntryWindow entry;
-    entry.open = [state](World& world, std::ostream& out) -> std::shared_ptr<void> {
+    entry.open = [state, autoplay](World& world, std::ostream& out) -> std::shared_ptr<void> {
         auto opened = std::make_shared<WindowState>();
         opened->painting = std::async(std::launch::async, [] { GameArt::Get(); });
         std::string error;
@@ -53,8 +54,11 @@ OfflineEntryWindow MakeOfflineWindow() {
             out << "cannot open the window: " << error << "\n";
             return nullptr;
         }
-        world.scenes().sceneLoaded.AddListener([&world](const std::string& name) {
-            if (name == "GameScene") DressGameScene(world);
+        world.scenes().sceneLoaded.AddListener([&world, autoplay](const std::string& name) {
+            if (name != "GameScene") return;
+            DressGameScene(world);
+            if (autoplay)
+                GameObject::Create("PolicyPlayer").AddComponent<PolicyPlayer>(PolicyPlayer::Policy::Best);
         });
         *state = opened;
         return opened;

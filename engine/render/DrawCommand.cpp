@@ -75,6 +75,31 @@ void DrawSliced(SDL_Renderer* renderer, const Frame& f) {
     float vs[4] = {0, by / height, 1 - by / height, 1};
     float tus[4] = {c.u0, c.sliceU, 1 - c.sliceU, c.u1};
     float tvs[4] = {c.v0, c.sliceV, 1 - c.sliceV, c.v1};
+    const auto& k = c.corners;
+    if (k[0].y == k[1].y && k[0].x == k[3].x && k[1].x > k[0].x && k[3].y > k[0].y) {
+        // Upright: nine copies on whole pixels, so that neighbouring pieces neither overlap
+        // (a darker seam on see-through panels) nor leave a gap.
+        int tw = 0, th = 0;
+        SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
+        SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(c.texture, c.a);
+        int xs[4], ys[4], sx[4], sy[4];
+        for (int i = 0; i < 4; ++i) {
+            xs[i] = int(std::lround(k[0].x + us[i] * width));
+            ys[i] = int(std::lround(k[0].y + vs[i] * height));
+            sx[i] = int(std::lround(tus[i] * float(tw)));
+            sy[i] = int(std::lround(tvs[i] * float(th)));
+        }
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+                SDL_Rect dst{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
+                if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0)
+                    SDL_RenderCopy(renderer, c.texture, &src, &dst);
+            }
+        }
+        return;
+    }
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     for (int row = 0; row < 4; ++row)

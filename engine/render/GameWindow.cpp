@@ -164,10 +164,12 @@ void GameWindow::Present() {
             SDL_RenderPresent(window_->renderer());
             forceDraw_ = false;
             ++stats_.drawnFrames;
-            if (stats_.firstFrameMs < 0)
-                stats_.firstFrameMs = std::chrono::duration<double, std::milli>(
-                                          std::chrono::steady_clock::now() - kProcessStart)
-                                          .count();
+            double sinceStart =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart)
+                    .count();
+            if (stats_.firstFrameMs < 0) stats_.firstFrameMs = sinceStart;
+            if (stats_.firstSceneFrameMs < 0 && !world_.scenes().activeSceneName().empty())
+                stats_.firstSceneFrameMs = sinceStart;
         }
         stats_.drawCpuMsTotal += ThreadCpuMs() - drawStart;
     }
@@ -193,13 +195,14 @@ std::string GameWindow::StatsLine() const {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "Window: %llu frames, %llu drawn; first frame %.0f ms after start; %.2f ms CPU per frame "
-                  "(%.2f ms drawing); peak memory %.1f MB",
-                  static_cast<unsigned long long>(stats_.frames),
-                  static_cast<unsigned long long>(stats_.drawnFrames), stats_.firstFrameMs,
-                  stats_.cpuMsPerFrame(), stats_.frames ? stats_.drawCpuMsTotal / double(stats_.frames) : 0.0,
-                  double(usage.ru_maxrss) / 1024);
+    std::snprintf(
+        line, sizeof line,
+        "Window: %llu frames, %llu drawn; first frame %.0f ms after start, first scene frame %.0f ms; "
+        "%.2f ms CPU per frame "
+        "(%.2f ms drawing); peak memory %.1f MB",
+        static_cast<unsigned long long>(stats_.frames), static_cast<unsigned long long>(stats_.drawnFrames),
+        stats_.firstFrameMs, stats_.firstSceneFrameMs, stats_.cpuMsPerFrame(),
+        stats_.frames ? stats_.drawCpuMsTotal / double(stats_.frames) : 0.0, double(usage.ru_maxrss) / 1024);
     return line;
 }
 

@@ -24,6 +24,7 @@ struct FrameStats {
     std::uint64_t frames = 0;      // frames the world ran with the window
     std::uint64_t drawnFrames = 0; // of those, frames that changed the picture
     double firstFrameMs = -1;      // process start to the first presented frame
+    double firstSceneFrameMs = -1; // process start to the first presented frame of a loaded scene
     double cpuMsTotal = 0;         // main-thread CPU time of all frames
     double drawCpuMsTotal = 0;     // of which building and drawing the picture
     double cpuMsPerFrame() const { return frames ? cpuMsTotal / double(frames) : 0; }

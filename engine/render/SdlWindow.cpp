@@ -21,11 +21,15 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& 
         error = SDL_GetError();
         return nullptr;
     }
-    Uint32 flags = options.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, flags);
-    if (!w->renderer_ && !options.software)
-        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    // Flags would override SDL_RENDER_DRIVER (an "accelerated" request skips the software
+    // renderer), so the choice is left to the hint unless software is asked for here.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    bool software = options.software || (driver && SDL_strcasecmp(driver, "software") == 0);
+    // The software renderer then presents through the window system directly, instead of
+    // through an OpenGL texture (which would load a whole GL driver for nothing).
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, software ? SDL_RENDERER_SOFTWARE : 0);
     if (!w->renderer_) {
         error = SDL_GetError();
         return nullptr;
