@@ -1,5 +1,6 @@
 #include "engine/ui/Audio.h"
 
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 
 namespace dc {
@@ -9,8 +10,14 @@ double AudioClip::length() const {
     return static_cast<double>(samples.size()) / channels / sampleRate;
 }
 
-void AudioSource::Awake() {
-    if (playOnAwake && clip) Play();
+// Start, not Awake: the scene code sets the fields after AddComponent.
+void AudioSource::Start() {
+    started_ = true;
+    if (playOnAwake) Play();
+}
+
+void AudioSource::OnEnable() {
+    if (started_ && playOnAwake) Play();
 }
 
 void AudioSource::Play() {
@@ -26,7 +33,7 @@ void AudioSource::Stop() {
 
 bool AudioSource::isPlaying() const {
     if (!playing_ || !clip) return false;
-    return loop || world().unscaledNow() - startedAt_ < clip->length();
+    return loop || world().unscaledNow() - startedAt_ < clip->length() - kTimeEpsilon;
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {

@@ -28,7 +28,7 @@ public:
     float volume = 1;
     bool loop = false;
     bool mute = false;
-    bool playOnAwake = false;
+    bool playOnAwake = false; // plays when the source starts and whenever it is enabled again
 
     void Play();
     void Stop();
@@ -45,10 +45,12 @@ public:
     // One-shots requested since the last call; the sound output takes them.
     std::vector<OneShot> TakeOneShots();
 
-    void Awake() override;
+    void Start() override;
+    void OnEnable() override;
     void OnDisable() override { Stop(); }
 
 private:
+    bool started_ = false;
     bool playing_ = false;
     double startedAt_ = 0;
     std::uint64_t playSerial_ = 0;

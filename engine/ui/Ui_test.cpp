@@ -1,5 +1,6 @@
 #include "engine/core/TestWorld.h"
 #include "engine/testing/Driver.h"
+#include "engine/ui/Audio.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -203,6 +204,26 @@ TEST_F(Ui, ToggleFlipsAndShowsItsGraphic) {
     EXPECT_FALSE(check.activeSelf());
     toggle.SetIsOnWithoutNotify(true);
     EXPECT_EQ(values, std::vector<bool>{false});
+}
+
+TEST_F(Ui, AudioSourcePlaysForTheClipsLengthUnlessLooping) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->sampleRate = 1000;
+    clip->samples.assign(500, 0.0f); // half a second
+    auto& source = GameObject::Create("Dice").AddComponent<AudioSource>();
+    source.clip = clip;
+    source.playOnAwake = true;
+    world.tick();
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_EQ(source.playSerial(), 1u);
+    world.advance(0.5);
+    EXPECT_FALSE(source.isPlaying());
+    source.loop = true;
+    source.Play();
+    world.advance(2);
+    EXPECT_TRUE(source.isPlaying());
+    source.gameObject().SetActive(false);
+    EXPECT_FALSE(source.isPlaying());
 }
 
 TEST_F(Ui, ListenersCanBeRemovedAllAtOnceAndAThrowingOneIsLogged) {
