@@ -1,5 +1,6 @@
 // dicecourt-sim: offline matches headless on the virtual clock, as match records.
 
+#include "server/common/Log.h"
 #include "tools/sim/Simulator.h"
 
 #include <CLI/CLI.hpp>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     }
 
     try {
+        server::SetLogLevel("warn"); // the embedded back-end's routine lines would drown the output
         Simulator simulator(options);
         if (out) simulator.SetRecordSink([out](std::string_view line) { *out << line << '\n'; });
         const double virtualStart = simulator.virtualSeconds();
