@@ -1,6 +1,8 @@
+#include "engine/core/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "match/BotMoves.h"
 #include "match/GameDiceController.h"
 #include "match/LudoGameController.h"
@@ -270,6 +272,32 @@ TEST(LudoGameController, TwoDevicesWithTheSameSequencesPlayTheComputerSeatsAlike
     std::vector<std::string> first = play(bt);
     EXPECT_GT(first.size(), 100u);
     EXPECT_EQ(first, play(bt));
+}
+
+TEST(LudoGameController, ComputerSeatsReactToALossWithEmojiEighteenForTheLoserAndTwoForTheOthers) {
+    TestTable table(MyGameMode::Classic, {{}, {.bot = true}, {.bot = true}, {}});
+    for (int emoji = 0; emoji < 20; ++emoji)
+        table.Board().emojiSprites.push_back(std::make_shared<Sprite>());
+    for (int seat = 1; seat <= 2; ++seat) {
+        PlayerObject& bot = table.Seat(seat);
+        bot.ChatBubble = &GameObject::Create("Bubble");
+        bot.ChatBubble->AddComponent<Animator>().AddState("MessageBubbleAnimation", 1.0f);
+        bot.ChatBubbleText = &GameObject::Create("Text", bot.ChatBubble);
+        bot.ChatbubbleImage = &GameObject::Create("Image", bot.ChatBubble);
+        bot.ChatbubbleImage->AddComponent<Image>();
+        bot.ChatbubbleImage->SetActive(false);
+    }
+    table.Board().ShowBotReaction(2);
+    table.Run(3.2f); // each bubble waits 0.5 to 1.5 s before the next one
+    for (auto [seat, emoji] : {std::pair{1, 2}, std::pair{2, 18}}) {
+        PlayerObject& bot = table.Seat(seat);
+        EXPECT_FALSE(bot.ChatBubbleText->activeSelf()) << seat;
+        EXPECT_TRUE(bot.ChatbubbleImage->activeSelf()) << seat;
+        EXPECT_EQ(bot.ChatbubbleImage->GetComponent<Image>()->sprite,
+                  table.Board().emojiSprites[size_t(emoji)])
+            << seat;
+        EXPECT_EQ(bot.ChatBubble->GetComponent<Animator>()->currentState(), "MessageBubbleAnimation") << seat;
+    }
 }
 
 TEST(LudoGameController, ACaptureDuringAReactionShowsNoSecondReaction) {
