@@ -16,7 +16,8 @@ namespace dc::maker {
 struct MakerServerOptions {
     MakerSettings settings;
     std::filesystem::path filesDir; // promotion files, served under /files/ with ranges
-    int threads = 8;
+    // An idle keep-alive connection holds a worker, so this bounds the devices served at once.
+    int threads = 32;
     // Sees every API request before it is answered (access logs, tests). Runs on the
     // server's worker threads.
     std::function<void(const std::string& method, const std::string& path, const std::string& query,
