@@ -99,7 +99,10 @@ void AddCloseButton(GameObject& window, SceneArt& art) {
     GameObject& close =
         Child("Close", window,
               {window.transform().sizeDelta.x / 2 - 40, window.transform().sizeDelta.y / 2 - 40}, {60, 60});
-    AddImage(close, art, "disc");
+    AddImage(close, art, "disc").color = Color::FromBytes(226, 64, 72);
+    Text& cross = AddText(Child("Text", close, {}, {60, 60}), "X", 30);
+    cross.color = Color::white();
+    cross.fontStyle = FontStyle::Bold;
     close.AddComponent<Button>().onClick.AddListener([&window] { window.SetActive(false); });
 }
 
@@ -400,7 +403,7 @@ GameObject& BuildPlayerInfoWindow(GameObject& canvas, SceneArt& art, GameGUICont
             &AddText(Child(std::string(row.label) + " Value", window, {170, y}, {200, 40}), "0", 24);
         y -= 50;
     }
-    info->addFriendButton = &TextButton("AddFriendButton", window, art, {-130, -320}, {220, 70}, "ADD FRIEND",
+    info->addFriendButton = &TextButton("AddFriendButton", window, art, {0, -320}, {220, 70}, "ADD FRIEND",
                                         [&screen] { screen.AddFriendButtonClick(); });
     // The profile editor belongs to the menu; in a match the button stays hidden.
     info->editProfileButton =
