@@ -174,10 +174,10 @@ void BackendService::AddRoutes() {
 }
 
 int BackendService::Start(const std::string& host, int port) {
-    int bound = http->Start(host, port);
-    if (backend->publicUrl.empty())
+    int bound = http->Start(host, port, [this](int bound) {
         backend->publicUrl = backend->options.publicUrl.empty() ? "http://127.0.0.1:" + std::to_string(bound)
                                                                 : backend->options.publicUrl;
+    });
     if (!backend->options.smtp.url.empty() && !outbox)
         outbox = std::make_unique<OutboxSender>(backend->database, backend->options.smtp);
     return bound;

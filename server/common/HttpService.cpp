@@ -24,12 +24,13 @@ HttpService::~HttpService() {
     Stop();
 }
 
-int HttpService::Start(const std::string& host, int port) {
+int HttpService::Start(const std::string& host, int port, const std::function<void(int)>& beforeServing) {
     int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
     if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
     // The library listens with a backlog of 5, which drops connections when many clients arrive at
     // once; listening again on the same socket enlarges the queue.
     if (listenSocket >= 0) ::listen(listenSocket, 1024);
+    if (beforeServing) beforeServing(bound);
     listening = true;
     listener = std::thread([this] {
         http.listen_after_bind();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <httplib.h>
 #include <memory>
 #include <string>
@@ -17,8 +18,9 @@ public:
     ~HttpService();
 
     httplib::Server& server() { return http; }
-    // Binds host:port (0 = the OS chooses) and serves; returns the bound port. Throws when it cannot bind.
-    int Start(const std::string& host, int port);
+    // Binds host:port (0 = the OS chooses), calls `beforeServing` with the bound port, then serves;
+    // returns the bound port. Throws when it cannot bind.
+    int Start(const std::string& host, int port, const std::function<void(int)>& beforeServing = {});
     void Stop();
 
 private:
