@@ -64,6 +64,26 @@ TEST_F(Routines, VirtualWaitLandsOnTheExactFrame) {
     EXPECT_EQ(frame, 7);
 }
 
+TEST_F(Routines, VirtualJumpsLandOnEachWaitsDueTime) {
+    world.tick();
+    double start = world.scaledNow();
+    std::vector<double> resumed;
+    host.StartCoroutine([](World& w, std::vector<double>& r) -> Routine {
+        for (double seconds : {0.3, 1.2, 0.05, 600.0}) {
+            co_await Wait(seconds);
+            r.push_back(w.scaledNow());
+        }
+    }(world, resumed));
+    while (resumed.size() < 4)
+        world.advanceToNextEvent();
+    ASSERT_EQ(resumed.size(), 4u);
+    EXPECT_NEAR(resumed[0] - start, 0.3, 1e-9);
+    EXPECT_NEAR(resumed[1] - start, 1.5, 1e-9);
+    EXPECT_NEAR(resumed[2] - start, 1.55, 1e-9);
+    EXPECT_NEAR(resumed[3] - start, 601.55, 1e-9);
+    EXPECT_EQ(world.time().frameCount, 5);
+}
+
 TEST_F(Routines, NestedRoutinesNextFrameAndUntil) {
     std::vector<std::string> steps;
     bool flag = false;
