@@ -234,6 +234,38 @@ TEST_F(QiriTest, SpritesComeFromTheAddressOnceAndThenFromTheCache) {
     EXPECT_FALSE(qiri->SpriteCache.contains(qiri->apiHost + "/files/none.png"));
 }
 
+TEST_F(QiriTest, ShopReportsAndWithdrawals) {
+    json config = {{"countries", {{{"id", 33}, {"name", "France"}, {"abbr", "FR"}}}},
+                   {"products", {{{"id", 7}, {"name", "Card"}, {"cost", 5}, {"appWithdrawChannelId", 3}}}}};
+    makerServer->store().SetSetting(maker::kConfigSetting, config.dump());
+    makerServer->service().ReloadConfig();
+    LoginNow();
+    auto countries = Await<ReqCountries>([&](Answer<ReqCountries> done) { qiri->GetCountries(done); });
+    ASSERT_TRUE(countries);
+    EXPECT_EQ(countries->data.total, 1);
+    EXPECT_EQ(countries->data.list[0].abbr, "FR");
+    auto products = Await<ReqProducts>([&](Answer<ReqProducts> done) { qiri->GetProducts("Gem", done); });
+    ASSERT_EQ(products->data.list.size(), 1u);
+    EXPECT_EQ(products->data.list[0].appWithdrawChannelId, ProductType::Amazon);
+    auto withdraw = [&] {
+        return Await<ReqWithdraw>(
+            [&](Answer<ReqWithdraw> done) { qiri->Withdraw(7, 33, "555", "a@b.c", done); });
+    };
+    EXPECT_EQ(withdraw()->code, ReqCode::InsufficientBalance);
+    Await<ReqSync>([&](Answer<ReqSync> done) { qiri->SyncData("Gem", 6, "test", done); });
+    EXPECT_EQ(withdraw()->code, ReqCode::Success);
+    EXPECT_EQ(makerServer->store().WithdrawalCount(*qiri->UserId), 1);
+
+    Await<ReqMutualPushCount>(
+        [&](Answer<ReqMutualPushCount> done) { qiri->GetMutualPushCount(4, "show", 1, done); });
+    Await<ReqSourceChannel>(
+        [&](Answer<ReqSourceChannel> done) { qiri->SetSourceChannel("utm_source=x", done); });
+    qiri->GetMutualPushCount(4, "click", 1); // no callback
+    ASSERT_TRUE(device->TickUntil([&] { return makerServer->store().ReportCount("click") == 1; }));
+    EXPECT_EQ(makerServer->store().ReportCount("show"), 1);
+    EXPECT_EQ(makerServer->store().ReportCount("source"), 1);
+}
+
 TEST_F(QiriTest, PromotionFilesResumeFromThePartialCopy) {
     std::string clip(200000, 'v');
     std::filesystem::create_directories(storage.path() / "files");
