@@ -60,10 +60,10 @@ public:
     template <class T>
     void requestPost(const std::string& path, const std::string& postParam, Answer<T> action);
 
-    // Endpoints (answers on the main thread; none when there was no usable answer).
     // Steps of the login sequence; `done` runs when the step has finished.
     void TryRegister(const std::string& uniqueId, std::function<void()> done = nullptr);
     void Login(const std::string& uniqueId, std::function<void()> done = nullptr);
+    // Endpoints (answers on the main thread; none when there was no usable answer).
     void SyncData(const std::string& key, float value, const std::string& source, Answer<ReqSync> callback);
     void QueryData(const std::string& key, Answer<ReqQuery> callback);
     void Invite(const std::string& fromInviteCode, Answer<ReqInvite> callback);
