@@ -9,7 +9,8 @@ HttpService::HttpService(int threads) {
     http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100000);
-    http.set_keep_alive_timeout(5);
+    // An idle keep-alive connection holds a worker thread, and a stop waits for it to time out.
+    http.set_keep_alive_timeout(2);
     http.set_read_timeout(10);
     http.set_write_timeout(10);
     http.set_payload_max_length(64 * 1024);
