@@ -58,15 +58,13 @@ Routines& SchedulerOf(RoutineState& state) {
 }
 } // namespace
 
-void Wait::await_suspend(Routine::Handle h) const {
+template <bool Realtime>
+void TimedWait<Realtime>::await_suspend(Routine::Handle h) const {
     auto& state = StateOf(h);
-    SchedulerOf(state).WaitScaled(state, seconds);
+    SchedulerOf(state).WaitSeconds(state, seconds, Realtime);
 }
-
-void WaitRealtime::await_suspend(Routine::Handle h) const {
-    auto& state = StateOf(h);
-    SchedulerOf(state).WaitRealtime(state, seconds);
-}
+template struct TimedWait<false>;
+template struct TimedWait<true>;
 
 void NextFrame::await_suspend(Routine::Handle h) const {
     auto& state = StateOf(h);

@@ -67,24 +67,19 @@ struct Coroutine {
     bool valid() const { return id.valid(); }
 };
 
-// Resumes on the first frame whose scaled time is at or after now + seconds.
-// Zero or less waits one frame.
-struct Wait {
-    explicit Wait(double s) : seconds(s) {}
+// A wait of `seconds`: it resumes on the first frame whose time is at or
+// after now + seconds; zero or less waits one frame. Scaled time for Wait,
+// unscaled clock time (timeScale does not apply) for WaitRealtime.
+template <bool Realtime>
+struct TimedWait {
+    explicit TimedWait(double s) : seconds(s) {}
     double seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
-
-// As Wait, on unscaled clock time (timeScale does not apply).
-struct WaitRealtime {
-    explicit WaitRealtime(double s) : seconds(s) {}
-    double seconds;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const;
-    void await_resume() const noexcept {}
-};
+using Wait = TimedWait<false>;
+using WaitRealtime = TimedWait<true>;
 
 struct NextFrame {
     bool await_ready() const noexcept { return false; }

@@ -105,16 +105,14 @@ void Routines::WaitNextFrame(RoutineState& state) {
     nextFrame_.push_back(state.id);
 }
 
-void Routines::WaitScaled(RoutineState& state, double seconds) {
+void Routines::WaitSeconds(RoutineState& state, double seconds, bool realtime) {
     if (seconds <= kTimeEpsilon) return WaitNextFrame(state);
-    state.wait = RoutineWait::Scaled;
-    scaled_.Push(world_.scaledNow() + seconds, state.id);
-}
-
-void Routines::WaitRealtime(RoutineState& state, double seconds) {
-    if (seconds <= kTimeEpsilon) return WaitNextFrame(state);
-    state.wait = RoutineWait::Realtime;
-    realtime_.Push(world_.unscaledNow() + seconds, state.id);
+    state.wait = realtime ? RoutineWait::Realtime : RoutineWait::Scaled;
+    if (realtime) {
+        realtime_.Push(world_.unscaledNow() + seconds, state.id);
+    } else {
+        scaled_.Push(world_.scaledNow() + seconds, state.id);
+    }
 }
 
 void Routines::WaitUntil(RoutineState& state, std::function<bool()> predicate) {

@@ -55,8 +55,7 @@ public:
 
     // Called by the awaitables.
     void WaitNextFrame(RoutineState& state);
-    void WaitScaled(RoutineState& state, double seconds);
-    void WaitRealtime(RoutineState& state, double seconds);
+    void WaitSeconds(RoutineState& state, double seconds, bool realtime);
     void WaitUntil(RoutineState& state, std::function<bool()> predicate);
 
 private:
