@@ -14,7 +14,7 @@ class Prefs : public ::testing::Test {
 protected:
     Prefs() {
         folder = std::filesystem::temp_directory_path() /
-                 ("dc_prefs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ("dc_prefs_" + std::to_string(::getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
