@@ -18,7 +18,7 @@ dc::maker::MakerService& Service() {
         return dc::server::OpenDatabase("", dir);
     }();
     static dc::maker::MakerStore store(*database);
-    static dc::maker::MakerService service(store, {{{"key", "secret"}}, 300, 1e9, 1e9, nullptr});
+    static dc::maker::MakerService service(store, dc::maker::UnlimitedSettings("key", "secret"));
     return service;
 }
 

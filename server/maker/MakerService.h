@@ -30,6 +30,15 @@ struct MakerSettings {
     std::function<int64_t()> now; // seconds since 1970 UTC; the system clock when empty
 };
 
+// One application and no rate limits (fuzzing, benchmarks).
+inline MakerSettings UnlimitedSettings(const std::string& appKey, const std::string& appSecret) {
+    MakerSettings settings;
+    settings.apps = {{appKey, appSecret}};
+    settings.requestsPerSecond = settings.anonymousPerSecond = 1e9;
+    settings.requestBurst = settings.anonymousBurst = 1e9;
+    return settings;
+}
+
 struct MakerAnswer {
     int status = 200;
     std::string body;
