@@ -94,6 +94,11 @@ TEST(MatchEvents, EventsOfTheSeatsOwnPlayerAreAppliedOthersDropped) {
     table.Run();
     EXPECT_EQ(table.Position(1, 0), -1);
     EXPECT_TRUE(table.world.log().Contains("Received event Ludo: 52"));
+
+    // A room event is only logged here; the match screen handles it.
+    for (auto& [id, handler] : relay->handlers) handler(172, 1, 2);
+    EXPECT_TRUE(table.world.log().Contains("Received event Ludo: 172"));
+    EXPECT_EQ(table.screen->finishTurns, 0);
 }
 
 TEST(MatchEvents, AMoveArrivingWhileThePawnWalksTakesOverFromWhereItIs) {
