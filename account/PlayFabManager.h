@@ -2,10 +2,13 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "match/MatchRelay.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dc {
 
@@ -41,7 +44,20 @@ public:
     std::string generateBotMoves();
     void extractBotMoves(const std::string& bt);
 
+    // Relay side (online/PlayFabManager_relay.cpp); the online relay connection calls them.
+    // A room was joined: its "bt" becomes the computer-player sequences, its "fp" the first seat.
+    void OnJoinedRoom();
+    // Room events 171, 173, 174 and 179 (the others belong to the match scene).
+    void OnEvent(std::uint8_t code, const RelayContent& content, int senderId);
+    // Loads "GameScene" once per match.
+    void LoadGameScene();
+    // Closes the room and fills the empty opponent slots with computer seats.
+    void LoadBots();
+    void AddBots();
+
 private:
+    Routine AddBot(int slot, std::vector<std::string> names);
+
     Routine waitForLobbyThenLoadMenu();
 
     Coroutine menuLoadingWait;

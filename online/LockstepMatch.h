@@ -1,0 +1,89 @@
+#pragma once
+
+#include "match/MyGameMode.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dc {
+
+class World;
+
+struct LockstepOptions {
+    int seats = 2;  // 2 or 4
+    int humans = 2; // devices (client worlds), each playing one seat; the other seats are computer seats
+    MyGameMode mode = MyGameMode::Classic;
+    int stake = 500;
+    std::uint64_t seed = 1; // the devices' local random sources; the room's "bt" and "fp" follow from it
+    // Virtual clocks: every device runs one frame of `frame` seconds per round, and after each
+    // round the driver waits until every raised event has arrived, so the same seed plays the same
+    // match. Otherwise scaled clocks at `timeScale`, and events arrive when the network brings them.
+    bool virtualClock = true;
+    double frame = 1.0 / 30;
+    double timeScale = 20;
+    // The relay refuses more than 100 messages a second from one client, and a virtual clock
+    // plays faster than a person: each device is held to this many events a second (0: no limit).
+    int maxEventsPerSecond = 50;
+    double matchTimeLimit = 4 * 3600; // clock seconds
+    double networkTimeout = 10;       // real seconds for connecting, joining and each delivery
+};
+
+struct RelayEndpoint {
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::string tokenKey; // the relay's token key: the driver issues the devices' relay tokens
+    std::string appId;
+};
+
+// One online match of several devices in this process, over a relay: each device is a world with
+// its relay connection, PlayFabManager and an automatic player (PolicyPlayer) for its seat. The
+// room is set up directly (no matchmaking): the first device creates it with "m", "bt" and "fp",
+// the others join, every device fills its free opponent slots with computer seats, the first
+// device loads "GameScene" and raises StartGame, and the others load the scene on that event.
+// All devices must be driven by one thread.
+class LockstepMatch {
+public:
+    LockstepMatch(LockstepOptions options, RelayEndpoint relay);
+    ~LockstepMatch();
+    LockstepMatch(const LockstepMatch&) = delete;
+    LockstepMatch& operator=(const LockstepMatch&) = delete;
+
+    // Connects the devices, sets up the room and starts the match scene. False with error() set.
+    bool Start();
+    // Plays until every device shows its finish window. False with error() set when the time
+    // limit passes first or an event does not arrive.
+    bool PlayToEnd();
+
+    int devices() const;
+    World& world(int device);
+    // The device's match record, apart from what each device holds for itself: the "local" seat,
+    // the slots (slot 0 is always the local player) and the computer seats' names (drawn locally).
+    std::vector<std::string> Record(int device) const;
+    // The finish window as shown: the rows' seat ids from the top and the visible prize labels.
+    std::string FinishWindow(int device);
+    // Two devices' records or finish windows differ.
+    bool Desynced();
+    const std::string& error() const;
+    // Milliseconds from each event's raise to each of its arrivals.
+    const std::vector<double>& eventLatenciesMs() const;
+
+private:
+    struct Device;
+    struct Parts;
+    bool Fail(std::string message);
+    bool Pump(const std::string& what, const std::function<bool()>& done);
+    void Round();
+    bool Drain();
+    bool AllFinished();
+    void SetUpDevice(int device);
+    void FillOpponentSlots(int device);
+
+    LockstepOptions options_;
+    RelayEndpoint relay_;
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace dc
