@@ -7,6 +7,7 @@
 #include "match/GameManager.h"
 #include "match/PlayerObject.h"
 #include "matchscreen/GameGUIController.h"
+#include "matchscreen/PlayerAvatarController.h"
 #include "platform/backend/BackendClient.h"
 
 #include <charconv>
@@ -49,8 +50,10 @@ void GameGUIController::OnEvent(std::uint8_t eventcode, const RelayContent& cont
         const int* seat = std::get_if<int>(&content);
         if (!seat || *seat < 0 || *seat >= static_cast<int>(playerObjects.size())) return;
         const PlayerObject& sender = *playerObjects[*seat];
-        if (!IsActive(sender) || currentPlayerIndex != *seat || FinishWindowActive ||
-            !SenderIs(senderid, sender.id))
+        // A seat that has just finished still hands on its turn: its FinishedGame arrives first.
+        const PlayerAvatarController* panel = PanelOf(sender);
+        const bool playing = panel && (panel->Active || panel->finished);
+        if (!playing || currentPlayerIndex != *seat || FinishWindowActive || !SenderIs(senderid, sender.id))
             return;
         setCurrentPlayerIndex(*seat);
         SetTurn();
