@@ -322,7 +322,7 @@ GameObject& BuildPrize(const std::string& name, GameObject& canvas, SceneArt& ar
     GameObject& prize = Child(name, canvas, position, {220, 60});
     Image& pill = AddImage(prize, art, "panel");
     pill.type = Image::Type::Sliced;
-    pill.color = Color{0, 0, 0, 0.35f};
+    pill.color = Color::FromBytes(52, 34, 100, 220); // reads on the violet background and on white windows
     AddImage(Child("Coin", prize, {-80, 0}, {54, 54}), art, "coin");
     GameObject& text = Child("Text", prize, {25, 0}, {150, 50});
     label = &AddText(text, "0", 30);
@@ -353,7 +353,9 @@ GameObject& BuildFinishWindow(GameObject& canvas, SceneArt& art, GameGUIControll
         GameObject& main = Child("Row" + std::to_string(row), window, {0, 270.f - 150.f * row}, {560, 130});
         finish->AvatarsMain[row] = &main;
         GameObject& background = Child("Background", main, {}, {560, 130});
-        AddImage(background, art, "panel").color = Color::FromBytes(255, 230, 120);
+        Image& highlight = AddImage(background, art, "panel");
+        highlight.color = Color::FromBytes(255, 230, 120);
+        highlight.type = Image::Type::Sliced;
         background.SetActive(false);
         finish->Backgrounds[row] = &background;
         GameObject& place = Child("Place", main, {-220, 0}, {80, 80});
@@ -363,14 +365,18 @@ GameObject& BuildFinishWindow(GameObject& canvas, SceneArt& art, GameGUIControll
         finish->AvatarsImage[row] = &AddImage(avatar, art, "avatar-0");
         GameObject& name = Child("Name", main, {90, 0}, {280, 50});
         finish->Names[row] = &AddText(name, "", 30);
+        finish->Names[row]->alignment = TextAnchor::MiddleLeft;
+        finish->Names[row]->bestFit = true;
     }
-    finish->PrizeMainObjects[0] = &BuildPrize("FirstPrize", window, art, {-150, -370}, finish->prizeText[0]);
-    finish->PrizeMainObjects[1] = &BuildPrize("SecondPrize", window, art, {150, -370}, finish->prizeText[1]);
-    TextButton("LeaveButton", window, art, {0, -300}, {260, 70}, "MENU",
+    Text& title = AddText(Child("Title", window, {0, 390}, {560, 70}), "RESULTS", 44);
+    title.fontStyle = FontStyle::Bold;
+    finish->PrizeMainObjects[0] = &BuildPrize("FirstPrize", window, art, {-150, -240}, finish->prizeText[0]);
+    finish->PrizeMainObjects[1] = &BuildPrize("SecondPrize", window, art, {150, -240}, finish->prizeText[1]);
+    TextButton("LeaveButton", window, art, {0, -350}, {200, 70}, "MENU",
                [&screen] { screen.LeaveGame(true); });
-    TextButton("ShareButton", window, art, {-200, -300}, {100, 70}, "SHARE",
+    TextButton("ShareButton", window, art, {-200, -350}, {150, 70}, "SHARE",
                [&screen] { screen.ShareScreenShot(); });
-    TextButton("FacebookShareButton", window, art, {200, -300}, {100, 70}, "POST",
+    TextButton("FacebookShareButton", window, art, {200, -350}, {150, 70}, "POST",
                [&screen] { screen.FacebookShare(); });
     return finish->gameObject();
 }

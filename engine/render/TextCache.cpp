@@ -51,7 +51,9 @@ const TextCache::Rendered* TextCache::Get(const std::string& text, int pixelSize
         int lines = multiline ? int(std::count(text.begin(), text.end(), '\n')) + 1 : 1;
         bool wraps = boxWidth > 0 && w > boxWidth;
         if (!wraps && h * lines <= std::max(boxHeight, h)) break;
-        if (wraps && boxHeight >= 2 * h) {
+        // A single word is never broken; a sentence may wrap if the lines fit the height.
+        bool oneWord = text.find(' ') == std::string::npos;
+        if (wraps && !oneWord && boxHeight >= 2 * h) {
             // Wrapped: estimate the line count from the width.
             int wrappedLines = (w + boxWidth - 1) / boxWidth + lines - 1;
             if (wrappedLines * TTF_FontLineSkip(font) <= boxHeight) break;

@@ -1,5 +1,6 @@
 #include "engine/render/DrawCommand.h"
 #include "engine/render/Letterbox.h"
+#include "engine/render/TextCache.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -110,6 +111,24 @@ TEST_F(SurfaceTarget, NineSliceKeepsTheBorderAtItsPixelSize) {
     EXPECT_EQ(Red(50, 95), 255);
     SDL_DestroyTexture(texture);
     SDL_FreeSurface(pattern);
+}
+
+TEST_F(SurfaceTarget, BestFitShrinksAWordInsteadOfBreakingIt) {
+    TextCache texts(renderer);
+    ASSERT_TRUE(texts.fontsLoaded());
+    const TextCache::Rendered* word = texts.Get("SHARE", 40, true, TextCache::Align::Center, 60, 80, true);
+    ASSERT_NE(word, nullptr);
+    EXPECT_LE(word->width, 60);
+    EXPECT_LT(word->pixelSize, 40);
+    EXPECT_LT(word->height, 2 * word->pixelSize); // one line
+    // Words of a sentence may go on two lines when the box is tall enough.
+    const TextCache::Rendered* sentence =
+        texts.Get("You have finished the match", 40, false, TextCache::Align::Center, 300, 200, true);
+    ASSERT_NE(sentence, nullptr);
+    EXPECT_LE(sentence->width, 300);
+    EXPECT_GT(sentence->height, sentence->pixelSize * 3 / 2);
+    // The same text again is the same texture.
+    EXPECT_EQ(texts.Get("SHARE", 40, true, TextCache::Align::Center, 60, 80, true)->texture, word->texture);
 }
 
 } // namespace
