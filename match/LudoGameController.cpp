@@ -211,32 +211,37 @@ void LudoGameController::OnEvent(std::uint8_t code, const RelayContent& content,
     if (event != EnumGame::DiceRoll && event != EnumGame::PawnMove && event != EnumGame::PawnRemove &&
         event != EnumGame::DiceSave)
         return;
+    // Outside input: a payload that is not well formed is dropped, never indexed with.
+    auto drop = [code](const std::string& why) {
+        Debug::LogWarning("Dropped event Ludo " + std::to_string(code) + ": " + why);
+    };
     const std::vector<int> fields = ParseRelayFields(content);
-    const size_t seatField = event == EnumGame::PawnRemove ? 0 : 1;
-    if (event == EnumGame::DiceSave || fields.size() <= seatField) return;
-    // Only the player of the named seat may roll or move for it.
-    const int seatIndex = fields[seatField];
-    if (seatIndex < 0 || seatIndex >= int(game.playerObjects.size())) return;
+    const size_t wanted = event == EnumGame::DiceRoll || event == EnumGame::PawnRemove ? 2 : 3;
+    if (fields.size() != wanted) return drop("not " + std::to_string(wanted) + " decimal fields");
+    if (event == EnumGame::DiceSave) return;
+    const int seatIndex = fields[event == EnumGame::PawnRemove ? 0 : 1];
+    if (seatIndex < 0 || seatIndex >= int(game.playerObjects.size())) return drop("no such seat");
     PlayerObject& seat = *game.playerObjects[size_t(seatIndex)];
-    if (seat.id != game.matchRelay->NicknameOf(senderId)) return;
+    // Only the player of the named seat may roll or move for it.
+    if (seat.id != game.matchRelay->NicknameOf(senderId)) return drop("not sent by the seat's player");
 
     if (event == EnumGame::DiceRoll) {
-        if (screen_) screen_->PauseTimers();
         const int value = fields[0];
-        if (value < 1 || value > 6) return;
+        if (value < 1 || value > 6) return drop("no such dice value");
+        if (screen_) screen_->PauseTimers();
         if (GameDiceController* seatDice = DiceOf(seat.dice)) seatDice->RollDiceStart(value);
         return;
     }
-    if (fields.size() < 2) return;
     const int pawnIndex = event == EnumGame::PawnMove ? fields[0] : fields[1];
-    if (pawnIndex < 0 || pawnIndex >= int(seat.pawns.size())) return;
-    LudoPawnController* pawn = PawnOf(seat.pawns[size_t(pawnIndex)]);
-    if (!pawn) return;
+    LudoPawnController* pawn = pawnIndex >= 0 && pawnIndex < int(seat.pawns.size())
+                                   ? PawnOf(seat.pawns[size_t(pawnIndex)])
+                                   : nullptr;
+    if (!pawn) return drop("no such pawn");
     if (event == EnumGame::PawnRemove) {
         pawn->GoToInitPosition();
         return;
     }
-    if (fields.size() < 3) return;
+    if (fields[2] < 1 || fields[2] > 6) return drop("no such dice value");
     steps = fields[2];
     pawn->MakeMovePC();
 }

@@ -45,10 +45,15 @@ bool GameGUIController::SenderIs(int senderid, const std::string& id) const {
 
 void GameGUIController::OnEvent(std::uint8_t eventcode, const RelayContent& content, int senderid) {
     world().log().Info("received event: " + std::to_string(eventcode));
+    // Outside input: a payload that is not well formed is dropped with this line.
+    auto malformed = [this, eventcode] {
+        world().log().Warning("Dropped room event " + std::to_string(eventcode) +
+                              ": payload not well formed");
+    };
     switch (static_cast<EnumPhoton>(eventcode)) {
     case EnumPhoton::NextPlayerTurn: {
         const int* seat = std::get_if<int>(&content);
-        if (!seat || *seat < 0 || *seat >= static_cast<int>(playerObjects.size())) return;
+        if (!seat || *seat < 0 || *seat >= static_cast<int>(playerObjects.size())) return malformed();
         const PlayerObject& sender = *playerObjects[*seat];
         // A seat that has just finished still hands on its turn: its FinishedGame arrives first.
         const PlayerAvatarController* panel = PanelOf(sender);
@@ -62,7 +67,7 @@ void GameGUIController::OnEvent(std::uint8_t eventcode, const RelayContent& cont
     case EnumPhoton::SendChatMessage: {
         // The text itself may contain ";": the sender id follows the last one.
         const auto message = SplitSender(content, true);
-        if (!message) return;
+        if (!message) return malformed();
         const auto& [text, senderId] = *message;
         world().log().Info("Received message " + text + " from " + senderId);
         if (SenderIs(senderid, senderId)) ShowChatBubble(senderId, &text, 0);
@@ -70,11 +75,12 @@ void GameGUIController::OnEvent(std::uint8_t eventcode, const RelayContent& cont
     }
     case EnumPhoton::SendChatEmojiMessage: {
         const auto message = SplitSender(content, false);
-        if (!message) return;
+        if (!message) return malformed();
         const auto& [index, senderId] = *message;
         world().log().Info("Received message " + index + " from " + senderId);
         const std::optional<int> emoji = DecimalOf(index);
-        if (emoji && *emoji >= 0 && SenderIs(senderid, senderId)) ShowChatBubble(senderId, nullptr, *emoji);
+        if (!emoji || *emoji < 0) return malformed();
+        if (SenderIs(senderid, senderId)) ShowChatBubble(senderId, nullptr, *emoji);
         return;
     }
     case EnumPhoton::AddFriend: {
@@ -83,10 +89,10 @@ void GameGUIController::OnEvent(std::uint8_t eventcode, const RelayContent& cont
             return;
         }
         const std::string* payload = TextOf(content);
-        if (!payload) return;
+        if (!payload) return malformed();
         const size_t first = payload->find(';');
         const size_t second = first == std::string::npos ? first : payload->find(';', first + 1);
-        if (second == std::string::npos) return;
+        if (second == std::string::npos) return malformed();
         const std::string senderId = payload->substr(0, first);
         const std::string senderName = payload->substr(first + 1, second - first - 1);
         const std::string targetId = payload->substr(second + 1);
@@ -96,6 +102,7 @@ void GameGUIController::OnEvent(std::uint8_t eventcode, const RelayContent& cont
     }
     case EnumPhoton::FinishedGame: {
         const std::string* id = TextOf(content);
+        if (!id) return malformed();
         // A finish that names no seat of this match is ignored.
         if (id && GetPlayerPosition(*id) >= 0 && SenderIs(senderid, *id)) SetFinishGame(*id, false);
         return;
