@@ -22,7 +22,7 @@ test: build
 
 # The same tests under the address and undefined-behaviour sanitizers.
 test-asan:
-	$(MAKE) test BUILD=build-asan CMAKE_ARGS=-DDC_SANITIZE=ON
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp $(MAKE) test BUILD=build-asan CMAKE_ARGS=-DDC_SANITIZE=ON
 
 bench: build
 	scripts/run-benchmarks $(BUILD)
