@@ -105,8 +105,16 @@ void GameObject::SetParent(GameObject* parent) {
         persistentRoot_ = wasPersistent;
         (wasPersistent ? world_->persistentRoots_ : world_->sceneRoots_).push_back(std::move(owned));
     }
+    // Leaving (or joining) a tree that is being destroyed decides its fate.
+    RefreshDestroyPending();
     World::Scope scope(*world_);
     RefreshActivity(parent ? parent->activeInHierarchy() : true);
+}
+
+void GameObject::RefreshDestroyPending() {
+    destroyPending_ = queuedForDestroy_ || (parent_ && parent_->destroyPending_);
+    for (auto& child : children_)
+        child->RefreshDestroyPending();
 }
 
 void GameObject::SetAsLastSibling() {

@@ -119,6 +119,7 @@ private:
     std::vector<std::unique_ptr<GameObject>>& siblings() const;
     const GameObject& root() const;
     void MarkDestroyPending();
+    void RefreshDestroyPending();
 
     World* world_;
     GameObject* parent_ = nullptr;

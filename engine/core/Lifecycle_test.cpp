@@ -90,6 +90,18 @@ TEST_F(Lifecycle, DestroyingAParentTakesItsChildren) {
     EXPECT_TRUE(world.sceneRoots().empty());
 }
 
+TEST_F(Lifecycle, ChildMovedOutOfADestroyedParentSurvives) {
+    auto& parent = Add("parent");
+    auto& child = Add("child", &parent.gameObject());
+    world.tick();
+    GameObject::Destroy(parent.gameObject());
+    child.gameObject().SetParent(nullptr);
+    log.clear();
+    world.tick();
+    EXPECT_THAT(log, ElementsAre("child.Update", "child.LateUpdate", "parent.OnDisable", "parent.OnDestroy"));
+    EXPECT_EQ(GameObject::Find("child"), &child.gameObject());
+}
+
 TEST_F(Lifecycle, InactiveObjectAwakesWhenFirstActivated) {
     auto& object = GameObject::Create("a");
     object.SetActive(false);
