@@ -90,6 +90,10 @@ World& LockstepMatch::world(int device) {
     return *parts_->devices[device].world;
 }
 
+RelayMatchRoom& LockstepMatch::room(int device) {
+    return *parts_->devices[device].connection->room;
+}
+
 const std::string& LockstepMatch::error() const {
     return parts_->error;
 }
@@ -132,9 +136,11 @@ void LockstepMatch::SetUpDevice(int d) {
     game.nameMy = "Player " + std::to_string(d);
     game.avatarMy = EnsureImageTables(parts_->art).avatars.front();
 
-    GameObject& player = GameObject::Create("PolicyPlayer");
-    player.DontDestroyOnLoad();
-    player.AddComponent<PolicyPlayer>();
+    if (options_.automaticPlayers) {
+        GameObject& player = GameObject::Create("PolicyPlayer");
+        player.DontDestroyOnLoad();
+        player.AddComponent<PolicyPlayer>();
+    }
 
     MatchRecorder::Instance().SetSink([&device](std::string_view line) { device.record.emplace_back(line); });
 
@@ -306,12 +312,13 @@ bool LockstepMatch::AllFinished() {
     return true;
 }
 
-bool LockstepMatch::PlayToEnd() {
+bool LockstepMatch::Run(double seconds, const std::function<bool()>& done) {
     if (!parts_->error.empty()) return false;
     World& first = *parts_->devices.front().world;
     const double start = first.scaledNow();
-    while (!AllFinished()) {
-        if (first.scaledNow() - start > options_.matchTimeLimit) {
+    while (!(done && done())) {
+        if (first.scaledNow() - start > seconds) {
+            if (!done) return true;
             std::string tail;
             for (const Device& device : parts_->devices) {
                 const auto lines = device.world->log().capture();
@@ -319,7 +326,7 @@ bool LockstepMatch::PlayToEnd() {
                 for (size_t i = lines.size() > 25 ? lines.size() - 25 : 0; i < lines.size(); ++i)
                     tail += lines[i].text + "\n";
             }
-            return Fail("the match did not end in time" + tail);
+            return Fail("timed out after " + std::to_string(seconds) + " clock seconds" + tail);
         }
         Round();
         if (options_.virtualClock) {
@@ -329,6 +336,21 @@ bool LockstepMatch::PlayToEnd() {
         }
     }
     return true;
+}
+
+bool LockstepMatch::RunUntilReady() {
+    return Run(60, [this] {
+        for (Device& device : parts_->devices) {
+            World::Scope scope(*device.world);
+            GameGUIController* screen = GameGUIController::Instance();
+            if (!screen || !screen->AllPlayersReady) return false;
+        }
+        return true;
+    });
+}
+
+bool LockstepMatch::PlayToEnd() {
+    return Run(options_.matchTimeLimit, [this] { return AllFinished(); });
 }
 
 std::vector<std::string> LockstepMatch::Record(int d) const {

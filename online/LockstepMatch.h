@@ -10,6 +10,7 @@
 
 namespace dc {
 
+class RelayMatchRoom;
 class World;
 
 struct LockstepOptions {
@@ -27,6 +28,8 @@ struct LockstepOptions {
     // The relay refuses more than 100 messages a second from one client, and a virtual clock
     // plays faster than a person: each device is held to this many events a second (0: no limit).
     int maxEventsPerSecond = 50;
+    // Each device's seat is played by a PolicyPlayer; without, nobody rolls (event tests).
+    bool automaticPlayers = true;
     double matchTimeLimit = 4 * 3600; // clock seconds
     double networkTimeout = 10;       // real seconds for connecting, joining and each delivery
 };
@@ -56,9 +59,15 @@ public:
     // Plays until every device shows its finish window. False with error() set when the time
     // limit passes first or an event does not arrive.
     bool PlayToEnd();
+    // Runs rounds for `seconds` of clock time, or until `done` (then true); false with error()
+    // set when an event does not arrive or the time passes first with `done` given.
+    bool Run(double seconds, const std::function<bool()>& done = nullptr);
+    // Runs until every device's match screen has seen all seats ready.
+    bool RunUntilReady();
 
     int devices() const;
     World& world(int device);
+    RelayMatchRoom& room(int device);
     // The device's match record, apart from what each device holds for itself: the "local" seat,
     // the slots (slot 0 is always the local player) and the computer seats' names (drawn locally).
     std::vector<std::string> Record(int device) const;
