@@ -47,8 +47,7 @@ void GameGUIController::ShareScreenShot() {
         return;
     }
     ShareSheet sheet(w.singleton<Clipboard>(), [&w](const std::string& line) { w.log().Info(line); });
-    // The desktop share sheet takes text only: the file goes with it as its path.
-    sheet.ShareText("", text + "\n" + file.string());
+    sheet.ShareFile("", text, file);
 }
 
 } // namespace dc
