@@ -20,6 +20,7 @@
 #include "online/RelayMatchRoom.h"
 #include "server/common/RelayToken.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -392,8 +393,15 @@ std::string LockstepMatch::FinishWindow(int d) {
 }
 
 bool LockstepMatch::Desynced() {
-    for (int d = 1; d < devices(); ++d)
-        if (Record(d) != Record(0) || FinishWindow(d) != FinishWindow(0)) return true;
+    const std::vector<std::string> reference = Record(0);
+    const bool finished = AllFinished();
+    for (int d = 1; d < devices(); ++d) {
+        const std::vector<std::string> record = Record(d);
+        const size_t common = std::min(record.size(), reference.size());
+        if (!std::equal(record.begin(), record.begin() + common, reference.begin())) return true;
+        if (finished && (record.size() != reference.size() || FinishWindow(d) != FinishWindow(0)))
+            return true;
+    }
     return false;
 }
 

@@ -73,7 +73,8 @@ public:
     std::vector<std::string> Record(int device) const;
     // The finish window as shown: the rows' seat ids from the top and the visible prize labels.
     std::string FinishWindow(int device);
-    // Two devices' records or finish windows differ.
+    // Two devices' records differ as far as both go, or, once every device shows its finish
+    // window, the records or the windows differ at all.
     bool Desynced();
     const std::string& error() const;
     // Milliseconds from each event's raise to each of its arrivals.

@@ -1,5 +1,6 @@
 // dicecourt-loadgen: drives many clients against the services and prints the figures as JSON.
 #include "tools/loadgen/backend_mode.h"
+#include "tools/loadgen/match_mode.h"
 #include "tools/loadgen/relay_mode.h"
 
 #include <CLI/CLI.hpp>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     dc::loadgen::AddBackendMode(app, exitCode);
     dc::loadgen::AddRelayMode(app, exitCode);
+    dc::loadgen::AddMatchMode(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

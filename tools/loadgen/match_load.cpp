@@ -1,0 +1,122 @@
+#include "tools/loadgen/match_load.h"
+
+#include "online/LockstepMatch.h"
+#include "server/relay/RelayServer.h"
+#include "tools/loadgen/relay_stats.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+namespace dc::loadgen {
+
+namespace {
+
+struct Totals {
+    std::mutex lock;
+    MatchLoadResult result;
+    LatencyHistogram latency;
+};
+
+void PlayOne(const MatchLoadOptions& options, const RelayEndpoint& relay, std::uint64_t seed,
+             Totals& totals) {
+    LockstepOptions match;
+    match.seats = options.devices;
+    match.humans = options.humans > 0 ? options.humans : options.devices;
+    match.seed = seed;
+    match.virtualClock = false;
+    match.timeScale = options.timeScale;
+    match.maxEventsPerSecond = 0;
+    match.matchTimeLimit = options.matchTimeLimit;
+    LockstepMatch game(match, relay);
+    const bool started = game.Start();
+    const bool ended = started && game.PlayToEnd();
+    const bool desynced = started && game.Desynced();
+
+    std::lock_guard<std::mutex> hold(totals.lock);
+    MatchLoadResult& result = totals.result;
+    if (ended) ++result.completed;
+    if (desynced)
+        ++result.desynced;
+    else if (!ended)
+        ++result.errors;
+    if ((desynced || !ended) && result.firstError.empty())
+        result.firstError = desynced ? "records differ (match " + std::to_string(seed) + ")" : game.error();
+    for (double ms : game.eventLatenciesMs())
+        totals.latency.Add(static_cast<int64_t>(ms * 1e6));
+}
+
+bool SplitServer(const std::string& text, std::string& host, int& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    host = text.substr(0, colon);
+    port = std::atoi(text.c_str() + colon + 1);
+    return !host.empty() && port > 0 && port < 65536;
+}
+
+} // namespace
+
+MatchLoadResult RunMatchLoad(const MatchLoadOptions& options) {
+    Totals totals;
+    totals.result.matches = options.matches;
+    RelayEndpoint relay;
+    relay.appId = options.appId;
+    relay.tokenKey = options.tokenKey;
+    if (relay.tokenKey.empty() && std::getenv("DC_RELAY_TOKEN_KEY"))
+        relay.tokenKey = std::getenv("DC_RELAY_TOKEN_KEY");
+    std::unique_ptr<server::RelayServer> ownRelay;
+    if (options.server.empty()) {
+        if (relay.tokenKey.empty()) relay.tokenKey = "loadgen-relay-key";
+        server::RelayServerOptions serverOptions;
+        serverOptions.tokenKey = relay.tokenKey;
+        serverOptions.appId = relay.appId;
+        ownRelay = std::make_unique<server::RelayServer>();
+        relay.port = ownRelay->Start(serverOptions);
+        if (relay.port == 0) {
+            totals.result.firstError = "cannot start a relay";
+            return totals.result;
+        }
+    } else if (!SplitServer(options.server, relay.host, relay.port)) {
+        totals.result.firstError = "--server wants HOST:PORT";
+        return totals.result;
+    } else if (relay.tokenKey.empty()) {
+        totals.result.firstError = "the relay's token key is needed (--token-key or DC_RELAY_TOKEN_KEY)";
+        return totals.result;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<int> next{0};
+    std::vector<std::thread> players;
+    for (int t = 0; t < std::max(1, std::min(options.parallel, options.matches)); ++t)
+        players.emplace_back([&] {
+            for (int match = next++; match < options.matches; match = next++)
+                PlayOne(options, relay, static_cast<std::uint64_t>(match) + 1, totals);
+        });
+    for (std::thread& player : players)
+        player.join();
+    totals.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    totals.result.p99EventMs = totals.latency.QuantileMs(0.99);
+    return totals.result;
+}
+
+std::string MatchLoadJson(const MatchLoadResult& r) {
+    auto round = [](double value) { return std::round(value * 1000.0) / 1000.0; };
+    nlohmann::ordered_json line = {
+        {"matches", r.matches},
+        {"completed", r.completed},
+        {"desynced", r.desynced},
+        {"errors", r.errors},
+        {"matches_per_min", round(r.seconds > 0 ? r.completed * 60.0 / r.seconds : 0)},
+        {"p99_event_ms", round(r.p99EventMs)},
+    };
+    if (!r.firstError.empty()) line["first_error"] = r.firstError;
+    return line.dump();
+}
+
+} // namespace dc::loadgen
