@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
 constexpr int kIdlePollMs = 10; // ENet's own timers (resend, ping, timeout) need a regular service
+constexpr int kMaxReceiveRounds = 16;
+constexpr size_t kBusyCycleEvents = 64;
 
 thread_local const EnetService* tService = nullptr;
 thread_local int tLoop = -1;
@@ -296,20 +298,27 @@ void EnetService::Run(Loop& loop) {
                     command.disconnect ? command.disconnectReason : 0);
         commands.clear();
 
-        // Per host: one receive, every queued event, one flush, so that each pass over the
-        // host's peers serves a whole batch of packets.
+        // Per host: receive until the socket is empty (at most 256 datagrams a round), handle
+        // every queued event, then one flush, so that each pass over the host's peers serves a
+        // whole batch of packets.
+        size_t handled = 0;
         for (Host* host : loop.hosts) {
-            ENetEvent event;
-            int got = enet_host_service(host->enet, &event, 0);
-            while (running_ && got > 0) {
-                Dispatch(*host, event);
-                got = enet_host_check_events(host->enet, &event);
+            for (int round = 0; round < kMaxReceiveRounds; ++round) {
+                ENetEvent event;
+                int got = enet_host_service(host->enet, &event, 0);
+                for (; running_ && got > 0; ++handled) {
+                    Dispatch(*host, event);
+                    got = enet_host_check_events(host->enet, &event);
+                }
+                pollfd more{host->enet->socket, POLLIN, 0};
+                if (poll(&more, 1, 0) != 1) break;
             }
         }
         for (Host* host : loop.hosts)
             enet_host_flush(host->enet);
-        // A short rest lets the next pass find a batch rather than a single packet.
-        if (options_.minCycleUs > 0)
+        // Under light load a short rest lets the next pass find a batch rather than a single
+        // packet; under heavy load the batches are large anyway and the loop goes straight on.
+        if (options_.minCycleUs > 0 && handled < kBusyCycleEvents)
             std::this_thread::sleep_for(std::chrono::microseconds(options_.minCycleUs));
     }
     for (Host* host : loop.hosts) {
