@@ -264,7 +264,7 @@ TEST(LudoGameController, TwoDevicesWithTheSameSequencesPlayTheComputerSeatsAlike
         MatchRecorder::Instance().SetSink([&](std::string_view line) { lines.emplace_back(line); });
         table.screen->passTurns = true;
         table.StartTurn(1);
-        table.Run(300);
+        table.Run(400);
         return lines;
     };
     Random drawing(5);

@@ -152,6 +152,64 @@ TEST_F(Tweening, AdvanceToNextEventLandsOnTheTweenEnd) {
     EXPECT_NEAR(world.unscaledNow(), 2.5, 1e-6);
 }
 
+// Starts a 0.2 s linear move of its object to x = 100 in the Update of its first frame.
+class MoveOnFirstUpdate : public Component {
+public:
+    void Update() override {
+        if (started) return;
+        started = true;
+        world().tweens().Move(transform(), {100, 0}, 0.2f).SetEase(Ease::Linear).OnComplete([this] {
+            completedAt = world().unscaledNow();
+        });
+    }
+    bool started = false;
+    double completedAt = -1;
+};
+
+TEST_F(Tweening, TweenCreatedDuringAFrameStartsMovingInTheNextFrame) {
+    auto& mover = GameObject::Create("pawn").AddComponent<MoveOnFirstUpdate>();
+    world.tick(); // Start and the first Update: the tween is created
+    ASSERT_TRUE(mover.started);
+    EXPECT_FLOAT_EQ(mover.transform().anchoredPosition.x, 0);
+    world.tick();
+    EXPECT_NEAR(mover.transform().anchoredPosition.x, 100 * (1.0 / 60) / 0.2, 1e-3);
+}
+
+TEST_F(Tweening, TweenCreatedAfterAVirtualClockJumpEndsAfterItsWholeDuration) {
+    auto& pawn = GameObject::Create("pawn");
+    auto& host = pawn.AddComponent<Component>();
+    double completedAt = -1;
+    host.Invoke("hop", 1, [&] {
+        world.tweens().Move(pawn.transform(), {100, 0}, 0.2f).OnComplete([&] {
+            completedAt = world.unscaledNow();
+        });
+    });
+    world.tick();               // Start
+    world.advanceToNextEvent(); // a jump of 1 s to the invoke, which creates the tween
+    EXPECT_NEAR(world.unscaledNow(), 1, 1e-6);
+    EXPECT_FLOAT_EQ(pawn.transform().anchoredPosition.x, 0);
+    world.advanceToNextEvent();
+    EXPECT_NEAR(completedAt, 1.2, 1e-6);
+    EXPECT_FLOAT_EQ(pawn.transform().anchoredPosition.x, 100);
+}
+
+TEST_F(Tweening, SequenceCreatedDuringAFrameStartsInTheNextFrame) {
+    auto& host = GameObject::Create("host").AddComponent<Component>();
+    float value = 0;
+    double completedAt = -1;
+    host.Invoke("start", 0.5f, [&] {
+        auto& tween = world.tweens().Value(0, 1, 0.2f, [&](float v) { value = v; }).SetEase(Ease::Linear);
+        world.tweens().Sequence().AppendInterval(0.1f).Append(tween).OnComplete(
+            [&] { completedAt = world.unscaledNow(); });
+    });
+    world.advance(0.5); // the last frame runs the invoke
+    ASSERT_EQ(world.tweens().activeCount(), 2u);
+    EXPECT_FLOAT_EQ(value, 0);
+    world.advanceToNextEvent(); // the interval and the tween in one jump
+    EXPECT_NEAR(completedAt, 0.8, 1e-6);
+    EXPECT_FLOAT_EQ(value, 1);
+}
+
 TEST_F(Tweening, AnimatorStateEndsAfterItsLengthScaledBySpeed) {
     auto& animator = GameObject::Create("diceAnim").AddComponent<Animator>();
     animator.AddState("RollDiceAnimation", 0.8f);

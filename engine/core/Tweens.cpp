@@ -87,13 +87,15 @@ std::size_t Tweens::activeCount() const {
 }
 
 void Tweens::Update(double scaledDelta, double unscaledDelta) {
-    // Tweens created by callbacks start with the next frame.
+    // Tweens created by tween callbacks wait for the next frame.
     std::size_t count = tweens_.size();
     for (std::size_t i = 0; i < count; ++i) {
         TweenBase& tween = *tweens_[i];
         if (tween.dead_ || tween.sequence_) continue;
+        bool createdThisFrame = i >= createdBeforeFrame_;
+        double delta = tween.ignoreTimeScale_ ? unscaledDelta : scaledDelta;
         try {
-            tween.Advance(tween.ignoreTimeScale_ ? unscaledDelta : scaledDelta);
+            tween.Advance(createdThisFrame ? 0 : delta);
         } catch (const std::exception& e) {
             log_.Error("Exception in a tween callback: " + std::string(e.what()));
             tween.Kill();

@@ -34,7 +34,9 @@ public:
     void KillAll();
     std::size_t activeCount() const;
 
-    // The engine's per-frame step.
+    // The engine's per-frame steps. A tween created during a frame starts at
+    // that frame's time: its first frame advances it by zero.
+    void BeginFrame() { createdBeforeFrame_ = tweens_.size(); }
     void Update(double scaledDelta, double unscaledDelta);
     // Clock seconds until the earliest end of a playing tween, or +infinity.
     double NextEnd(double timeScale) const;
@@ -46,6 +48,7 @@ private:
     Log& log_;
     std::vector<std::unique_ptr<TweenBase>> tweens_;
     std::uint64_t lastId_ = 0;
+    std::size_t createdBeforeFrame_ = 0; // tweens_[i] with i below it existed when the frame began
 };
 
 } // namespace dc

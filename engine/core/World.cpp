@@ -110,6 +110,7 @@ void World::tick() {
     Scope scope(*this);
     BeginFrame(clock_.NextDelta());
     input_.BeginFrame();
+    tweens_.BeginFrame();
     RunStarts();
     // After the starts, as if the queue were drained by a component's Update:
     // objects its actions create start in the next frame.
