@@ -17,6 +17,9 @@ struct RoutineState;
 // Pitfall: a lambda with captures must not itself be the coroutine (its
 // captures die with the lambda object); pass what it needs as parameters, or
 // make it a member function.
+// Pitfall (g++ 12): temporaries inside a co_await expression can be destroyed
+// twice, so `co_await Until([p] { ... })` may drop a captured shared_ptr's
+// count. Name every awaitable first: `Until ready(pred); co_await ready;`.
 class Routine {
 public:
     struct promise_type {

@@ -96,7 +96,8 @@ TEST_F(Routines, NestedRoutinesNextFrameAndUntil) {
         s.push_back("outer start");
         co_await inner(s);
         s.push_back("after inner");
-        co_await Until([&f] { return f; });
+        Until flagSet([&f] { return f; });
+        co_await flagSet;
         s.push_back("after until");
     }(steps, flag, inner));
     EXPECT_THAT(steps, ElementsAre("outer start", "inner start"));
