@@ -51,8 +51,10 @@ void DressGameScene(World& world) {
             SetClip(screen->myTurnSource, sounds.turn);
             SetClip(screen->oppoTurnSource, sounds.turn, 0.4f);
         }
-        if (auto* timer = object.GetComponent<UpdatePlayerTimer>(); timer && !timer->audioSources.empty())
-            SetClip(timer->audioSources[0], sounds.warning);
+        if (auto* timer = object.GetComponent<UpdatePlayerTimer>()) {
+            object.AddComponent<TimerTint>();
+            if (!timer->audioSources.empty()) SetClip(timer->audioSources[0], sounds.warning);
+        }
         if (auto* panel = object.GetComponent<PlayerAvatarController>())
             SetClip(panel->PlayerLeftRoomAudio, sounds.leave);
         return true;
