@@ -52,7 +52,6 @@ public:
 
     // Runs frames until the window is closed or the application quits.
     void Run();
-    bool closed() const { return closed_; }
 
     // Draws the current picture and saves the canvas part of it.
     bool Screenshot(const std::filesystem::path& file, std::string& error);

@@ -28,9 +28,7 @@ public:
     bool Prepare(World& world, const Letterbox& box);
     // Clears the window (bars included) and draws the prepared commands.
     void Draw();
-    const std::vector<DrawCommand>& commands() const { return commands_; }
     const TextCache& texts() const { return texts_; }
-    const TextureCache& textures() const { return textures_; }
 
 private:
     SDL_Renderer* renderer_;

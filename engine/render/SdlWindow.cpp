@@ -34,10 +34,6 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& 
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(w->renderer_, &info);
-    w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    w->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
     return w;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/RectTransform.h"
 #include "engine/render/Letterbox.h"
 
 #include <filesystem>
@@ -10,9 +11,6 @@ struct SDL_Window;
 struct SDL_Renderer;
 
 namespace dc::render {
-
-inline constexpr float kCanvasWidth = 720;
-inline constexpr float kCanvasHeight = 1280;
 
 // The game's one window and its SDL renderer. The window is resizable; the
 // canvas keeps its portrait shape inside it (see Letterbox).
@@ -34,8 +32,6 @@ public:
 
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
-    bool vsync() const { return vsync_; }
-    bool software() const { return software_; }
 
     // Output size in pixels (differs from the window size on high-density screens).
     int pixelWidth() const;
@@ -52,8 +48,6 @@ private:
     SdlWindow() = default;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    bool vsync_ = false;
-    bool software_ = false;
 };
 
 } // namespace dc::render

@@ -20,7 +20,6 @@ public:
     explicit SoundPlayer(AudioOutput& output) : output_(output) {}
 
     void Update(World& world);
-    std::size_t trackedSources() const { return sources_.size(); }
 
 private:
     struct Playing {

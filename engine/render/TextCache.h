@@ -45,7 +45,6 @@ public:
 
     // Drops texts unused for `keepFrames` frames; call once per frame.
     void EndFrame(std::uint64_t keepFrames = 240);
-    std::size_t size() const { return cache_.size(); }
 
 private:
     TTF_Font* Font(int pixelSize, bool bold);

@@ -27,7 +27,6 @@ public:
     // Grows whenever a texture is freed: a drawn frame that names the same
     // textures is then not necessarily the same picture.
     std::uint64_t generation() const { return generation_; }
-    std::size_t size() const { return textures_.size(); }
 
 private:
     struct Entry {
