@@ -31,6 +31,9 @@ protected:
         options.mode = mode;
         options.seed = seed;
         options.maxEventsPerSecond = 0;
+        // A match takes minutes of clock time; a device waiting for an event that never comes
+        // fails the test within seconds instead of hanging it.
+        options.matchTimeLimit = 3600;
         return options;
     }
     static RelayEndpoint Relay() {
