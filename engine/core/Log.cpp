@@ -3,6 +3,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/World.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace dc {
@@ -28,11 +29,15 @@ Log::~Log() {
 }
 
 void Log::UpdateListening() {
-    listening_ = console_ || file_ || captureLimit_ > 0 || !sinks_.empty();
+    constexpr int kSilent = static_cast<int>(LogLevel::Error) + 1;
+    int lowest = console_ || file_ || captureLimit_ > 0 ? static_cast<int>(LogLevel::Info) : kSilent;
+    for (auto& sink : sinks_)
+        lowest = std::min(lowest, static_cast<int>(sink.lowest));
+    lowestHeard_ = lowest;
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
-    if (!listening_.load(std::memory_order_relaxed)) return;
+    if (!Hears(level)) return;
     LogLine line{level, std::string(text)};
     std::vector<std::function<void(const LogLine&)>> sinks;
     {
@@ -46,9 +51,9 @@ void Log::Write(LogLevel level, std::string_view text) {
             captured_.push_back(line);
             if (captured_.size() > captureLimit_) captured_.pop_front();
         }
-        if (sinks_.empty()) return;
-        for (auto& [id, sink] : sinks_)
-            sinks.push_back(sink);
+        for (auto& sink : sinks_) {
+            if (level >= sink.lowest) sinks.push_back(sink.receive);
+        }
     }
     // Sinks run outside the lock so that they may log themselves.
     for (auto& sink : sinks)
@@ -82,18 +87,19 @@ void Log::SetCapture(std::size_t maxLines) {
     captureLimit_ = maxLines;
     while (captured_.size() > captureLimit_)
         captured_.pop_front();
+    UpdateListening();
 }
 
-std::uint64_t Log::AddSink(std::function<void(const LogLine&)> sink) {
+std::uint64_t Log::AddSink(std::function<void(const LogLine&)> sink, LogLevel lowest) {
     std::lock_guard lock(mutex_);
-    sinks_.emplace_back(++lastSinkId_, std::move(sink));
+    sinks_.push_back({++lastSinkId_, lowest, std::move(sink)});
     UpdateListening();
     return lastSinkId_;
 }
 
 void Log::RemoveSink(std::uint64_t id) {
     std::lock_guard lock(mutex_);
-    std::erase_if(sinks_, [id](const auto& entry) { return entry.first == id; });
+    std::erase_if(sinks_, [id](const Sink& sink) { return sink.id == id; });
     UpdateListening();
 }
 

@@ -41,8 +41,13 @@ public:
     bool SetFile(const std::filesystem::path& file);
     // Keeps the last `maxLines` lines for capture(); 0 turns capturing off.
     void SetCapture(std::size_t maxLines);
-    std::uint64_t AddSink(std::function<void(const LogLine&)> sink);
+    // The sink receives the lines of level `lowest` and above.
+    std::uint64_t AddSink(std::function<void(const LogLine&)> sink, LogLevel lowest = LogLevel::Info);
     void RemoveSink(std::uint64_t id);
+    // Whether a line of this level goes anywhere (a line nobody hears costs no lock or copy).
+    bool Hears(LogLevel level) const {
+        return static_cast<int>(level) >= lowestHeard_.load(std::memory_order_relaxed);
+    }
 
     std::vector<LogLine> capture() const;
     bool Contains(std::string_view text) const;
@@ -51,14 +56,20 @@ public:
 private:
     void UpdateListening();
 
+    struct Sink {
+        std::uint64_t id;
+        LogLevel lowest;
+        std::function<void(const LogLine&)> receive;
+    };
+
     mutable std::mutex mutex_;
-    std::atomic<bool> listening_{true}; // any sink at all: a silent log costs nothing
+    std::atomic<int> lowestHeard_{0}; // the lowest level any output takes; above Error when silent
     bool console_ = true;
     std::string prefix_;
     std::FILE* file_ = nullptr;
     std::size_t captureLimit_ = 10000;
     std::deque<LogLine> captured_;
-    std::vector<std::pair<std::uint64_t, std::function<void(const LogLine&)>>> sinks_;
+    std::vector<Sink> sinks_;
     std::uint64_t lastSinkId_ = 0;
 };
 

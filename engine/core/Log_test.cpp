@@ -29,6 +29,23 @@ TEST_F(Logging, LinesReachTheCaptureTheFileAndAddedSinks) {
     std::filesystem::remove(file);
 }
 
+TEST_F(Logging, ASinkHearsItsLevelAndAboveAndASilentLogHearsNothing) {
+    world.log().SetCapture(0);
+    EXPECT_FALSE(world.log().Hears(LogLevel::Error));
+    std::vector<std::string> errors;
+    auto id = world.log().AddSink([&](const LogLine& line) { errors.push_back(line.text); }, LogLevel::Error);
+    EXPECT_FALSE(world.log().Hears(LogLevel::Warning));
+    EXPECT_TRUE(world.log().Hears(LogLevel::Error));
+    Debug::Log("roll");
+    Debug::LogWarning("slow");
+    Debug::LogError("no dice");
+    EXPECT_EQ(errors, (std::vector<std::string>{"no dice"}));
+    world.log().RemoveSink(id);
+    EXPECT_FALSE(world.log().Hears(LogLevel::Error));
+    world.log().SetCapture(5);
+    EXPECT_TRUE(world.log().Hears(LogLevel::Info));
+}
+
 TEST_F(Logging, CaptureKeepsTheLastLines) {
     world.log().SetCapture(2);
     for (auto text : {"a", "b", "c"})

@@ -104,10 +104,11 @@ Simulator::Simulator(SimOptions options) : options_(options), parts_(std::make_u
     if (!loggedIn || !*loggedIn) throw std::runtime_error("guest login failed");
     parts.localId = game.playfabManager->PlayFabId;
     MatchRecorder::Instance().SetSink(nullptr);
-    world.log().AddSink([&parts](const LogLine& line) {
-        if (line.level != LogLevel::Error) return;
-        if (parts.errors++ == 0) parts.firstError = line.text;
-    });
+    world.log().AddSink(
+        [&parts](const LogLine& line) {
+            if (parts.errors++ == 0) parts.firstError = line.text;
+        },
+        LogLevel::Error);
 }
 
 Simulator::~Simulator() = default;
