@@ -166,3 +166,38 @@ TEST_F(InMatchEvents, EventsForASeatFromAnotherSeatsPlayerAndMalformedPayloadsAr
 
 } // namespace
 } // namespace dc
+
+namespace dc {
+namespace {
+
+// A device that is behind: it still plays a computer seat's turn when the next human's roll
+// arrives from the device that is already past it.
+TEST_F(RelayOnLoopback, AHumansRollArrivingDuringAComputerSeatsTurnWaitsForThatTurnToEnd) {
+    LockstepOptions options = Options(4, 2, MyGameMode::Classic, 21);
+    options.automaticPlayers = false;
+    LockstepMatch match(options, Relay());
+    ASSERT_TRUE(match.Start()) << match.error();
+    auto current = [&]() -> const PlayerObject& {
+        World::Scope scope(match.world(0));
+        const GameGUIController& screen = *GameGUIController::Instance();
+        return *screen.playerObjects[screen.currentPlayerIndex];
+    };
+    ASSERT_TRUE(match.RunUntilReady()) << match.error();
+    ASSERT_TRUE(match.Run(120, [&] { return current().isBot; })) << match.error();
+    const GameManager& game = match.world(0).singleton<GameManager>();
+    int secondDevicesSeat = 0;
+    while (game.playerObjects[secondDevicesSeat]->isBot || secondDevicesSeat == game.myPlayerIndex)
+        ++secondDevicesSeat;
+    {
+        World::Scope scope(match.world(1));
+        match.room(1).RaiseEvent(std::uint8_t(EnumGame::DiceRoll), "4;" + std::to_string(secondDevicesSeat));
+    }
+    ASSERT_TRUE(match.Run(0.2));
+    EXPECT_FALSE(match.world(0).log().Contains("Received event Ludo: 50"));
+    ASSERT_TRUE(match.Run(120, [&] { return !current().isBot; })) << match.error();
+    ASSERT_TRUE(match.Run(0.2));
+    EXPECT_TRUE(match.world(0).log().Contains("Received event Ludo: 50"));
+}
+
+} // namespace
+} // namespace dc

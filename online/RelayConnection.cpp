@@ -4,10 +4,13 @@
 #include "engine/core/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "match/EnumGame.h"
+#include "match/EnumPhoton.h"
 #include "match/GameDiceController.h"
 #include "match/GameManager.h"
 #include "match/LudoPawnController.h"
 #include "match/PlayerObject.h"
+#include "matchscreen/GameGUIController.h"
 #include "online/RelayMatchRoom.h"
 
 namespace dc {
@@ -31,6 +34,23 @@ bool BoardIsPlaying(const GameManager& game) {
     return false;
 }
 
+// A human's roll, move or turn end reaching a device that still plays a computer seat's turn
+// comes from a device that is ahead: it belongs after that turn.
+bool ComputerSeatPlays(std::uint8_t code) {
+    const bool turnEvent =
+        code == std::uint8_t(EnumGame::DiceRoll) || code == std::uint8_t(EnumGame::PawnMove) ||
+        code == std::uint8_t(EnumGame::PawnRemove) || code == std::uint8_t(EnumPhoton::NextPlayerTurn);
+    const GameGUIController* screen = GameGUIController::Instance();
+    if (!turnEvent || !screen || !screen->AllPlayersReady || screen->FinishWindowActive) return false;
+    const auto& seats = screen->playerObjects;
+    const int current = screen->currentPlayerIndex;
+    return current >= 0 && current < static_cast<int>(seats.size()) && seats[current]->isBot;
+}
+
+bool MustWait(std::uint8_t code, const GameManager& game) {
+    return BoardIsPlaying(game) || ComputerSeatPlays(code);
+}
+
 PlayFabManager* Manager() {
     return GameManager::Instance().playfabManager;
 }
@@ -50,7 +70,7 @@ RelayConnection& RelayConnection::Instance() {
 void RelayConnection::Awake() {
     world().singleton<ConnectionSlot>().connection = this;
     room = std::make_shared<RelayMatchRoom>(client);
-    room->holdIncoming = [] { return BoardIsPlaying(GameManager::Instance()); };
+    room->holdIncoming = [](std::uint8_t code) { return MustWait(code, GameManager::Instance()); };
     GameManager::Instance().matchRelay = room;
     MatchRoom::Install(world(), room);
     client.AddCallbackTarget(this);

@@ -39,7 +39,7 @@ void RelayMatchRoom::Detach() {
 }
 
 void RelayMatchRoom::Release() {
-    while (!held_.empty() && !(holdIncoming && holdIncoming())) {
+    while (!held_.empty() && !(holdIncoming && holdIncoming(held_.front().code))) {
         const Arrival arrival = std::move(held_.front());
         held_.pop_front();
         // A copy, so that a handler may register or remove handlers.

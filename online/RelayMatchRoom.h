@@ -19,9 +19,9 @@ class RelayClient;
 // nor a text arrives as an empty text, which every handler drops as not well formed.
 //
 // Arriving events are handed to the handlers in the order they came, but not while
-// `holdIncoming` says the board is still playing an earlier action (a roll, a walk): each
-// device then applies another device's roll, move and turn end in the order they happened
-// there, even when they arrive closer together than they take to play.
+// `holdIncoming` says the first of them must wait (the board is still playing an earlier roll
+// or walk): each device then applies another device's roll, move and turn end in the order they
+// happened there, even when they arrive closer together than they take to play.
 class RelayMatchRoom final : public MatchRelay, public MatchRoom {
 public:
     explicit RelayMatchRoom(RelayClient& client);
@@ -42,7 +42,7 @@ public:
     void Detach();
     // Hands the held events on as far as `holdIncoming` allows; called once per frame.
     void Release();
-    std::function<bool()> holdIncoming;
+    std::function<bool(std::uint8_t code)> holdIncoming;
 
     // Events this device put into a room and events it received from one, so that a driver of
     // several devices can wait until nothing is under way.
