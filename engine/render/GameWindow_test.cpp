@@ -172,6 +172,39 @@ TEST_F(WindowTest, MouseClicksReachInteractableButtonsOnly) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(WindowTest, AWideWindowLetterboxesTheCanvasAndClicksStillLand) {
+    int clicks = 0;
+    GameObject& button = Box("Button", 100, 100, 200, 100, Color::white());
+    {
+        World::Scope scope(*world);
+        button.AddComponent<Button>().onClick.AddListener([&] { ++clicks; });
+    }
+    SDL_SetWindowSize(window->window().window(), 1280, 640); // canvas at half size, bars left and right
+    world->tick();
+    world->tick();
+    Letterbox box = window->window().letterbox();
+    ASSERT_FLOAT_EQ(box.scale, 0.5f);
+    ASSERT_FLOAT_EQ(box.offsetX, 460);
+    SDL_Event e{};
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.windowID = SDL_GetWindowID(window->window().window());
+    e.button.x = 460 + 75; // canvas (150, 150)
+    e.button.y = 75;
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        e.type = type;
+        SDL_PushEvent(&e);
+    }
+    world->tick();
+    EXPECT_EQ(clicks, 1);
+    e.button.x = 75; // on the bar: nothing there
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        e.type = type;
+        SDL_PushEvent(&e);
+    }
+    world->tick();
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(WindowTest, NonInteractableButtonsAreDimmed) {
     Box("Back", 0, 0, 720, 1280, Color::black());
     GameObject& button = Box("Button", 100, 100, 200, 100, Color::white());
