@@ -7,7 +7,7 @@ namespace dc {
 class GameObject;
 
 // Sits on the dice's rolling animation and hands its end to the dice.
-class DiceController2 : public Component {
+class DiceController2 final : public Component {
 public:
     static constexpr const char* kRollState = "RollDiceAnimation";
 

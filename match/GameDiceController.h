@@ -14,7 +14,7 @@ struct Sprite;
 
 // One seat's dice: the roll (tap, known value or computer seat), the shown face, and opening
 // and closing the dice for a roll. The scene binds the dice's Button to RollDice.
-class GameDiceController : public Component {
+class GameDiceController final : public Component {
 public:
     void Start() override;
 

@@ -20,7 +20,7 @@ struct Sprite;
 // The board controller of the match scene (element "GameSpecific"): evaluates each roll, moves a
 // lone candidate by itself, counts sixes, ends turns that cannot move, plays the computer seats
 // from the shared sequences and applies the in-match events of other devices.
-class LudoGameController : public Component, public IMiniGame {
+class LudoGameController final : public Component, public IMiniGame {
 public:
     static constexpr const char* kElementName = "GameSpecific";
 

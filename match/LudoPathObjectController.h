@@ -9,7 +9,7 @@ namespace dc {
 class LudoPawnController;
 
 // One square of the board: an invisible anchor that knows which pawns stand on it.
-class LudoPathObjectController : public Component {
+class LudoPathObjectController final : public Component {
 public:
     void Start() override; // hides the square's own picture
 

@@ -24,7 +24,7 @@ enum class PawnState { Yard, Walking, Standing, Home };
 //
 // Pawns and squares must be children of the same board element: a square's anchored position is
 // where a pawn standing on it is placed. The pawn's own Button (if any) is bound to MakeMove.
-class LudoPawnController : public Component {
+class LudoPawnController final : public Component {
 public:
     void Start() override;
 

@@ -14,7 +14,7 @@ class LudoPawnController;
 
 // Plays the local seat without a person: rolls as soon as the local dice is open, and taps one
 // of the highlighted pawns by its policy. For headless runs (the simulator, development entry).
-class PolicyPlayer : public Component {
+class PolicyPlayer final : public Component {
 public:
     enum class Policy {
         Best,   // the highest GetMoveScore, the first one among equals (as a computer seat chooses)

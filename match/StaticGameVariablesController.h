@@ -11,7 +11,7 @@ struct Sprite;
 
 // The avatar and emoji picture tables shared by the menu and the match scene. Its element is
 // named "StaticGameVariablesContainer" and survives scene loads.
-class StaticGameVariablesController : public Component {
+class StaticGameVariablesController final : public Component {
 public:
     static constexpr const char* kElementName = "StaticGameVariablesContainer";
 

@@ -3,7 +3,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
+#include <atomic>
+
 namespace dc {
+
+int NextComponentTypeNumber() {
+    static std::atomic<int> next{0};
+    return next++;
+}
 
 RectTransform& Component::transform() const {
     return gameObject_->transform();

@@ -20,6 +20,15 @@ struct InvokeState;
 // added during a frame), Update and LateUpdate every frame while active and
 // enabled, OnDisable, and OnDestroy at the end of the frame of Destroy.
 // An exception thrown by an entry point is logged and the frame goes on.
+// A process-wide number per component type: GetComponent recognises a final
+// class by it, without a dynamic_cast.
+int NextComponentTypeNumber();
+template <class T>
+int ComponentTypeNumber() {
+    static const int number = NextComponentTypeNumber();
+    return number;
+}
+
 class Component {
 public:
     Component() = default;
@@ -82,6 +91,7 @@ private:
     bool destroyed_ = false;
     bool noUpdate_ = false; // the base Update ran: not overridden
     bool noLateUpdate_ = false;
+    int typeNumber_ = -1;  // of the concrete type, set by AddComponent
     int updateIndex_ = -1; // positions in the world's update lists
     int lateUpdateIndex_ = -1;
     RoutineState* routines_ = nullptr;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,7 @@ public:
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        component->typeNumber_ = ComponentTypeNumber<T>();
         T& ref = *component;
         Attach(std::move(component));
         return ref;
@@ -69,7 +71,8 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (c->destroyed_) continue;
+            if (auto* t = As<T>(*c)) return t;
         }
         return nullptr;
     }
@@ -104,10 +107,22 @@ public:
 private:
     friend class World;
 
+    // `c` as a T, or nullptr. A final class has no subclasses, so its type
+    // number decides alone; other types may be bases or interfaces.
+    template <class T>
+    static T* As(Component& c) {
+        if constexpr (std::is_base_of_v<Component, T>) {
+            if (c.typeNumber_ == ComponentTypeNumber<T>()) return static_cast<T*>(&c);
+            if constexpr (std::is_final_v<T>) return nullptr;
+        }
+        return dynamic_cast<T*>(&c);
+    }
+
     template <class T>
     void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
         for (auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) found.push_back(t);
+            if (c->destroyed_) continue;
+            if (auto* t = As<T>(*c)) found.push_back(t);
         }
         for (auto& child : children_) {
             if (includeInactive || child->active_) child->CollectInChildren(found, includeInactive);

@@ -25,6 +25,39 @@ TEST_F(Hierarchy, SiblingOrder) {
     EXPECT_EQ(parent.transform().Find("b")->GetSiblingIndex(), 2);
 }
 
+struct Shape : Component {};
+struct Round final : Shape {};
+struct Square final : Shape {};
+struct Clickable {
+    virtual ~Clickable() = default;
+};
+struct Dice final : Component, Clickable {};
+
+TEST_F(Hierarchy, GetComponentFindsTheFirstOfAClassItsSubclassesOrAnInterface) {
+    auto& object = GameObject::Create("o");
+    auto& square = object.AddComponent<Square>();
+    auto& round = object.AddComponent<Round>();
+    auto& dice = object.AddComponent<Dice>();
+    EXPECT_EQ(object.GetComponent<Round>(), &round);
+    EXPECT_EQ(object.GetComponent<Shape>(), &square);
+    EXPECT_EQ(object.GetComponent<Clickable>(), static_cast<Clickable*>(&dice));
+    EXPECT_EQ(object.GetComponentsInChildren<Shape>().size(), 2u);
+}
+
+TEST_F(Hierarchy, ADestroyedComponentIsNoLongerFound) {
+    struct LooksForRound final : Component {
+        bool* found = nullptr;
+        void OnDestroy() override { *found = gameObject().GetComponent<Round>() != nullptr; }
+    };
+    auto& object = GameObject::Create("o");
+    object.AddComponent<Round>(); // destroyed before the component after it
+    bool found = true;
+    object.AddComponent<LooksForRound>().found = &found;
+    GameObject::Destroy(object);
+    world.tick();
+    EXPECT_FALSE(found);
+}
+
 TEST_F(Hierarchy, FindByNameAndPath) {
     auto& canvas = GameObject::Create("Canvas");
     auto& avatar = GameObject::Create("Avatar", &canvas);
