@@ -13,7 +13,7 @@ class Image;
 // The count-down shown on a seat whose turn it is: a radial fill from 1 (full time) to 0.
 // Only the timer marked myTimer (slot 0, the local player) ends the turn when it runs out, and
 // only online; offline the run-out marks a fault and the turn goes on.
-class UpdatePlayerTimer : public Component {
+class UpdatePlayerTimer final : public Component {
 public:
     void Start() override;
     void OnEnable() override;
