@@ -189,9 +189,11 @@ void World::RunAnimators(double scaledDelta) {
     std::size_t count = animators_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Animator* animator = animators_[i];
-        if (animator) Call(*animator, "Animator", [&] { animator->Advance(scaledDelta); });
+        if (animator && animator->isPlaying())
+            Call(*animator, "Animator", [&] { animator->Advance(scaledDelta); });
     }
-    std::erase(animators_, nullptr);
+    if (animatorUnregistered_) std::erase(animators_, nullptr);
+    animatorUnregistered_ = false;
 }
 
 void World::RunDestroys() {
@@ -215,7 +217,7 @@ double World::nextEventDelay() {
         next = std::min(next, (routines_.NextScaledDue() - scaledNow_) / scale);
         next = std::min(next, (invokes_.NextDue() - scaledNow_) / scale);
         for (Animator* animator : animators_) {
-            if (animator) next = std::min(next, animator->remaining() / scale);
+            if (animator && animator->isPlaying()) next = std::min(next, animator->remaining() / scale);
         }
     }
     next = std::min(next, routines_.NextRealtimeDue() - unscaledNow_);
@@ -380,6 +382,7 @@ void World::UnregisterAnimator(Animator& animator) {
     for (auto& entry : animators_) {
         if (entry == &animator) entry = nullptr;
     }
+    animatorUnregistered_ = true;
 }
 
 void World::DeliverApplicationPause(bool paused) {

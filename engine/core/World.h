@@ -206,7 +206,8 @@ private:
     UpdateList<&Component::lateUpdateIndex_> lateUpdaters_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> starting_;
-    std::vector<Animator*> animators_;
+    std::vector<Animator*> animators_; // in the order they woke; nullptr once gone
+    bool animatorUnregistered_ = false;
     std::vector<GameObject*> destroyQueue_;
 
     std::mutex postMutex_;
