@@ -84,8 +84,8 @@ bool PlayerPrefs::Save() {
         return true;
     }
     nlohmann::json json = nlohmann::json::object();
-    for (auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { json[key] = v; }, value);
+    for (const auto& entry : values_) {
+        std::visit([&](const auto& v) { json[entry.first] = v; }, entry.second);
     }
     std::string error;
     std::error_code ignored;
