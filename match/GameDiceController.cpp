@@ -55,7 +55,7 @@ void GameDiceController::RollDice() {
     const int seat = screen ? screen->GetCurrentPlayerIndex() : SeatIndex();
     GameManager::Instance().matchRelay->RaiseEvent(std::uint8_t(EnumGame::DiceRoll),
                                                    std::to_string(steps) + ";" + std::to_string(seat));
-    Debug::Log("Value: " + std::to_string(steps));
+    Debug::Log("Value: ", steps);
 }
 
 void GameDiceController::RollDiceStart(int value) {

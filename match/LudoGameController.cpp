@@ -205,7 +205,7 @@ Routine LudoGameController::BotReaction(int lostSeat) {
 }
 
 void LudoGameController::OnEvent(std::uint8_t code, const RelayContent& content, int senderId) {
-    Debug::Log("Received event Ludo: " + std::to_string(code));
+    Debug::Log("Received event Ludo: ", code);
     GameManager& game = GameManager::Instance();
     const EnumGame event = EnumGame(code);
     if (event != EnumGame::DiceRoll && event != EnumGame::PawnMove && event != EnumGame::PawnRemove &&

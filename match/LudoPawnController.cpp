@@ -71,7 +71,7 @@ bool LudoPawnController::CheckIfCanMove(int steps) {
     // 3. A square holding exactly a joint: only another seat's joint may land there.
     if (destination <= last) {
         const auto& standing = path[destination]->pawns;
-        Debug::Log("pawns count on destination: " + std::to_string(standing.size()));
+        Debug::Log("pawns count on destination: ", standing.size());
         if (standing.size() == 2 && standing[0]->inJoint()) {
             if (!inJoint() || standing[0]->playerIndex == playerIndex) return false;
             Debug::Log("im inside");
@@ -83,7 +83,7 @@ bool LudoPawnController::CheckIfCanMove(int steps) {
     // 4. No pawn lands on or passes over a joint, not even its own seat's.
     for (int square = currentPosition + 1; square <= std::min(destination, last); ++square) {
         const auto& standing = path[square]->pawns;
-        Debug::Log("check count: " + std::to_string(standing.size()));
+        Debug::Log("check count: ", standing.size());
         if (standing.size() >= 2) {
             Debug::Log("more than 1");
             if (standing[0]->inJoint()) {
@@ -248,7 +248,7 @@ void LudoPawnController::ProcessArrival() {
     LudoGameController& board = *ludoController;
     LudoPathObjectController& square = *path[currentPosition];
     Debug::Log("Main in joint");
-    Debug::Log("Pawns count: " + std::to_string(square.pawns.size()));
+    Debug::Log("Pawns count: ", square.pawns.size());
 
     // The pawns whose arrival this is: the pawn, and its partner when a joint dissolves here.
     LudoPawnController* arrived[2] = {this, nullptr};

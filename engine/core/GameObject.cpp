@@ -125,8 +125,9 @@ void GameObject::SetAsFirstSibling() {
 }
 
 int GameObject::GetSiblingIndex() const {
+    // From the back: objects brought to the front again and again (pawns) sit there.
     auto& list = siblings();
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    for (std::size_t i = list.size(); i-- > 0;) {
         if (list[i].get() == this) return static_cast<int>(i);
     }
     return -1;

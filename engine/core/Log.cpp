@@ -141,6 +141,10 @@ void LogWarning(std::string_view text) {
 void LogError(std::string_view text) {
     WriteToCurrent(LogLevel::Error, text);
 }
+bool Hears(LogLevel level) {
+    World* world = World::current();
+    return !world || world->log().Hears(level);
+}
 } // namespace Debug
 
 void ReportListenerError(const std::string& what) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace dc {
@@ -79,6 +80,26 @@ namespace Debug {
 void Log(std::string_view text);
 void LogWarning(std::string_view text);
 void LogError(std::string_view text);
+// Whether a line of this level reaches any output.
+bool Hears(LogLevel level);
+
+inline void AppendPart(std::string& line, std::string_view text) {
+    line += text;
+}
+template <class Number>
+requires std::is_arithmetic_v<Number>
+void AppendPart(std::string& line, Number number) {
+    line += std::to_string(number);
+}
+// Texts and numbers joined into one line, which is built only when someone
+// hears it: Debug::Log("Value: ", steps) in a loop costs nothing in a silent world.
+template <class... Parts>
+void Log(std::string_view first, const Parts&... rest) requires(sizeof...(Parts) > 0) {
+    if (!Hears(LogLevel::Info)) return;
+    std::string line(first);
+    (AppendPart(line, rest), ...);
+    Log(line);
+}
 } // namespace Debug
 
 } // namespace dc

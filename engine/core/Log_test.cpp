@@ -46,6 +46,12 @@ TEST_F(Logging, ASinkHearsItsLevelAndAboveAndASilentLogHearsNothing) {
     EXPECT_TRUE(world.log().Hears(LogLevel::Info));
 }
 
+TEST_F(Logging, PartsAreJoinedIntoOneLine) {
+    std::size_t count = 2;
+    Debug::Log("Value: ", 6, " on ", std::string("seat "), count);
+    EXPECT_TRUE(world.log().Contains("Value: 6 on seat 2"));
+}
+
 TEST_F(Logging, CaptureKeepsTheLastLines) {
     world.log().SetCapture(2);
     for (auto text : {"a", "b", "c"})
