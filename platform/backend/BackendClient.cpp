@@ -164,6 +164,10 @@ size_t BackendClient::pending() const {
     return state->http.pending() + state->ready.size();
 }
 
+void BackendClient::WaitForAnswers(int timeoutMs) {
+    if (state->ready.empty()) state->http.WaitForActivity(timeoutMs);
+}
+
 void BackendClient::LoginWithCustomID(const std::string& customId, bool createAccount,
                                       OnResult<LoginResult> onResult, OnError onError) {
     state->Login("LoginWithCustomID", {{"CustomId", customId}, {"CreateAccount", createAccount}},

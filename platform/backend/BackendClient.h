@@ -61,6 +61,8 @@ public:
     // Moves the transfers on and delivers the answers that are ready.
     void Pump();
     size_t pending() const;
+    // Blocks until an answer may be ready for the next Pump, at most `timeoutMs`.
+    void WaitForAnswers(int timeoutMs);
 
     void LoginWithCustomID(const std::string& customId, bool createAccount, OnResult<LoginResult> onResult,
                            OnError onError);

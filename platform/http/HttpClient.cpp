@@ -175,6 +175,11 @@ void HttpClient::Pump() {
     }
 }
 
+void HttpClient::WaitForActivity(int timeoutMs) {
+    if (transfers_.empty()) return;
+    curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, timeoutMs, nullptr);
+}
+
 namespace {
 
 struct StreamState {

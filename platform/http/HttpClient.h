@@ -67,6 +67,9 @@ public:
     // Drops the request; its callback is never called.
     void Cancel(RequestId id);
     void Pump();
+    // Blocks until a transfer's socket is ready or `timeoutMs` passed; for a caller that has
+    // nothing else to do until an answer arrives (a headless world on a virtual clock).
+    void WaitForActivity(int timeoutMs);
     size_t pending() const { return transfers_.size(); }
 
 private:

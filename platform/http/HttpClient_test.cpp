@@ -87,6 +87,18 @@ TEST_F(HttpClientTest, GetDeliversStatusBodyAndHeaders) {
     EXPECT_EQ(r.header("absent"), "");
 }
 
+TEST_F(HttpClientTest, WaitingForActivityBetweenPumpsGetsTheAnswer) {
+    HttpClient client;
+    client.WaitForActivity(1000); // nothing in flight: returns at once
+    std::string body;
+    client.Send(HttpRequest::Get(Url("/big")), [&](HttpResponse r) { body = r.body; });
+    for (int i = 0; i < 1000 && client.pending() > 0; ++i) {
+        client.WaitForActivity(100);
+        client.Pump();
+    }
+    EXPECT_EQ(body.size(), 100000u);
+}
+
 TEST_F(HttpClientTest, RedirectsAreFollowedOnTheWebOnly) {
     HttpResponse moved = Fetch(HttpRequest::Get(Url("/moved")));
     EXPECT_EQ(moved.status, 200);

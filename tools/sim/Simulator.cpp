@@ -155,6 +155,7 @@ MatchOutcome Simulator::PlayMatch() {
     MatchRecorder& recorder = MatchRecorder::Instance();
     const int previousMatch = recorder.matchNumber();
     const double start = world.scaledNow();
+    BackendClient& backend = BackendClient::Current();
     GameGUIController* screen = GameGUIController::Instance(); // created with the scene
     if (!screen) throw std::runtime_error("the match scene has no match screen");
     while (true) {
@@ -164,6 +165,9 @@ MatchOutcome Simulator::PlayMatch() {
             return MatchOutcome::Stalled;
         }
         if (world.scaledNow() - start > options_.matchTimeLimit) return MatchOutcome::Hung;
+        // Virtual time stands still while a back-end call is in flight; wait on its socket
+        // instead of spinning through frames until the answer is in.
+        if (backend.pending() > 0) backend.WaitForAnswers(5);
         world.advanceToNextEvent();
     }
 }
