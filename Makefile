@@ -29,7 +29,7 @@ bench: build
 
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DDC_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
+	@cmake --build build-fuzz -j $(JOBS) --target $$(cat build-fuzz/fuzzers.txt)
 	scripts/run-fuzzers build-fuzz
 
 fmt:

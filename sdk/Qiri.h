@@ -17,7 +17,7 @@
 #include <string>
 
 namespace dc {
-class Sprite;
+struct Sprite;
 }
 
 namespace dc::QiriSDK {
