@@ -96,7 +96,8 @@ TEST(MatchEvents, EventsOfTheSeatsOwnPlayerAreAppliedOthersDropped) {
     EXPECT_TRUE(table.world.log().Contains("Received event Ludo: 52"));
 
     // A room event is only logged here; the match screen handles it.
-    for (auto& [id, handler] : relay->handlers) handler(172, 1, 2);
+    for (auto& [id, handler] : relay->handlers)
+        handler(172, 1, 2);
     EXPECT_TRUE(table.world.log().Contains("Received event Ludo: 172"));
     EXPECT_EQ(table.screen->finishTurns, 0);
 }

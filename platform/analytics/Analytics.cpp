@@ -5,9 +5,8 @@
 #include "engine/core/Ticks.h"
 #include "engine/core/World.h"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 namespace dc {
 
@@ -16,7 +15,9 @@ Analytics::Analytics() {
     if (!folder.empty()) file_ = std::filesystem::path(folder) / "analytics.jsonl";
 }
 
-Analytics& Analytics::Instance() { return World::current()->singleton<Analytics>(); }
+Analytics& Analytics::Instance() {
+    return World::current()->singleton<Analytics>();
+}
 
 void Analytics::LogEvent(const std::string& name) {
     const std::string line = nlohmann::json{{"event", name}, {"ticks", NowTicks()}}.dump();
