@@ -60,8 +60,14 @@ double TweenBase::remaining() const {
     return std::max(0.0, delay_) + runRemaining();
 }
 
-Tween::Tween(float duration, std::function<void()> begin, std::function<void(float)> apply)
-    : duration_(std::max(0.0f, duration)), begin_(std::move(begin)), apply_(std::move(apply)) {}
+Tween::Tween(float duration, std::function<void()> begin, std::function<void(float)> apply, float from,
+             float to)
+    : duration_(std::max(0.0f, duration)), begin_(std::move(begin)), apply_(std::move(apply)), from_(from),
+      to_(to) {}
+
+void Tween::Apply(float progress) {
+    if (apply_) apply_(from_ + (to_ - from_) * progress);
+}
 
 void Tween::Begin() {
     if (begin_) begin_();
@@ -69,13 +75,13 @@ void Tween::Begin() {
 
 void Tween::ApplyAt(double elapsed) {
     if (duration_ <= 0) {
-        apply_(1);
+        Apply(1);
         return;
     }
     double loop = std::floor(elapsed / duration_);
     double t = (elapsed - loop * duration_) / duration_;
     if (loopType_ == LoopType::Yoyo && static_cast<long long>(loop) % 2 == 1) t = 1 - t;
-    apply_(Evaluate(ease_, static_cast<float>(t)));
+    Apply(Evaluate(ease_, static_cast<float>(t)));
 }
 
 double Tween::Run(double dt) {
@@ -96,7 +102,7 @@ double Tween::Run(double dt) {
 
 void Tween::JumpToEnd() {
     bool backwards = loopType_ == LoopType::Yoyo && loops_ > 0 && loops_ % 2 == 0;
-    apply_(backwards ? 0.0f : 1.0f);
+    Apply(backwards ? 0.0f : 1.0f);
     elapsed_ = duration_ * std::max(1, loops_);
 }
 

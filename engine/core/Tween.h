@@ -110,8 +110,9 @@ private:
 class Tween : public TweenFluent<Tween> {
 public:
     // `begin` captures start values when the tween starts (after its delay);
-    // `apply` receives the eased progress.
-    Tween(float duration, std::function<void()> begin, std::function<void(float)> apply);
+    // `apply` receives the eased progress mapped onto `from`..`to`.
+    Tween(float duration, std::function<void()> begin, std::function<void(float)> apply, float from = 0,
+          float to = 1);
 
     Tween& SetEase(Ease ease) {
         ease_ = ease;
@@ -131,6 +132,7 @@ private:
     void JumpToEnd() override;
     double runRemaining() const override;
     void ApplyAt(double elapsed);
+    void Apply(float progress);
 
     double duration_;
     double elapsed_ = 0;
@@ -139,6 +141,8 @@ private:
     LoopType loopType_ = LoopType::Restart;
     std::function<void()> begin_;
     std::function<void(float)> apply_;
+    float from_;
+    float to_;
 };
 
 // Tweens, intervals and callbacks run one after the other.

@@ -17,10 +17,7 @@ T& Tweens::Add(std::unique_ptr<T> tween) {
 }
 
 Tween& Tweens::Value(float from, float to, float seconds, std::function<void(float)> onUpdate) {
-    auto apply = [from, to, onUpdate = std::move(onUpdate)](float e) {
-        if (onUpdate) onUpdate(from + (to - from) * e);
-    };
-    return Add(std::make_unique<Tween>(seconds, nullptr, std::move(apply)));
+    return Add(std::make_unique<Tween>(seconds, nullptr, std::move(onUpdate), from, to));
 }
 
 namespace {
