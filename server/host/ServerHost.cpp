@@ -72,7 +72,7 @@ void ServerHost::StartServices() {
         services.push_back(backend);
     }
     if (runs("relay")) {
-        RelayServerOptions relayOptions;
+        RelayServerOptions relayOptions = settings.relay;
         relayOptions.transport.bindAddress = settings.host;
         relayOptions.transport.port = static_cast<uint16_t>(ConfiguredPort("relay"));
         relayOptions.tokenKey = relayKey;
@@ -91,7 +91,7 @@ void ServerHost::StartServices() {
         services.push_back(makerServer);
     }
     if (runs("chat")) {
-        ChatServerOptions chatOptions;
+        ChatServerOptions chatOptions = settings.chat;
         chatOptions.transport.bindAddress = settings.host;
         chatOptions.transport.port = static_cast<uint16_t>(ConfiguredPort("chat"));
         chatOptions.tokenKey = relayKey;

@@ -18,6 +18,19 @@ void Read(const toml::table& table, const char* key, T& target) {
     target = *value;
 }
 
+// The [relay] and [chat] keys that tune their ENet transport.
+void ReadTransport(const toml::table& section, EnetServiceOptions& transport) {
+    Read(section, "hosts", transport.hosts);
+    Read(section, "loops", transport.loops);
+    Read(section, "peer_timeout_ms", transport.peerTimeoutMs);
+    Read(section, "max_messages_per_second", transport.maxMessagesPerSecond);
+    Read(section, "message_burst", transport.messageBurst);
+    Read(section, "max_message_bytes", transport.maxMessageBytes);
+    if (transport.hosts < 1 || transport.loops < 0 || transport.maxMessagesPerSecond <= 0)
+        throw std::runtime_error(
+            "hosts must be at least 1, loops at least 0, max_messages_per_second above 0");
+}
+
 } // namespace
 
 std::set<std::string> ParseServiceList(const std::string& list) {
@@ -78,6 +91,12 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
             Read(*section, "user", smtp.user);
             Read(*section, "password", smtp.password);
         }
+        if (const toml::table* section = root["relay"].as_table()) {
+            ReadTransport(*section, options.relay.transport);
+            Read(*section, "max_rooms_per_minute", options.relay.maxRoomsPerMinute);
+        }
+        if (const toml::table* section = root["chat"].as_table())
+            ReadTransport(*section, options.chat.transport);
         if (const toml::table* section = root["backend"].as_table()) {
             BackendOptions& backend = options.backend;
             Read(*section, "title_id", backend.titleId);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "server/backend/BackendOptions.h"
+#include "server/chat/ChatServer.h"
+#include "server/relay/RelayServer.h"
 
 #include <filesystem>
 #include <map>
@@ -27,6 +29,10 @@ struct ServerHostOptions {
     // The maker's application key; empty: DC_MAKER_APP_KEY, else generated like the secrets.
     std::string makerAppKey;
     BackendOptions backend;
+    // Hosts, loops and per-peer limits of the relay and the chat; their address and port come
+    // from `host` and `ports`, their keys from the secrets.
+    RelayServerOptions relay;
+    ChatServerOptions chat;
 };
 
 // Reads a TOML configuration file into `options` (see docs/operations.md); keys it lacks keep

@@ -37,7 +37,9 @@ TEST(ServerHost, ConfigurationFileSetsOptionsAndNamesItsFaults) {
     TempDir dir;
     std::filesystem::path file = dir.path() / "server.toml";
     std::ofstream(file) << "data = \"/srv/dc\"\nonly = [\"backend\", \"relay\"]\n[ports]\nbackend = 8080\n"
-                           "[backend]\ntitle_id = \"AB12C\"\nlogins_per_address_per_minute = 0\n";
+                           "[backend]\ntitle_id = \"AB12C\"\nlogins_per_address_per_minute = 0\n"
+                           "[relay]\nhosts = 2\nloops = 1\nmax_rooms_per_minute = 5\n"
+                           "[chat]\nmax_messages_per_second = 20\n";
     ServerHostOptions options;
     LoadServerConfig(file, options);
     EXPECT_EQ(options.dataDir, "/srv/dc");
@@ -46,9 +48,15 @@ TEST(ServerHost, ConfigurationFileSetsOptionsAndNamesItsFaults) {
     EXPECT_EQ(options.backend.titleId, "AB12C");
     EXPECT_EQ(options.backend.loginsPerAddressPerMinute, 0);
     EXPECT_EQ(options.backend.threads, BackendOptions{}.threads);
+    EXPECT_EQ(options.relay.transport.hosts, 2);
+    EXPECT_EQ(options.relay.transport.loops, 1);
+    EXPECT_EQ(options.relay.maxRoomsPerMinute, 5);
+    EXPECT_EQ(options.chat.transport.maxMessagesPerSecond, 20);
+    EXPECT_EQ(options.chat.transport.maxMessageBytes, ChatTransportDefaults().maxMessageBytes);
 
-    for (const char* bad : {"[ports]\nbackend = 70000\n", "only = [\"web\"]\n",
-                            "[backend]\nthreads = \"many\"\n", "data = [\n"}) {
+    for (const char* bad :
+         {"[ports]\nbackend = 70000\n", "only = [\"web\"]\n", "[backend]\nthreads = \"many\"\n", "data = [\n",
+          "[relay]\nhosts = 0\n", "[chat]\npeer_timeout_ms = -1\n"}) {
         std::ofstream(file) << bad;
         ServerHostOptions ignored;
         EXPECT_THROW(LoadServerConfig(file, ignored), std::runtime_error) << bad;
