@@ -9,6 +9,7 @@
 #include "match/LudoPawnController.h"
 #include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
+#include "match/TestRoomRelay.h"
 #include "match/TestTable.h"
 
 #include <gtest/gtest.h>
@@ -17,52 +18,31 @@
 namespace dc {
 namespace {
 
-// The relay room as one device sees it: what it raised, and the room's nicknames.
-class RoomRelay : public MatchRelay {
-public:
-    void RaiseEvent(std::uint8_t code, const RelayContent& content) override {
-        raised.push_back({code, std::get<std::string>(content)});
-    }
-    int AddEventHandler(EventHandler handler) override {
-        handlers[++lastId] = std::move(handler);
-        return lastId;
-    }
-    void RemoveEventHandler(int id) override { handlers.erase(id); }
-    std::string NicknameOf(int senderId) const override {
-        auto found = nicknames.find(senderId);
-        return found == nicknames.end() ? "" : found->second;
-    }
-    // An event from the room's player `sender`.
-    void Deliver(EnumGame code, std::string content, int sender) {
-        for (auto& [id, handler] : handlers)
-            handler(std::uint8_t(code), content, sender);
-    }
-
-    std::vector<std::pair<int, std::string>> raised;
-    std::map<int, EventHandler> handlers;
-    std::map<int, std::string> nicknames{{1, "S0"}, {2, "S1"}};
-    int lastId = 0;
-};
+// Sender 1 is seat 0's player, sender 2 seat 1's.
+std::shared_ptr<TestRoomRelay> MakeRoom() {
+    return std::make_shared<TestRoomRelay>(std::map<int, std::string>{{1, "S0"}, {2, "S1"}});
+}
 
 TEST(MatchEvents, ALocalRollAndMoveRaiseDiceRollAndPawnMove) {
-    auto relay = std::make_shared<RoomRelay>();
+    auto relay = MakeRoom();
     TestTable table(MyGameMode::Master, {{}, {}}, "", relay);
     table.StartTurn(0);
     table.PlaceJoint(0, 0, 1, 10);
     table.Dice(0).RollDice();
     ASSERT_EQ(relay->raised.size(), 1u);
-    EXPECT_EQ(relay->raised[0].first, int(EnumGame::DiceRoll));
-    EXPECT_EQ(relay->raised[0].second, std::to_string(table.Dice(0).steps) + ";0");
+    EXPECT_EQ(relay->raised[0].first, std::uint8_t(EnumGame::DiceRoll));
+    EXPECT_EQ(relay->raised[0].second, RelayContent(std::to_string(table.Dice(0).steps) + ";0"));
 
     table.Board().steps = 4;
     table.Pawn(0, 1).MakeMove();
     ASSERT_EQ(relay->raised.size(), 2u);
     // The joint's value goes out as rolled; every receiver halves it.
-    EXPECT_EQ(relay->raised[1], (std::pair<int, std::string>{int(EnumGame::PawnMove), "1;0;4"}));
+    EXPECT_EQ(relay->raised[1],
+              (std::pair<std::uint8_t, RelayContent>{std::uint8_t(EnumGame::PawnMove), "1;0;4"}));
 }
 
 TEST(MatchEvents, EventsOfTheSeatsOwnPlayerAreAppliedOthersDropped) {
-    auto relay = std::make_shared<RoomRelay>();
+    auto relay = MakeRoom();
     TestTable table(MyGameMode::Master, {{}, {}}, "", relay);
     table.StartTurn(1);
     table.PlaceJointOnTrack(1, 2, 3, 30);
@@ -103,7 +83,7 @@ TEST(MatchEvents, EventsOfTheSeatsOwnPlayerAreAppliedOthersDropped) {
 }
 
 TEST(MatchEvents, AMoveArrivingWhileThePawnWalksTakesOverFromWhereItIs) {
-    auto relay = std::make_shared<RoomRelay>();
+    auto relay = MakeRoom();
     TestTable table(MyGameMode::Classic, {{}, {}}, "", relay);
     table.StartTurn(1);
     table.Place(1, 0, 50);

@@ -3,6 +3,7 @@
 
 #include "engine/core/Animator.h"
 #include "match/EnumPhoton.h"
+#include "match/TestRoomRelay.h"
 #include "matchscreen/MatchRoom.h"
 #include "matchscreen/MatchScreenFixture.h"
 
@@ -12,31 +13,10 @@
 namespace dc {
 namespace {
 
-// The relay room as this device sees it: the nicknames behind the sender numbers, and what the
-// device raised.
-class RoomRelay : public MatchRelay {
+// Sender 1 is the local player "L", senders 2 and 3 the players "R1" and "R2".
+class RoomRelay : public TestRoomRelay {
 public:
-    void RaiseEvent(std::uint8_t code, const RelayContent& content) override {
-        raised.push_back({code, content});
-    }
-    int AddEventHandler(EventHandler handler) override {
-        handlers[++lastId] = std::move(handler);
-        return lastId;
-    }
-    void RemoveEventHandler(int id) override { handlers.erase(id); }
-    std::string NicknameOf(int senderId) const override {
-        auto found = nicknames.find(senderId);
-        return found == nicknames.end() ? "" : found->second;
-    }
-    void Deliver(EnumPhoton code, RelayContent content, int sender) {
-        for (auto& [id, handler] : handlers)
-            handler(static_cast<std::uint8_t>(code), content, sender);
-    }
-
-    std::vector<std::pair<std::uint8_t, RelayContent>> raised;
-    std::map<int, EventHandler> handlers;
-    std::map<int, std::string> nicknames{{1, "L"}, {2, "R1"}, {3, "R2"}};
-    int lastId = 0;
+    RoomRelay() : TestRoomRelay({{1, "L"}, {2, "R1"}, {3, "R2"}}) {}
 };
 
 // Who is in the room, and what the screen asked of the room.
