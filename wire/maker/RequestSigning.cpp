@@ -9,6 +9,12 @@ namespace dc::maker {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+void AppendEscaped(std::string& out, unsigned char byte) {
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+}
 constexpr std::string_view kReserved = "@&;:<>=?\"'/\\!#%+$,{}|^[]`";
 
 std::string GeneralForm(double value, int digits) {
@@ -44,9 +50,7 @@ std::string UrlEscape(std::string_view text) {
         if (byte == ' ') {
             out += '+';
         } else if (byte < 0x20 || byte > 0x7E || kReserved.find(c) != std::string_view::npos) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
+            AppendEscaped(out, byte);
         } else {
             out += c;
         }
@@ -154,9 +158,7 @@ std::string QueryForWire(std::string_view formText) {
         auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte > 0x7E ||
             std::string_view("%#<>\"\\^`{|}").find(c) != std::string_view::npos) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
+            AppendEscaped(out, byte);
         } else {
             out += c;
         }
