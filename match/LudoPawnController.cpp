@@ -361,8 +361,11 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
 }
 
 void LudoPawnController::Highlight(bool active) {
-    const auto& onTurn = GameManager::Instance().currentPlayer;
-    const bool offered = active && onTurn && !onTurn->isBot;
+    bool offered = false;
+    if (active) {
+        const auto& onTurn = GameManager::Instance().currentPlayer;
+        offered = onTurn && !onTurn->isBot;
+    }
     if (button_) button_->interactable = offered;
     Show(highlight, offered);
 }
