@@ -5,7 +5,7 @@
 
 namespace dc {
 
-class Button : public Selectable {
+class Button final : public Selectable {
 public:
     Event<> onClick;
     void Press() override { onClick.Invoke(); }

@@ -7,7 +7,7 @@
 
 namespace dc {
 
-class Image : public Graphic {
+class Image final : public Graphic {
 public:
     enum class Type { Simple, Sliced, Tiled, Filled };
     enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };

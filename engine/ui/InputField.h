@@ -12,7 +12,7 @@ class Text;
 // A one-line text box. `textComponent` shows the text, `placeholder` shows
 // while it is empty. characterLimit counts characters (UTF-8 code points);
 // 0 is no limit.
-class InputField : public Selectable {
+class InputField final : public Selectable {
 public:
     Text* textComponent = nullptr;
     GameObject* placeholder = nullptr;

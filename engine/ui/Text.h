@@ -20,7 +20,7 @@ enum class TextAnchor {
 
 enum class FontStyle { Normal, Bold };
 
-class Text : public Graphic {
+class Text final : public Graphic {
 public:
     Text() { raycastTarget = false; } // labels do not catch clicks
     std::string text;

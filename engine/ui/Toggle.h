@@ -8,7 +8,7 @@ namespace dc {
 class GameObject;
 
 // On or off; `graphic` (the check mark) is shown while on.
-class Toggle : public Selectable {
+class Toggle final : public Selectable {
 public:
     GameObject* graphic = nullptr;
     Event<bool> onValueChanged;
