@@ -208,34 +208,14 @@ json WriteValue(const std::vector<T>& values) {
 
 } // namespace
 
-#define DC_QIRI_RECORD(T)                                                                                    \
+#define DC_QIRI_DEFINE_JSON(T)                                                                               \
     void from_json(const json& j, T& r) {                                                                    \
         ReadValue(j, r);                                                                                     \
     }                                                                                                        \
     void to_json(json& j, const T& r) {                                                                      \
         j = WriteValue(r);                                                                                   \
     }
-DC_QIRI_RECORD(ReqTime)
-DC_QIRI_RECORD(ReqRegister)
-DC_QIRI_RECORD(ReqLogin)
-DC_QIRI_RECORD(ReqQuery)
-DC_QIRI_RECORD(ReqSync)
-DC_QIRI_RECORD(ReqInvite)
-DC_QIRI_RECORD(ReqWithdraw)
-DC_QIRI_RECORD(ReqMutualPushCount)
-DC_QIRI_RECORD(ReqSourceChannel)
-DC_QIRI_RECORD(Product)
-DC_QIRI_RECORD(ReqProducts)
-DC_QIRI_RECORD(Countrie)
-DC_QIRI_RECORD(ReqCountries)
-DC_QIRI_RECORD(ReqUserInfo)
-DC_QIRI_RECORD(ID)
-DC_QIRI_RECORD(AdsIDs)
-DC_QIRI_RECORD(AdsInfo)
-DC_QIRI_RECORD(ReqAds)
-DC_QIRI_RECORD(MutualPushAdsInfo)
-DC_QIRI_RECORD(MutualPushPositionInfo)
-DC_QIRI_RECORD(ReqMutualPush)
-#undef DC_QIRI_RECORD
+DC_QIRI_RECORDS(DC_QIRI_DEFINE_JSON)
+#undef DC_QIRI_DEFINE_JSON
 
 } // namespace dc::QiriSDK

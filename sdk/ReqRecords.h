@@ -147,30 +147,34 @@ struct ReqMutualPush {
     std::vector<MutualPushPositionInfo> list;
 };
 
-#define DC_QIRI_RECORD(T)                                                                                    \
+// Every record read from or written as JSON; ReqRecords.cpp defines the pair for each.
+#define DC_QIRI_RECORDS(X)                                                                                   \
+    X(ReqTime)                                                                                               \
+    X(ReqRegister)                                                                                           \
+    X(ReqLogin)                                                                                              \
+    X(ReqQuery)                                                                                              \
+    X(ReqSync)                                                                                               \
+    X(ReqInvite)                                                                                             \
+    X(ReqWithdraw)                                                                                           \
+    X(ReqMutualPushCount)                                                                                    \
+    X(ReqSourceChannel)                                                                                      \
+    X(Product)                                                                                               \
+    X(ReqProducts)                                                                                           \
+    X(Countrie)                                                                                              \
+    X(ReqCountries)                                                                                          \
+    X(ReqUserInfo)                                                                                           \
+    X(ID)                                                                                                    \
+    X(AdsIDs)                                                                                                \
+    X(AdsInfo)                                                                                               \
+    X(ReqAds)                                                                                                \
+    X(MutualPushAdsInfo)                                                                                     \
+    X(MutualPushPositionInfo)                                                                                \
+    X(ReqMutualPush)
+
+#define DC_QIRI_DECLARE_JSON(T)                                                                              \
     void from_json(const nlohmann::json& j, T& r);                                                           \
     void to_json(nlohmann::json& j, const T& r);
-DC_QIRI_RECORD(ReqTime)
-DC_QIRI_RECORD(ReqRegister)
-DC_QIRI_RECORD(ReqLogin)
-DC_QIRI_RECORD(ReqQuery)
-DC_QIRI_RECORD(ReqSync)
-DC_QIRI_RECORD(ReqInvite)
-DC_QIRI_RECORD(ReqWithdraw)
-DC_QIRI_RECORD(ReqMutualPushCount)
-DC_QIRI_RECORD(ReqSourceChannel)
-DC_QIRI_RECORD(Product)
-DC_QIRI_RECORD(ReqProducts)
-DC_QIRI_RECORD(Countrie)
-DC_QIRI_RECORD(ReqCountries)
-DC_QIRI_RECORD(ReqUserInfo)
-DC_QIRI_RECORD(ID)
-DC_QIRI_RECORD(AdsIDs)
-DC_QIRI_RECORD(AdsInfo)
-DC_QIRI_RECORD(ReqAds)
-DC_QIRI_RECORD(MutualPushAdsInfo)
-DC_QIRI_RECORD(MutualPushPositionInfo)
-DC_QIRI_RECORD(ReqMutualPush)
-#undef DC_QIRI_RECORD
+DC_QIRI_RECORDS(DC_QIRI_DECLARE_JSON)
+#undef DC_QIRI_DECLARE_JSON
 
 } // namespace dc::QiriSDK
