@@ -4,10 +4,25 @@
 #include "app/window/WindowedEntry.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
+
+namespace {
+
+// Where a desktop program keeps its data: $XDG_DATA_HOME/dicecourt, else ~/.local/share/dicecourt;
+// the working folder only when neither is known.
+std::filesystem::path DefaultDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "dicecourt";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "dicecourt";
+    return std::filesystem::current_path() / "dicecourt-data";
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Dice Court: an online Ludo game"};
@@ -16,7 +31,7 @@ int main(int argc, char** argv) {
     int seats = 2;
     int stake = 500;
     std::string script;
-    std::string dataFolder = (std::filesystem::current_path() / "dicecourt-data").string();
+    std::string dataFolder = DefaultDataFolder().string();
     std::uint64_t seed = 1;
     app.add_flag("--headless", headless, "run without a window");
     const std::map<std::string, dc::MyGameMode> modes = {{"Classic", dc::MyGameMode::Classic},
