@@ -34,6 +34,20 @@ int ServerHost::port(const std::string& service) const {
     return found == boundPorts.end() ? 0 : found->second;
 }
 
+// The relay and the chat: ENet services on the host's address that accept the back-end's relay
+// tokens.
+template <class Server, class Options>
+void ServerHost::StartTokenService(const std::string& name, Options options) {
+    options.transport.bindAddress = settings.host;
+    options.transport.port = static_cast<uint16_t>(ConfiguredPort(name));
+    options.tokenKey = relayKey;
+    options.appId = settings.backend.relayAppId;
+    auto server = std::make_shared<Server>();
+    boundPorts[name] = server->Start(options);
+    if (boundPorts[name] == 0) throw std::runtime_error(name + ": cannot bind " + settings.host);
+    services.push_back(server);
+}
+
 int ServerHost::ConfiguredPort(const std::string& service) const {
     auto found = settings.ports.find(service);
     return found == settings.ports.end() ? 0 : found->second;
@@ -71,17 +85,7 @@ void ServerHost::StartServices() {
         boundPorts["backend"] = backend->Start(settings.host, ConfiguredPort("backend"));
         services.push_back(backend);
     }
-    if (runs("relay")) {
-        RelayServerOptions relayOptions = settings.relay;
-        relayOptions.transport.bindAddress = settings.host;
-        relayOptions.transport.port = static_cast<uint16_t>(ConfiguredPort("relay"));
-        relayOptions.tokenKey = relayKey;
-        relayOptions.appId = settings.backend.relayAppId;
-        auto relay = std::make_shared<RelayServer>();
-        boundPorts["relay"] = relay->Start(relayOptions);
-        if (boundPorts["relay"] == 0) throw std::runtime_error("relay: cannot bind " + settings.host);
-        services.push_back(relay);
-    }
+    if (runs("relay")) StartTokenService<RelayServer>("relay", settings.relay);
     if (runs("maker")) {
         maker::MakerServerOptions makerOptions;
         makerOptions.settings.apps = {{makerKey, makerSecret}};
@@ -90,17 +94,7 @@ void ServerHost::StartServices() {
         boundPorts["maker"] = makerServer->Start(settings.host, ConfiguredPort("maker"));
         services.push_back(makerServer);
     }
-    if (runs("chat")) {
-        ChatServerOptions chatOptions = settings.chat;
-        chatOptions.transport.bindAddress = settings.host;
-        chatOptions.transport.port = static_cast<uint16_t>(ConfiguredPort("chat"));
-        chatOptions.tokenKey = relayKey;
-        chatOptions.appId = settings.backend.relayAppId; // the chat accepts the relay's tokens
-        auto chat = std::make_shared<ChatServer>();
-        boundPorts["chat"] = chat->Start(chatOptions);
-        if (boundPorts["chat"] == 0) throw std::runtime_error("chat: cannot bind " + settings.host);
-        services.push_back(chat);
-    }
+    if (runs("chat")) StartTokenService<ChatServer>("chat", settings.chat);
 }
 
 void ServerHost::Stop() {
