@@ -97,10 +97,12 @@ void ChatServer::Handle(Session& s, const SetStatus& m) {
 void ChatServer::Announce(const std::string& userId, const PresenceStatus& status) {
     auto watchers = watchers_.find(userId);
     if (watchers == watchers_.end()) return;
-    auto bytes = std::make_shared<const Bytes>(
-        Encode(StatusUpdate{userId, status.status, status.hasMessage, status.message}));
+    std::vector<PeerRef> receivers;
+    receivers.reserve(watchers->second.size());
     for (uint64_t key : watchers->second)
-        service_.Send(sessions_.at(key).peer, bytes);
+        receivers.push_back(sessions_.at(key).peer);
+    service_.Send(receivers, std::make_shared<const Bytes>(Encode(
+                                 StatusUpdate{userId, status.status, status.hasMessage, status.message})));
 }
 
 void ChatServer::Handle(Session& s, const AddFriends& m) {

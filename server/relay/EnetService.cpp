@@ -187,8 +187,26 @@ void EnetService::Send(PeerRef peer, SharedBytes bytes) {
 }
 
 void EnetService::Send(std::span<const PeerRef> peers, const SharedBytes& bytes) {
-    for (const PeerRef& peer : peers)
-        Send(peer, bytes);
+    if (bytes == nullptr || bytes->empty()) return;
+    // The peers this thread serves share one ENet packet (ENet counts its references), which
+    // spares a copy and two allocations per receiver of a room event.
+    ENetPacket* packet = nullptr;
+    for (const PeerRef& peer : peers) {
+        if (peer.host >= hosts_.size()) continue;
+        Host& host = *hosts_[peer.host];
+        if (tService != this || tLoop != int(host.loop)) {
+            loops_[host.loop]->Post({peer, bytes, 0, false});
+            continue;
+        }
+        ENetPeer* enetPeer = LivePeer(host, peer);
+        if (enetPeer == nullptr) continue;
+        if (packet == nullptr) {
+            packet = enet_packet_create(bytes->data(), bytes->size(), ENET_PACKET_FLAG_RELIABLE);
+            if (packet == nullptr) return;
+        }
+        enet_peer_send(enetPeer, wire::kChannel, packet);
+    }
+    if (packet != nullptr && packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 void EnetService::Disconnect(PeerRef peer, uint8_t reason, const std::string& message) {
@@ -202,13 +220,18 @@ void EnetService::Disconnect(PeerRef peer, uint8_t reason, const std::string& me
     loops_[host.loop]->Post({peer, bytes, reason, true});
 }
 
+ENetPeer* EnetService::LivePeer(Host& host, PeerRef peer) {
+    const Host::Slot& slot = host.slots[peer.slot];
+    if (!slot.connected || slot.closing || slot.generation != peer.generation) return nullptr;
+    return &host.enet->peers[peer.slot];
+}
+
 void EnetService::Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason) {
-    Host::Slot& slot = host.slots[peer.slot];
-    if (!slot.connected || slot.closing || slot.generation != peer.generation) return;
-    ENetPeer* enetPeer = &host.enet->peers[peer.slot];
+    ENetPeer* enetPeer = LivePeer(host, peer);
+    if (enetPeer == nullptr) return;
     if (bytes != nullptr) wire::SendBytes(enetPeer, *bytes);
     if (disconnectReason != 0) {
-        slot.closing = true;
+        host.slots[peer.slot].closing = true;
         enet_peer_disconnect_later(enetPeer, disconnectReason);
     }
 }

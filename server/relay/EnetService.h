@@ -87,6 +87,8 @@ private:
     struct Loop;
     void Run(Loop& loop);
     void Dispatch(Host& host, ENetEvent& event);
+    // The ENet peer of a connection still open, or nullptr. On the host's loop only.
+    static ENetPeer* LivePeer(Host& host, PeerRef peer);
     void Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason);
     void HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes);
 

@@ -61,9 +61,11 @@ void RelayServer::SendTo(PeerRef peer, const M& message) {
 
 template <class M>
 void RelayServer::SendToRoom(const Room& room, const M& message, int32_t exceptActor) {
-    auto bytes = std::make_shared<const Bytes>(Encode(message));
+    std::vector<PeerRef> receivers;
+    receivers.reserve(room.members.size());
     for (const Member& member : room.members)
-        if (member.actorNumber != exceptActor) service_.Send(member.peer, bytes);
+        if (member.actorNumber != exceptActor) receivers.push_back(member.peer);
+    service_.Send(receivers, std::make_shared<const Bytes>(Encode(message)));
 }
 
 void RelayServer::Fail(const Session& s, uint8_t operation, int32_t code, std::string message) {

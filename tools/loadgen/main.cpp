@@ -2,6 +2,7 @@
 #include "tools/loadgen/backend_mode.h"
 #include "tools/loadgen/match_mode.h"
 #include "tools/loadgen/relay_mode.h"
+#include "tools/loadgen/udp_mode.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     dc::loadgen::AddBackendMode(app, exitCode);
     dc::loadgen::AddRelayMode(app, exitCode);
     dc::loadgen::AddMatchMode(app, exitCode);
+    dc::loadgen::AddUdpMode(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }
