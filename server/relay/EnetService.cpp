@@ -3,11 +3,13 @@
 #include "wire/EnetTransport.h"
 #include "wire/SessionMessages.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <enet/enet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,6 +57,14 @@ int OpenSharedSocket(const std::string& address, uint16_t port, uint16_t& boundP
     getsockname(fd, (sockaddr*)&sin, &length);
     boundPort = ntohs(sin.sin_port);
     return fd;
+}
+
+// On a server held to one core, three loops cost it about 15% more CPU than one and raised
+// its p99 sixfold, from the thread switches and the packets posted between loops.
+int UsableCpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
 }
 
 } // namespace
@@ -147,7 +157,7 @@ uint16_t EnetService::Start(const EnetServiceOptions& options, EnetHandler& hand
         host->slots.resize(options.peersPerHost);
         hosts_.push_back(std::move(host));
     }
-    int loops = options.loops > 0 ? std::min(options.loops, options.hosts) : options.hosts;
+    int loops = std::min(options.loops > 0 ? options.loops : UsableCpus(), options.hosts);
     for (int i = 0; i < loops; ++i) {
         auto loop = std::make_unique<Loop>();
         loop->index = size_t(i);

@@ -52,8 +52,9 @@ struct EnetServiceOptions {
     // Each host's loop rests this long after a pass, so that under load one pass over its peers
     // serves many packets; it bounds the added latency.
     int minCycleUs = 500;
-    // Event-loop threads; 0: one per host. Fewer loops than hosts suit a server held to fewer
-    // cores than hosts: the hosts of one loop hand packets to each other directly.
+    // Event-loop threads; 0: one per host, at most one per CPU the process may run on. Fewer
+    // loops than hosts suit a server held to fewer cores than hosts: the hosts of one loop hand
+    // packets to each other directly, with no thread switch.
     int loops = 0;
 };
 
