@@ -111,14 +111,7 @@ bool RelayClient::LeaveRoom() {
 }
 
 bool RelayClient::SetCustomProperties(const RelayProperties& properties) {
-    if (state_ != RelayClientState::Joined || !SendMessage(SetRoomProperties{properties})) return false;
-    for (const auto& [key, value] : properties) {
-        if (value.isNone())
-            room_->customProperties.erase(key);
-        else
-            room_->customProperties[key] = value;
-    }
-    return true;
+    return state_ == RelayClientState::Joined && SendMessage(SetRoomProperties{properties});
 }
 
 bool RelayClient::SetRoomOpenAndVisible(bool isOpen, bool isVisible) {

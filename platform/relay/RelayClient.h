@@ -45,7 +45,9 @@ public:
     bool JoinRoom(const std::string& name);
     bool JoinRandomRoom(const RelayProperties& expectedProperties, int expectedMaxPlayers = 0);
     bool LeaveRoom();
-    // Sent to the relay and applied here at once; every player gets OnRoomPropertiesUpdate.
+    // Applied when the relay accepts them: every player, this one too, then gets
+    // OnRoomPropertiesUpdate. A refusal (too many, too large) leaves the room as it was and comes
+    // back as OnOperationRefused.
     bool SetCustomProperties(const RelayProperties& properties);
     bool SetRoomOpenAndVisible(bool isOpen, bool isVisible);
     // Reliable, to the other players of the room, not cached. Codes 0-199.

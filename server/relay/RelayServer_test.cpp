@@ -176,7 +176,10 @@ TEST_F(RelayFixture, PropertiesAndEventsReachTheOtherPlayers) {
         ASSERT_TRUE(a.client.SetCustomProperties({{"k" + std::to_string(i), std::string(4000, 'x')}}));
     EXPECT_TRUE(PumpUntil(
         [&] { return a.seen.Saw("refused-failed:6:a room's properties take at most 16384 bytes"); }));
-    EXPECT_EQ(a.client.CurrentRoom()->maxPlayers, 255); // "no limit"
+    ASSERT_TRUE(PumpUntil([&] { return b.client.CurrentRoom()->customProperties.size() == 5; }));
+    EXPECT_EQ(a.client.CurrentRoom()->customProperties, b.client.CurrentRoom()->customProperties);
+    EXPECT_EQ(a.client.CurrentRoom()->customProperties.count("k4"), 0u); // refused: not applied
+    EXPECT_EQ(a.client.CurrentRoom()->maxPlayers, 255);                  // "no limit"
 }
 
 TEST_F(RelayFixture, TenThousandEventsFromOneSenderArriveInOrder) {
