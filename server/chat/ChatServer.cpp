@@ -1,6 +1,6 @@
 #include "server/chat/ChatServer.h"
 
-#include "server/relay/Authentication.h"
+#include "server/common/Authentication.h"
 
 namespace dc::server {
 

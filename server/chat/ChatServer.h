@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/chat/PresenceDirectory.h"
-#include "server/relay/EnetService.h"
+#include "server/common/EnetService.h"
 #include "wire/ChatMessages.h"
 
 #include <memory>

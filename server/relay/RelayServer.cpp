@@ -1,6 +1,6 @@
 #include "server/relay/RelayServer.h"
 
-#include "server/relay/Authentication.h"
+#include "server/common/Authentication.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/relay/EnetService.h"
+#include "server/common/EnetService.h"
 #include "server/relay/LobbyDirectory.h"
 #include "wire/RelayMessages.h"
 

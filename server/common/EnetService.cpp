@@ -1,4 +1,4 @@
-#include "server/relay/EnetService.h"
+#include "server/common/EnetService.h"
 
 #include "wire/EnetTransport.h"
 #include "wire/SessionMessages.h"

@@ -1,4 +1,4 @@
-#include "server/relay/Authentication.h"
+#include "server/common/Authentication.h"
 
 #include "server/common/RelayToken.h"
 
