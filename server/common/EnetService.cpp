@@ -186,14 +186,12 @@ void EnetService::Stop() {
     connected_ = 0;
 }
 
-void EnetService::Send(PeerRef peer, SharedBytes bytes) {
-    if (peer.host >= hosts_.size() || bytes == nullptr || bytes->empty()) return;
-    Host& host = *hosts_[peer.host];
-    if (tService == this && tLoop == int(host.loop)) {
-        Deliver(host, peer, bytes, 0);
-        return;
-    }
-    loops_[host.loop]->Post({peer, std::move(bytes), 0, false});
+bool EnetService::OnLoopOf(const Host& host) const {
+    return tService == this && tLoop == int(host.loop);
+}
+
+void EnetService::Send(PeerRef peer, const SharedBytes& bytes) {
+    Send(std::span<const PeerRef>(&peer, 1), bytes);
 }
 
 void EnetService::Send(std::span<const PeerRef> peers, const SharedBytes& bytes) {
@@ -204,7 +202,7 @@ void EnetService::Send(std::span<const PeerRef> peers, const SharedBytes& bytes)
     for (const PeerRef& peer : peers) {
         if (peer.host >= hosts_.size()) continue;
         Host& host = *hosts_[peer.host];
-        if (tService != this || tLoop != int(host.loop)) {
+        if (!OnLoopOf(host)) {
             loops_[host.loop]->Post({peer, bytes, 0, false});
             continue;
         }
@@ -223,7 +221,7 @@ void EnetService::Disconnect(PeerRef peer, uint8_t reason, const std::string& me
     if (peer.host >= hosts_.size()) return;
     auto bytes = std::make_shared<const wire::Bytes>(wire::Encode(wire::Disconnecting{reason, message}));
     Host& host = *hosts_[peer.host];
-    if (tService == this && tLoop == int(host.loop)) {
+    if (OnLoopOf(host)) {
         Deliver(host, peer, bytes, reason);
         return;
     }

@@ -75,7 +75,7 @@ public:
     void Stop();
 
     // From any thread. Queued in order per peer; a stale PeerRef is ignored.
-    void Send(PeerRef peer, SharedBytes bytes);
+    void Send(PeerRef peer, const SharedBytes& bytes);
     void Send(std::span<const PeerRef> peers, const SharedBytes& bytes);
     // Sends Disconnecting{reason, message}, then ends the connection once it is delivered.
     void Disconnect(PeerRef peer, uint8_t reason, const std::string& message);
@@ -88,6 +88,8 @@ private:
     struct Loop;
     void Run(Loop& loop);
     void Dispatch(Host& host, ENetEvent& event);
+    // Whether the calling thread is the event loop that serves this host.
+    bool OnLoopOf(const Host& host) const;
     // The ENet peer of a connection still open, or nullptr. On the host's loop only.
     static ENetPeer* LivePeer(Host& host, PeerRef peer);
     void Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason);
