@@ -16,6 +16,7 @@
 #include "matchscreen/GameFinishWindowController.h"
 #include "matchscreen/GameGUIController.h"
 #include "matchscreen/OfflineMatch.h"
+#include "online/MatchmakingManager.h"
 #include "online/RelayConnection.h"
 #include "online/RelayMatchRoom.h"
 #include "server/common/RelayToken.h"
@@ -233,7 +234,7 @@ bool LockstepMatch::Start() {
         FillOpponentSlots(d);
 
     World::Scope scope(*creator.world);
-    GameManager::Instance().playfabManager->LoadGameScene();
+    MatchmakingManager::Instance().LoadGameScene();
     creator.connection->room->RaiseEmptyEvent(static_cast<std::uint8_t>(EnumPhoton::StartGame));
     return true;
 }
