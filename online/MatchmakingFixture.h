@@ -14,9 +14,8 @@
 #include "online/ControlAvatars.h"
 #include "online/MatchmakingManager.h"
 #include "online/RelayConnection.h"
+#include "online/ServicesOnLoopback.h"
 #include "platform/backend/BackendClient.h"
-#include "server/common/TestStorage.h"
-#include "server/host/ServerHost.h"
 
 #include <chrono>
 #include <functional>
@@ -55,22 +54,8 @@ struct MatchmakingDevice {
     }
 };
 
-class MatchmakingFixture : public ::testing::Test {
+class MatchmakingFixture : public ServicesOnLoopback {
 protected:
-    static void SetUpTestSuite() {
-        storage = std::make_unique<server::TestStorage>("sqlite");
-        server::ServerHostOptions options;
-        options.dataDir = storage->dir.path();
-        options.only = {"backend", "relay"};
-        options.relay.transport.maxMessagesPerSecond = 1e6;
-        host = std::make_unique<server::ServerHost>(options);
-        host->Start();
-    }
-    static void TearDownTestSuite() {
-        host.reset();
-        storage.reset();
-    }
-
     void TearDown() override {
         for (auto& device : devices) {
             World::Scope scope(*device->world);
@@ -180,8 +165,6 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    static inline std::unique_ptr<server::TestStorage> storage;
-    static inline std::unique_ptr<server::ServerHost> host;
     std::vector<std::unique_ptr<MatchmakingDevice>> devices;
 };
 

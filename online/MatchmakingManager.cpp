@@ -165,17 +165,21 @@ Routine MatchmakingManager::SendFromLobby(std::function<bool()> request) {
     }
 }
 
-void MatchmakingManager::OnJoinRandomFailed(int, const std::string&) {
+RelayRoomOptions MatchmakingManager::RandomRoomOptions() {
     GameManager& game = GameManager::Instance();
     RelayRoomOptions options;
     options.maxPlayers = game.requiredPlayers;
     options.customRoomPropertiesForLobby = {RoomProperty::MatchKey, RoomProperty::Listed};
-    const std::string key = MatchKey();
-    options.customRoomProperties[RoomProperty::MatchKey] = key;
+    options.customRoomProperties[RoomProperty::MatchKey] = MatchKey();
     options.customRoomProperties[RoomProperty::BotMoves] =
         dc::generateBotMoves(world().random(), game.playerTime);
     options.customRoomProperties[RoomProperty::FirstPlayer] = world().random().Range(0, game.requiredPlayers);
-    Debug::Log("Create Room: " + key);
+    return options;
+}
+
+void MatchmakingManager::OnJoinRandomFailed(int, const std::string&) {
+    RelayRoomOptions options = RandomRoomOptions();
+    Debug::Log("Create Room: " + MatchKey());
     TryToCreateGameAfterFailedToJoinRandom(std::move(options));
 }
 
@@ -385,11 +389,9 @@ void MatchmakingManager::RequestOpponentData(int slot, const std::string& id) {
             }
             const auto avatar = data.find("AvatarIndex");
             const bool social = avatar != data.end() && avatar->second.Value == "fb";
-            int index = 0;
-            if (avatar != data.end() && !social) {
-                const std::string& text = avatar->second.Value;
-                std::from_chars(text.data(), text.data() + text.size(), index);
-            }
+            const int index = avatar != data.end() && !social
+                                  ? MyPlayerData::ParseInt(avatar->second.Value).value_or(-1)
+                                  : 0;
             getOpponentData(data, slot, social, index, id);
         },
         [](const BackendError& error) { Debug::Log("Data updated error " + error.errorMessage); });

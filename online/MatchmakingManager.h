@@ -46,6 +46,9 @@ public:
     // Act once the client is on the master server and in the lobby (polled every 0.05 s).
     void TryToJoinRandomRoom(RelayProperties expectedProperties);
     void TryToCreateGameAfterFailedToJoinRandom(RelayRoomOptions options);
+    // The options of a new random room: the match key, fresh "bt" sequences and a random first
+    // seat "fp" (drawn from this device's random source).
+    RelayRoomOptions RandomRoomOptions();
     // A private room with a fresh eight-digit code and the stake as "pc". The relay lists it
     // to nobody: it is found only by its code (FindRoomByCode).
     void CreatePrivateRoom();

@@ -59,9 +59,9 @@ protected:
             World::Scope scope(*device->world);
             RelaySettings settings;
             settings.port = static_cast<uint16_t>(port);
-            settings.appId = Relay().appId;
-            const std::string token = server::IssueRelayToken(Relay().tokenKey, Relay().appId, device->id,
-                                                              std::time(nullptr) + 600);
+            settings.appId = kAppId;
+            const std::string token =
+                server::IssueRelayToken(kTokenKey, kAppId, device->id, std::time(nullptr) + 600);
             ASSERT_TRUE(device->connection->Connect(settings, device->id, token));
         }
         ASSERT_TRUE(PumpUntil([&] {
