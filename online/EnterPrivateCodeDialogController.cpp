@@ -56,6 +56,8 @@ void EnterPrivateCodeDialogController::JoinByRoomID() {
         if (auto* setup =
                 GameConfiguration ? GameConfiguration->GetComponent<GameConfigrationController>() : nullptr)
             setup->startGame();
+        // Started: the dialog goes with the set-up screen.
+        if (GameConfiguration && !GameConfiguration->activeSelf()) gameObject().SetActive(false);
     });
 }
 

@@ -45,6 +45,8 @@ void GameConfigrationController::OnEnable() {
     }
     currentBidIndex = 0;
     UpdateBid(true);
+    for (size_t i = 1; i < Toggles.size(); ++i)
+        if (Toggles[i]) Toggles[i]->SetIsOnWithoutNotify(false);
     if (Toggles[0]) Toggles[0]->SetIsOn(true);
     game.mode = MyGameMode::Classic;
     if (TitleText) TitleText->text = TitleOf(game.type);
