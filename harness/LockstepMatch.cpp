@@ -11,6 +11,7 @@
 #include "online/MatchmakingManager.h"
 #include "online/RelayConnection.h"
 #include "online/RelayMatchRoom.h"
+#include "platform/backend/BackendClient.h"
 
 #include <algorithm>
 #include <chrono>
@@ -120,13 +121,18 @@ void LockstepMatch::SetUpDevice(int d) {
     };
 }
 
-bool LockstepMatch::Pump(const std::string& what, const std::function<bool()>& done) {
+bool LockstepMatch::Pump(const std::string& what, const std::function<bool()>& done, bool advanceClocks) {
     const auto start = SteadyClock::now();
     while (!done()) {
         if (MillisecondsSince(start) > options_.networkTimeout * 1000) return Fail("timed out: " + what);
         for (Device& device : parts_->devices) {
             World::Scope scope(*device.world);
-            device.world->tick();
+            if (advanceClocks) {
+                device.world->tick();
+            } else {
+                device.connection->client.Service();
+                BackendClient::Current().Pump();
+            }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -183,14 +189,21 @@ bool LockstepMatch::MeetInOneRoom() {
         MatchmakingManager::Instance().roomname = roomName;
         MatchmakingManager::Instance().join();
     }
+    // Without the clocks: every device has every other player's data before the bot wait or
+    // the start delay can run out, as it has when people take seconds to join.
     const int humans = options_.humans;
-    return Pump("joining the room", [this, humans] {
-        for (const Device& device : parts_->devices) {
-            const RelayRoom* room = device.connection->client.CurrentRoom();
-            if (!room || room->playerCount() != humans) return false;
-        }
-        return true;
-    });
+    return Pump(
+        "joining the room",
+        [this, humans] {
+            for (const Device& device : parts_->devices) {
+                const RelayRoom* room = device.connection->client.CurrentRoom();
+                if (!room || room->playerCount() != humans ||
+                    device.world->singleton<GameManager>().currentPlayersCount != humans)
+                    return false;
+            }
+            return true;
+        },
+        false);
 }
 
 void LockstepMatch::Round() {

@@ -83,7 +83,7 @@ private:
     struct Device;
     struct Parts;
     bool Fail(std::string message);
-    bool Pump(const std::string& what, const std::function<bool()>& done);
+    bool Pump(const std::string& what, const std::function<bool()>& done, bool advanceClocks = true);
     void Round();
     bool Drain();
     bool AllFinished();
