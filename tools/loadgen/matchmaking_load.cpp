@@ -79,9 +79,12 @@ struct Shared {
         const std::vector<std::string>& first = match.records.front();
         for (const auto& other : match.records) {
             const size_t common = std::min(first.size(), other.size());
-            if (!std::equal(first.begin(), first.begin() + common, other.begin())) {
+            const auto differ = std::mismatch(first.begin(), first.begin() + common, other.begin());
+            if (differ.first != first.begin() + common) {
                 ++result.desynced;
-                if (result.firstError.empty()) result.firstError = "records differ in room " + room;
+                if (result.firstError.empty())
+                    result.firstError = "records differ in room " + room + ": " + differ.first->substr(0, 300) +
+                                        " / " + differ.second->substr(0, 300);
                 break;
             }
         }
