@@ -495,8 +495,11 @@ void EnsureDialogGui(SceneArt& art) {
 
 void EnsureRandomName() {
     if (RandomName::Instance()) return;
+    // The name resource is set before the component wakes and reads it.
     GameObject& holder = GameObject::Create("RandomName");
+    holder.SetActive(false);
     holder.AddComponent<RandomName>().nameListFile = std::string(ComputerNamesText());
+    holder.SetActive(true);
 }
 
 } // namespace

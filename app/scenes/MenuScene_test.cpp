@@ -89,10 +89,9 @@ TEST_F(MenuSceneTest, AnOfflineFourSeatTableIsPlayedAndTheMenuShowsTheNewCoinsAn
     ASSERT_TRUE(Until([&] { return world().scenes().activeSceneName() == "GameScene"; }));
     // The computer seats are named from the menu's name list.
     const std::vector<std::string>& names = RandomName::Instance()->nameList;
-    for (const auto& seat : GameManager::Instance().playerObjects) {
-        if (seat->id.find("_BOT") == std::string::npos) continue;
-        EXPECT_NE(std::find(names.begin(), names.end(), seat->name), names.end()) << seat->name;
-    }
+    ASSERT_GE(names.size(), 200u);
+    for (const std::string& name : GameManager::Instance().opponentsNames)
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 
     // The match itself needs no network: it runs from event to event on the virtual clock.
     const auto finished = [] {
