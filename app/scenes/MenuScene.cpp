@@ -147,6 +147,7 @@ void BuildTopBar(GameObject& canvas, SceneArt& art, InitMenuScript& menu, Window
     });
     menu.playerName = &Label("PlayerName", bar, {-130, 20}, {200, 44}, "", 28);
     menu.playerName->fontStyle = FontStyle::Bold;
+    menu.playerName->color = Color::white();
     menu.playerName->alignment = TextAnchor::MiddleLeft;
     menu.coinsText = &Counter("Coins", bar, art, {100, 20}, "coin");
 
