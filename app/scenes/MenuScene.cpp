@@ -58,17 +58,27 @@ struct Table {
 constexpr Table kTables[] = {{2, 500}, {4, 500}, {2, 2000}, {4, 2000}, {2, 10000}, {4, 10000}};
 constexpr Table kTheMill = {4, 50000}; // the high table, online only
 
-// Makes a sparkle's animation visible: it swells and fades once per turn of "Menu_Effect".
+// Makes a sparkle's animation visible: it swells and fades once per turn of "Menu_Effect". The
+// sparkles are slow (a turn takes seconds), so every sparkle changes its look at the same few
+// moments a second: the window then draws a few frames a second for them instead of every one.
 class Twinkle : public Component {
 public:
+    static constexpr double kChangesPerSecond = 4;
+
     Animator* animator = nullptr;
     Image* image = nullptr;
     void Update() override {
         if (!animator || !image || !animator->isPlaying()) return;
+        const double moment = std::floor(world().scaledNow() * kChangesPerSecond);
+        if (moment == shownMoment_) return;
+        shownMoment_ = moment;
         const float wave = std::sin(animator->normalizedTime() * std::numbers::pi_v<float>);
         transform().localScale = {0.4f + 0.6f * wave, 0.4f + 0.6f * wave, 1};
         image->color.a = wave;
     }
+
+private:
+    double shownMoment_ = -1;
 };
 
 // The pop-up windows that the menu's buttons show (on the canvas, so it lives with the scene).
