@@ -189,8 +189,8 @@ TEST_F(FileServerTest, TransportFailureIsNoAnswerForBothAndStoppingARoutineDrops
 
 TEST_F(FileServerTest, DownloadWritesTheFileAndACompleteFileNeedsNoRequest) {
     auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4?v=2"), folder.string());
-    EXPECT_EQ(job->_SaveFilePath, folder.string() + "/clip.mp4");
-    EXPECT_EQ(job->_TempSaveFilePath, folder.string() + "/clip.temp");
+    EXPECT_EQ(job->saveFilePath_, folder.string() + "/clip.mp4");
+    EXPECT_EQ(job->tempSaveFilePath_, folder.string() + "/clip.temp");
     EXPECT_EQ(job->GetProcess(), 0.0f);
     bool done = false;
     job->StartDownloadByCache([&] { done = true; });

@@ -19,7 +19,7 @@ struct NetWorkSlot {
 };
 
 // Guards the creation of MainThread dispatchers (the second check of Instance).
-std::mutex _Locker;
+std::mutex instanceLock;
 
 void LogActionError(const std::string& what) {
     Debug::LogError(what);
@@ -43,22 +43,22 @@ T& CreateOn(Slot& slot, const char* name) {
 MainThread& MainThread::Instance() {
     MainThreadSlot& slot = World::current()->singleton<MainThreadSlot>();
     if (!slot.instance) {
-        std::lock_guard lock(_Locker);
+        std::lock_guard lock(instanceLock);
         if (!slot.instance) CreateOn<MainThread>(slot, "MainThread");
     }
     return *slot.instance;
 }
 
 void MainThread::Execute(std::function<void()> action) {
-    _Queue->Add(std::move(action));
+    queue_->Add(std::move(action));
 }
 
 void MainThread::Execute(std::function<void()> action, float seconds) {
-    StartCoroutine(AddAfter(_Queue, std::move(action), seconds));
+    StartCoroutine(AddAfter(queue_, std::move(action), seconds));
 }
 
 void MainThread::Update() {
-    _Queue->RunAll(LogActionError);
+    queue_->RunAll(LogActionError);
 }
 
 void MainThread::OnApplicationPause(bool paused) {
@@ -77,18 +77,18 @@ NetWork& NetWork::Instance() {
 }
 
 void NetWork::Execute(std::function<void()> action) {
-    _Queue->Add(std::move(action));
+    queue_->Add(std::move(action));
 }
 
 void NetWork::Execute(std::function<void()> action, float seconds) {
-    StartCoroutine(AddAfter(_Queue, std::move(action), seconds));
+    StartCoroutine(AddAfter(queue_, std::move(action), seconds));
 }
 
 void NetWork::Update() {
     NetworkReachability reachability = world().application().internetReachability;
     if (reachability == NetworkReachability::ReachableViaCarrierDataNetwork ||
         reachability == NetworkReachability::ReachableViaLocalAreaNetwork) {
-        _Queue->RunOne(LogActionError);
+        queue_->RunOne(LogActionError);
     }
 }
 

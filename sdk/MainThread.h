@@ -22,7 +22,7 @@ public:
     void Execute(std::function<void()> action, float seconds);
 
     // The queue itself, for threads that may outlive the world's objects.
-    std::shared_ptr<ActionQueue> queue() const { return _Queue; }
+    std::shared_ptr<ActionQueue> queue() const { return queue_; }
 
     // true when the application goes to the background, false when it comes back.
     Event<bool> OnApplicationPauseEvent;
@@ -32,7 +32,7 @@ public:
     void OnDestroy() override;
 
 private:
-    std::shared_ptr<ActionQueue> _Queue = std::make_shared<ActionQueue>();
+    std::shared_ptr<ActionQueue> queue_ = std::make_shared<ActionQueue>();
 };
 
 // Actions run one per frame, and only while the device is online; how server requests that
@@ -48,7 +48,7 @@ public:
     void OnDestroy() override;
 
 private:
-    std::shared_ptr<ActionQueue> _Queue = std::make_shared<ActionQueue>();
+    std::shared_ptr<ActionQueue> queue_ = std::make_shared<ActionQueue>();
 };
 
 } // namespace dc

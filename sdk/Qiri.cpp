@@ -278,7 +278,7 @@ void Qiri::GetAds(Answer<ReqAds> callback) {
 }
 
 void Qiri::GetMutualPush(const std::string& position, Answer<ReqMutualPush> callback) {
-    if (auto cached = _PositionCache.find(position); cached != _PositionCache.end()) {
+    if (auto cached = positionCache_.find(position); cached != positionCache_.end()) {
         if (callback) callback(cached->second);
         return;
     }
@@ -286,7 +286,7 @@ void Qiri::GetMutualPush(const std::string& position, Answer<ReqMutualPush> call
     requestPost<ReqMutualPush>("/api/extApi/new/mutualPush", BuildRequestData(&extra, true),
                                [this, position, callback](std::optional<ReqContainer<ReqMutualPush>> answer) {
                                    if (answer && answer->code == ReqCode::Success)
-                                       _PositionCache[position] = *answer;
+                                       positionCache_[position] = *answer;
                                    if (callback) callback(std::move(answer));
                                });
 }

@@ -42,7 +42,7 @@ public:
     bool autoLogin = true;
     bool isLogin = false;
     std::string apiHost = "http://127.0.0.1:8090";
-    std::map<std::string, ReqContainer<ReqMutualPush>> _PositionCache;
+    std::map<std::string, ReqContainer<ReqMutualPush>> positionCache_;
     std::map<std::string, std::shared_ptr<Sprite>> SpriteCache;
 
     void Init(std::string key, std::string secret);

@@ -59,8 +59,6 @@ public:
     MakerConfig config() const;
 
 private:
-    struct Call;
-    MakerAnswer Dispatch(Call& call);
     void ReloadConfigWhenOld();
     int64_t Now() const;
 

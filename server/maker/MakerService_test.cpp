@@ -1,5 +1,6 @@
 #include "server/common/TestStorage.h"
 #include "server/maker/MakerService.h"
+#include "wire/maker/ReqRecords.h"
 #include "wire/maker/RequestSigning.h"
 
 #include <atomic>
@@ -162,6 +163,25 @@ TEST_P(MakerServiceTest, RegistrationAndLoginReportFlagsAndForcedVersion) {
     EXPECT_EQ(login["data"]["hasFilledInviteCode"], false);
     EXPECT_EQ(login["data"]["forceVersion"], "1.5");
     EXPECT_EQ(login["data"]["updateUrl"], "https://example.invalid/update");
+}
+
+// The server writes the same records the client reads, so every member the client looks for is
+// there and nothing else is.
+TEST_P(MakerServiceTest, AnswersCarryExactlyTheMembersOfTheClientRecords) {
+    auto members = [](const json& object) {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : object.items())
+            names.push_back(name);
+        return names;
+    };
+    std::string userId = Register();
+    EXPECT_EQ(members(Get("/api/extApi/time", "")["data"]), members(json(QiriSDK::ReqTime{})));
+    EXPECT_EQ(members(Post("/api/extApi/sign/user/login", userId)["data"]),
+              members(json(QiriSDK::ReqLogin{})));
+    EXPECT_EQ(
+        members(Get("/api/extApi/sign/user/data/query", userId, {{"dataKey", std::string("Gem")}})["data"]),
+        members(json(QiriSDK::ReqQuery{})));
+    EXPECT_EQ(members(Get("/api/extApi/h5/userInfo", userId)["data"]), members(json(QiriSDK::ReqUserInfo{})));
 }
 
 TEST_P(MakerServiceTest, UniqueIdFindsTheSameUser) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Answer payloads of the maker's server. Reading matches members by name; a member that is
+// Answer payloads of the maker's server, written by the server and read by the client (the
+// QiriSDK names are the client library's). Reading matches members by name; a member that is
 // absent (or of another kind) keeps its default.
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "sdk/ReqRecords.h"
+#include "wire/maker/ReqRecords.h"
 
 #include <limits>
 #include <type_traits>
