@@ -3,6 +3,7 @@
 #include "server/common/Log.h"
 #include "server/common/Secrets.h"
 #include "server/host/Services.h"
+#include "server/promotions/GeneratedPromotions.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -92,6 +93,10 @@ void ServerHost::StartServices() {
         makerOptions.filesDir = settings.dataDir / "maker-files";
         auto makerServer = std::make_shared<maker::MakerServer>(*database, makerOptions);
         boundPorts["maker"] = makerServer->Start(settings.host, ConfiguredPort("maker"));
+        std::string filesUrl = settings.makerFilesUrl.empty()
+                                   ? promotions::LocalFilesUrl(settings.host, boundPorts["maker"])
+                                   : settings.makerFilesUrl;
+        promotions::ServeGeneratedPromotions(makerServer->service(), makerOptions.filesDir, filesUrl);
         services.push_back(makerServer);
     }
     if (runs("chat")) StartTokenService<ChatServer>("chat", settings.chat);

@@ -39,6 +39,9 @@ MakerServer::MakerServer(server::Database& database, MakerServerOptions options)
     if (!options.filesDir.empty()) {
         std::filesystem::create_directories(options.filesDir);
         http.set_mount_point("/files", options.filesDir.string());
+        http.set_file_request_handler([this](const httplib::Request& request, httplib::Response&) {
+            if (onRequest_) onRequest_(request.method, request.path, "", "");
+        });
     }
 }
 

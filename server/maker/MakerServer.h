@@ -18,8 +18,8 @@ struct MakerServerOptions {
     std::filesystem::path filesDir; // promotion files, served under /files/ with ranges
     // An idle keep-alive connection holds a worker, so this bounds the devices served at once.
     int threads = 32;
-    // Sees every API request before it is answered (access logs, tests). Runs on the
-    // server's worker threads.
+    // Sees every API and promotion-file request before it is answered (access logs, tests).
+    // Runs on the server's worker threads.
     std::function<void(const std::string& method, const std::string& path, const std::string& query,
                        const std::string& body)>
         onRequest;
