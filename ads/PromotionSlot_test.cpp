@@ -76,17 +76,17 @@ protected:
     GameObject& Button() { return ads->adsButton_->gameObject(); }
     VideoPlayer& Player() { return *ads->adsVideo_->videoPlayer; }
 
-    // The request paths seen so far, and the "mp_id" of the reports of a type.
-    std::vector<std::string> Paths() {
-        std::vector<std::string> paths;
-        for (const auto& request : Seen())
-            paths.push_back(request.path);
-        return paths;
-    }
     long Count(const std::string& path) {
-        auto paths = Paths();
-        return std::count(paths.begin(), paths.end(), path);
+        auto seen = Seen();
+        return std::count_if(seen.begin(), seen.end(),
+                             [&](const auto& request) { return request.path == path; });
     }
+    long LogLinesWith(const std::string& text) {
+        auto lines = device->world->log().capture();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const LogLine& line) { return line.text.find(text) != std::string::npos; });
+    }
+    // The "mp_id" of the reports of a type.
     std::vector<int> Reports(const std::string& type) {
         std::vector<int> ids;
         for (const auto& request : Seen()) {
@@ -129,7 +129,7 @@ TEST_F(PromotionSlotTest, AnAnswerWithoutExactlyOneEntryLeavesTheSlotHidden) {
         RunFor(5);
         EXPECT_FALSE(Button().activeSelf());
         EXPECT_THAT(Reports("show"), ::testing::IsEmpty());
-        EXPECT_EQ(Count("/files/board.png"), 0);
+        EXPECT_TRUE(qiri->SpriteCache.empty());
     }
     // An error answer (the signature refused) counts as no answer.
     ServeMenu({Item(1, FileUrl("board.png"), "image")});
@@ -151,8 +151,7 @@ TEST_F(PromotionSlotTest, OrdinalRotationFollowsTheWeighAsTextAndGoesOnAfterARes
     EXPECT_TRUE(Button().activeSelf());
     EXPECT_EQ(ads->id_, 3);
     EXPECT_EQ(device->world->prefs().GetInt("menu"), 2);
-    // Every item stays `time_` seconds.
-    EXPECT_EQ(Count("/files/gems.png") + Count("/files/board.png"), 2);
+    EXPECT_EQ(qiri->SpriteCache.size(), 2u);
 
     Restart();
     AddSlot();
@@ -166,10 +165,11 @@ TEST_F(PromotionSlotTest, AnItemShownAgainIsReportedOnceAndEveryTapIsReported) {
     ServeMenu({Item(7, FileUrl("gems.png"), "image")});
     AddSlot();
     ASSERT_TRUE(RunUntil([&] { return Button().activeSelf(); }));
+    // The picture is fetched once; later rounds take it from the client's cache.
+    std::filesystem::remove(filesDir() / "gems.png");
     RunFor(3.5 * ads->time_);
     EXPECT_THAT(Reports("show"), ElementsAre(7));
-    // The picture is fetched once; later rounds take it from the client's cache.
-    EXPECT_EQ(Count("/files/gems.png"), 1);
+    EXPECT_FALSE(device->LogContains("加载广告错误!"));
     ASSERT_NE(ads->adsImage_->sprite, nullptr);
     EXPECT_EQ(ads->adsImage_->sprite->width, 384);
 
@@ -191,7 +191,6 @@ TEST_F(PromotionSlotTest, AClipPlaysToItsEndThenTheNextItemFollowsAndALaterRunNe
     EXPECT_FALSE(ads->adsImage_->gameObject().activeSelf());
     ASSERT_TRUE(RunUntil([&] { return ads->adsVideo_->rawImage_->sprite != nullptr; }));
     EXPECT_EQ(ads->adsVideo_->rawImage_->sprite, Player().texture());
-    EXPECT_EQ(Count("/files/dice-roll.mp4"), 1);
     std::filesystem::path copy = dataFolder() / "Video" / maker::Sha1Hex(clip) / "dice-roll.mp4";
     EXPECT_TRUE(std::filesystem::exists(copy));
 
@@ -203,11 +202,13 @@ TEST_F(PromotionSlotTest, AClipPlaysToItsEndThenTheNextItemFollowsAndALaterRunNe
     ASSERT_TRUE(RunUntil([&] { return Reports("show").size() == 2; }));
     EXPECT_THAT(Reports("show"), ElementsAre(1, 2));
 
-    // The next run starts where this one stopped: the picture, then the clip from its copy.
+    // The next run starts where this one stopped: the picture, then the clip from its copy,
+    // which the server no longer has.
+    std::filesystem::remove(filesDir() / "dice-roll.mp4");
     Restart();
     AddSlot();
     ASSERT_TRUE(RunUntil([&] { return Player().isPlaying(); }));
-    EXPECT_EQ(Count("/files/dice-roll.mp4"), 0);
+    EXPECT_EQ(Player().url, copy.string());
 }
 
 TEST_F(PromotionSlotTest, ASecondSetUrlDuringADownloadStartsNothingAndTheFirstCompletionStillRuns) {
@@ -220,8 +221,8 @@ TEST_F(PromotionSlotTest, ASecondSetUrlDuringADownloadStartsNothingAndTheFirstCo
     RunFor(1);
     EXPECT_EQ(secondDone, 0);
     EXPECT_EQ(video.download, nullptr);
-    EXPECT_EQ(Count("/files/dice-roll.mp4"), 1);
-    EXPECT_EQ(Count("/files/pawn-race.webm"), 0);
+    EXPECT_TRUE(std::filesystem::exists(video.CacheFolder(FileUrl("dice-roll.mp4")) + "/dice-roll.mp4"));
+    EXPECT_FALSE(std::filesystem::exists(video.CacheFolder(FileUrl("pawn-race.webm"))));
     // No longer wanted: the file is kept but not put into the player.
     EXPECT_EQ(Player().url, "");
     EXPECT_EQ(video.url_, FileUrl("pawn-race.webm"));
@@ -253,11 +254,14 @@ TEST_F(PromotionSlotTest, ABrokenClipIsDeletedRefusedAndNeverFetchedAgainInTheRu
         AddSlot();
         ASSERT_TRUE(RunUntil([&] { return device->LogContains("refused"); }));
         EXPECT_TRUE(device->LogContains(c.why));
-        EXPECT_FALSE(std::filesystem::exists(dataFolder() / "Video" / maker::Sha1Hex(clip) / c.file));
-        // The rotation goes on to the picture and comes back to the clip without fetching it.
+        std::filesystem::path copy = dataFolder() / "Video" / maker::Sha1Hex(clip) / c.file;
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        // The rotation goes on to the picture and comes back to the clip without fetching it
+        // (a fetch would make the copy again) or refusing it again.
         ASSERT_TRUE(RunUntil([&] { return ads->id_ == 2; }, 10));
         RunFor(4 * ads->time_);
-        EXPECT_EQ(Count("/files/" + std::string(c.file)), 1);
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        EXPECT_EQ(LogLinesWith("refused"), 1);
         auto shows = Reports("show");
         EXPECT_LE(std::count(shows.begin(), shows.end(), 1), 1);
     }

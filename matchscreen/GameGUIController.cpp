@@ -17,6 +17,7 @@
 #include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
 #include "match/StaticGameVariablesController.h"
+#include "match/rules/Finish.h"
 #include "matchscreen/MatchRoom.h"
 #include "matchscreen/PlayerAvatarController.h"
 #include "matchscreen/SeatData.h"
@@ -205,8 +206,8 @@ void GameGUIController::BindSeatsToSlots() {
 }
 
 void GameGUIController::ShowPrizes() {
-    const Prizes prizes =
-        PrizesForSeatCount(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
+    const rules::Prizes prizes =
+        rules::PrizesFor(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
     firstPlacePrize = prizes.first;
     secondPlacePrize = prizes.second;
     if (firstPrizeText) firstPrizeText->text = std::to_string(firstPlacePrize);

@@ -105,6 +105,7 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
             Read(*section, "public_url", backend.publicUrl);
             Read(*section, "access_log", backend.accessLog);
             Read(*section, "threads", backend.threads);
+            Read(*section, "connections_per_address", backend.connectionsPerAddress);
             Read(*section, "logins_per_address_per_minute", backend.loginsPerAddressPerMinute);
             Read(*section, "logins_per_account_per_minute", backend.loginsPerAccountPerMinute);
             Read(*section, "relay_token_seconds", backend.relayTokenSeconds);
