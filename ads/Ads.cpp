@@ -71,6 +71,9 @@ std::optional<MutualPushAdsInfo> Ads::NextItem() {
 }
 
 void Ads::SwitchAds() {
+    // Out of sight (another window of the menu is open) the rotation waits: a view is reported
+    // only for an item someone can see.
+    if (!gameObject().activeInHierarchy()) return SwitchLater();
     std::optional<MutualPushAdsInfo> item = NextItem();
     if (!item) return;
     if (item->icon_type == "image") {

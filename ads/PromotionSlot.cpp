@@ -23,7 +23,7 @@ Image& AddFilling(GameObject& object) {
 
 GameObject& AddPromotionSlot(GameObject& parent, const std::string& position) {
     GameObject& slot = GameObject::Create("PromotionSlot", &parent);
-    slot.transform().sizeDelta = {640, 200};
+    slot.transform().sizeDelta = {576, 180};
 
     GameObject& buttonObject = GameObject::Create("AdsButton", &slot);
     buttonObject.transform().StretchToParent();

@@ -159,6 +159,15 @@ TEST_F(PromotionSlotTest, OrdinalRotationFollowsTheWeighAsTextAndGoesOnAfterARes
     EXPECT_THAT(Reports("show"), ElementsAre(1, 2));
     // 3 mod 3 = 0 was used: the counter holds the last index + 1.
     EXPECT_EQ(device->world->prefs().GetInt("menu"), 1);
+
+    // Out of sight the rotation waits, and reports nothing.
+    ads->gameObject().parent()->SetActive(false);
+    RunFor(4 * ads->time_);
+    EXPECT_EQ(Reports("show").size(), 2u);
+    EXPECT_EQ(device->world->prefs().GetInt("menu"), 1);
+    ads->gameObject().parent()->SetActive(true);
+    ASSERT_TRUE(RunUntil([&] { return Reports("show").size() == 3; }));
+    EXPECT_EQ(Reports("show").back(), 3);
 }
 
 TEST_F(PromotionSlotTest, AnItemShownAgainIsReportedOnceAndEveryTapIsReported) {
