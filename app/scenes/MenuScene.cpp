@@ -1,6 +1,7 @@
 #include "app/scenes/MenuScene.h"
 
 #include "account/StaticStrings.h"
+#include "ads/PromotionSlot.h"
 #include "app/scenes/GameScene.h"
 #include "app/scenes/SceneArt.h"
 #include "app/scenes/SceneParts.h"
@@ -216,6 +217,8 @@ void BuildMenuButtons(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
     TextButton(
         "QuitButton", main, art, {240, -400}, {200, 80}, "QUIT", [script] { script->QuitGameButton(); },
         kRed);
+
+    AddPromotionSlot(main, "menu").transform().anchoredPosition = {0, -540};
 
     const Vector2 sparkles[] = {{-300, 470}, {290, 440}, {-250, 330}, {270, 300}, {-40, 500}};
     for (std::size_t i = 0; i < std::size(sparkles); ++i) {
