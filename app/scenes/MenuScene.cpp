@@ -1,6 +1,7 @@
 #include "app/scenes/MenuScene.h"
 
 #include "account/StaticStrings.h"
+#include "ads/PromotionSlot.h"
 #include "app/scenes/GameScene.h"
 #include "app/scenes/MatchSetupScreens.h"
 #include "app/scenes/SceneArt.h"
@@ -62,17 +63,27 @@ struct Table {
 constexpr Table kTables[] = {{2, 500}, {4, 500}, {2, 2000}, {4, 2000}, {2, 10000}, {4, 10000}};
 constexpr Table kTheMill = {4, 50000}; // the high table, online only
 
-// Makes a sparkle's animation visible: it swells and fades once per turn of "Menu_Effect".
+// Makes a sparkle's animation visible: it swells and fades once per turn of "Menu_Effect". The
+// sparkles are slow (a turn takes seconds), so every sparkle changes its look at the same few
+// moments a second: the window then draws a few frames a second for them instead of every one.
 class Twinkle : public Component {
 public:
+    static constexpr double kChangesPerSecond = 4;
+
     Animator* animator = nullptr;
     Image* image = nullptr;
     void Update() override {
         if (!animator || !image || !animator->isPlaying()) return;
+        const double moment = std::floor(world().scaledNow() * kChangesPerSecond);
+        if (moment == shownMoment_) return;
+        shownMoment_ = moment;
         const float wave = std::sin(animator->normalizedTime() * std::numbers::pi_v<float>);
         transform().localScale = {0.4f + 0.6f * wave, 0.4f + 0.6f * wave, 1};
         image->color.a = wave;
     }
+
+private:
+    double shownMoment_ = -1;
 };
 
 // The pop-up windows that the menu's buttons show (on the canvas, so it lives with the scene).
@@ -151,6 +162,7 @@ void BuildTopBar(GameObject& canvas, SceneArt& art, InitMenuScript& menu, Window
     });
     menu.playerName = &Label("PlayerName", bar, {-130, 20}, {200, 44}, "", 28);
     menu.playerName->fontStyle = FontStyle::Bold;
+    menu.playerName->color = Color::white();
     menu.playerName->alignment = TextAnchor::MiddleLeft;
     menu.coinsText = &Counter("Coins", bar, art, {100, 20}, "coin");
 
@@ -209,6 +221,8 @@ void BuildMenuButtons(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
     TextButton(
         "QuitButton", main, art, {240, -400}, {200, 80}, "QUIT", [script] { script->QuitGameButton(); },
         kRed);
+
+    AddPromotionSlot(main, "menu").transform().anchoredPosition = {0, -540};
 
     const Vector2 sparkles[] = {{-300, 470}, {290, 440}, {-250, 330}, {270, 300}, {-40, 500}};
     for (std::size_t i = 0; i < std::size(sparkles); ++i) {
@@ -483,8 +497,11 @@ void WireMatchSetupScreens(World& world, const MatchSetupScreens& screens, InitM
 
 void EnsureRandomName() {
     if (RandomName::Instance()) return;
+    // The name resource is set before the component wakes and reads it.
     GameObject& holder = GameObject::Create("RandomName");
+    holder.SetActive(false);
     holder.AddComponent<RandomName>().nameListFile = std::string(ComputerNamesText());
+    holder.SetActive(true);
 }
 
 } // namespace
