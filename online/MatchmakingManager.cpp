@@ -265,6 +265,11 @@ void MatchmakingManager::OnJoinedRoom() {
         // A malformed "bt" leaves the sequences as they were.
         if (!bt->second.isString() || !dc::extractBotMoves(bt->second.asString(), game))
             Debug::LogWarning("Room property bt is not well formed; ignored");
+    } else {
+        // A room without computer seats (a private room): no sequences of an earlier room linger
+        // in this match's record.
+        game.botDiceValues.clear();
+        game.botDelays.clear();
     }
     game.firstPlayerInGame = NumberProperty(room->customProperties, RoomProperty::FirstPlayer).value_or(0);
     Debug::Log("Players in room " + std::to_string(room->playerCount()));
