@@ -118,15 +118,9 @@ void ControlAvatars::PlayerJoined(int index, const std::string&) {
 
 void ControlAvatars::PlayerDisconnected(int index) {
     if (index < 0 || index >= kSlots) return;
-    GameManager& game = GameManager::Instance();
     Play(playerLeft);
-    game.currentPlayersCount -= 1;
-    game.opponentsIDs[index].clear();
-    game.opponentsNames[index].clear();
-    game.opponentsAvatars[index] = nullptr;
     if (OwnsPrivateRoom()) Show(InviteToJoinButtons[index], true);
     Show(OppoAvatar[index], false);
-    Debug::Log("Current players count: " + std::to_string(game.currentPlayersCount));
 }
 
 void ControlAvatars::ShowJoinFailed(const std::string& error) {
