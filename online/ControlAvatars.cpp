@@ -56,7 +56,8 @@ bool ControlAvatars::OwnsPrivateRoom() const {
 }
 
 void ControlAvatars::OnApplicationPause(bool paused) {
-    Client().OnApplicationPause(paused);
+    Client().SendOutgoingCommands();
+    Debug::Log(paused ? "Application pause" : "Application resume");
 }
 
 void ControlAvatars::reset() {
