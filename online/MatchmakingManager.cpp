@@ -33,6 +33,7 @@ constexpr float kLobbyPoll = 0.05f;
 constexpr float kSceneStartDelay = 3.0f;
 constexpr float kBotsDelay = 3.0f;
 constexpr const char* kStartWithBots = "StartGameWithBots";
+constexpr std::chrono::seconds kOpponentDataWait{5}; // real time: it waits for the network
 
 // A room property as a decimal number: an int, or a text holding exactly one.
 std::optional<int> NumberProperty(const RelayProperties& properties, const char* key) {
@@ -532,10 +533,34 @@ void MatchmakingManager::startGameScene() {
 void MatchmakingManager::LoadGameScene() {
     GameManager& game = GameManager::Instance();
     game.GameScene = "GameScene";
-    if (game.gameSceneStarted) return;
+    if (game.gameSceneStarted || sceneLoadWaiting_) return;
+    if (!OpponentsKnown()) {
+        sceneLoadWaiting_ = true;
+        StartCoroutine(LoadWhenOpponentsKnown());
+        return;
+    }
     AdsManager::HideBanner();
     world().scenes().LoadScene(game.GameScene);
     game.gameSceneStarted = true;
+}
+
+bool MatchmakingManager::OpponentsKnown() const {
+    const GameManager& game = GameManager::Instance();
+    for (size_t slot = 0; slot < game.opponentsIDs.size(); ++slot)
+        if (!game.opponentsIDs[slot].empty() && game.opponentsNames[slot].empty()) return false;
+    return true;
+}
+
+// The match screen takes the seats' names and pictures when it starts: a device whose opponents'
+// data is still on its way (a slow back-end) starts when it has come, or after a few seconds
+// without it. The others wait for its ready signal meanwhile.
+Routine MatchmakingManager::LoadWhenOpponentsKnown() {
+    Debug::Log("Waiting for the opponents' data");
+    const auto deadline = std::chrono::steady_clock::now() + kOpponentDataWait;
+    while (!OpponentsKnown() && std::chrono::steady_clock::now() < deadline)
+        co_await Wait(kLobbyPoll);
+    sceneLoadWaiting_ = false;
+    if (client().InRoom()) LoadGameScene();
 }
 
 void MatchmakingManager::OnEvent(std::uint8_t code, const RelayContent&, int senderId) {

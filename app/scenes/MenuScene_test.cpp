@@ -250,17 +250,17 @@ TEST_F(MenuSceneTest, TheGameModeButtonsChooseTheTypeAndOpenTheSetUp) {
         EXPECT_EQ(GameManager::Instance().type, c.type) << c.button;
         EXPECT_TRUE(driver().IsActive("GameConfiguration")) << c.button;
     }
-    // Without online matchmaking on this device the waiting panel stands in for it.
+    // The set-up screen goes on to the matchmaking screen, and back closes it.
     Click("GameConfiguration/PlayButton");
-    EXPECT_TRUE(driver().IsActive("Canvas/MatchPlayers/MatchPlayer"));
-    Click("Canvas/MatchPlayers/BackButton");
-    EXPECT_FALSE(driver().IsActive("Canvas/MatchPlayers"));
+    EXPECT_TRUE(driver().IsActive("Matchmaking/MatchPlayers"));
+    Click("MatchPlayers/BackButton");
+    EXPECT_FALSE(driver().IsActive("Matchmaking/MatchPlayers"));
     // Once the online side fills the hook, the buttons go there.
     int started = 0;
     world().singleton<OnlineMatchmaking>().startRandomGame = [&started] { ++started; };
     Click("Canvas/Menu/QuickGameButton");
     EXPECT_EQ(started, 1);
-    EXPECT_FALSE(driver().IsActive("Canvas/MatchPlayers"));
+    EXPECT_FALSE(driver().IsActive("Matchmaking/MatchPlayers"));
 }
 
 TEST_F(MenuSceneTest, SwitchingUserForgetsTheDeviceAndGoesToTheLoginScene) {
