@@ -1,5 +1,6 @@
 #include "server/host/ServerHost.h"
 
+#include "server/common/DataFolder.h"
 #include "server/common/Log.h"
 #include "server/common/Secrets.h"
 #include "server/host/Services.h"
@@ -55,9 +56,7 @@ int ServerHost::ConfiguredPort(const std::string& service) const {
 }
 
 void ServerHost::Start() {
-    // The folder holds secrets and password hashes: only the owner may enter a new one.
-    if (std::filesystem::create_directories(settings.dataDir))
-        std::filesystem::permissions(settings.dataDir, std::filesystem::perms::owner_all);
+    SecureDataFolder(settings.dataDir);
     relayKey = LoadOrCreateSecret(settings.dataDir, "relay_token_key",
                                   FromEnvironment(settings.relayTokenKey, "DC_RELAY_TOKEN_KEY"));
     makerSecret = LoadOrCreateSecret(settings.dataDir, "maker_app_secret",

@@ -138,8 +138,10 @@ MakerAnswer ChangeData(Call& call) {
     std::string source = in.Text("source");
     int64_t limit = call.config.DailyLimit(dataKey, source);
     int64_t delta = type == "increase" ? *amount : -*amount;
+    // A resend carries the request id of the first send, so that a change is applied once.
     return Envelope(call.store.ChangeBalance(call.user->userId, dataKey, delta, source, call.now / 86400,
-                                             limit < 0 ? -1 : limit * kBalanceScale));
+                                             limit < 0 ? -1 : limit * kBalanceScale, in.Text("requestId"),
+                                             call.now));
 }
 
 MakerAnswer QueryData(Call& call) {
