@@ -58,18 +58,21 @@ TEST_P(OfflineGameScene, FillsTheOpponentSlotsWithComputerSeats) {
     EXPECT_TRUE(gm.offlineMode);
     EXPECT_EQ(world.scenes().activeSceneName(), "GameScene");
     std::set<std::string> names;
+    std::set<Sprite*> faces;
     const auto& avatars = EnsureImageTables(art).avatars;
     for (int slot = 0; slot < 3; ++slot) {
         if (slot < seats - 1) {
             EXPECT_EQ(gm.opponentsIDs[slot], "_BOT" + std::to_string(slot));
             names.insert(gm.opponentsNames[slot]);
             ASSERT_NE(gm.opponentsAvatars[slot], nullptr);
+            faces.insert(gm.opponentsAvatars[slot].get());
             EXPECT_NE(gm.opponentsAvatars[slot], avatars.back()); // the last picture is never used
         } else {
             EXPECT_EQ(gm.opponentsIDs[slot], "");
         }
     }
     EXPECT_EQ(static_cast<int>(names.size()), seats - 1); // distinct names
+    EXPECT_EQ(static_cast<int>(faces.size()), seats - 1); // and distinct faces
     EXPECT_EQ(gm.botDiceValues.size(), 100u);
     EXPECT_EQ(gm.botDelays.size(), 100u);
     EXPECT_GE(gm.firstPlayerInGame, 0);
@@ -112,6 +115,27 @@ TEST_P(OfflineGameScene, BindsEverySeatToItsSlotElements) {
     if (seats == 2) {
         EXPECT_FALSE(screen.Players[1]->activeSelf());
         EXPECT_FALSE(screen.Players[3]->activeSelf());
+    }
+    // The yards of slots without a seat are washed out: their empty spots are no captured pawns.
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(screen.unusedYards[slot]->activeSelf(), !screen.Players[slot]->activeSelf()) << slot;
+}
+
+// Computer seats draw their faces without putting one back, so no two share a face (drawn with
+// replacement, three of fifteen faces collide for about one seed in five).
+TEST(OfflineMatchFaces, NoTwoComputerSeatsShareAFace) {
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        WorldOptions options = Quiet();
+        options.seed = seed;
+        World world{options};
+        World::Scope scope{world};
+        BlankArt art;
+        GameManager& gm = GameManager::Instance();
+        gm.requiredPlayers = 4; // the scene is only asked for: no frame runs
+        PrepareOfflineMatch(world, DefaultComputerNames(), EnsureImageTables(art).avatars);
+        std::set<Sprite*> faces = {gm.opponentsAvatars[0].get(), gm.opponentsAvatars[1].get(),
+                                   gm.opponentsAvatars[2].get()};
+        EXPECT_EQ(faces.size(), 3u) << "seed " << seed;
     }
 }
 
