@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kBasics =
     "Tap your dice to roll. A six brings a pawn out of its yard onto your start square and gives "
     "you another roll; three sixes in a row end your turn. Pawns walk clockwise round the board, "
-    "then up your own coloured column to the middle; home needs the exact count.\n"
+    "then up your own coloured column to the middle; home needs the exact count.\n\n"
     "Land on an opponent's pawn to send it back to its yard. Pawns on the start squares and the "
     "stars are safe.";
 
@@ -34,16 +34,16 @@ std::string HowToPlay::Rules(MyGameMode mode) {
     const std::string basics = kBasics;
     switch (mode) {
     case MyGameMode::Master:
-        return basics + "\n" + kLockedHome +
-               "\nTwo of your pawns on one square form a joint: it moves only on an even roll, half as "
+        return basics + "\n\n" + kLockedHome +
+               "\n\nTwo of your pawns on one square form a joint: it moves only on an even roll, half as "
                "far (2, 4 or 6 move it 1, 2 or 3 squares), and no pawn can pass it. Only a joint can "
-               "capture a joint.\nBring all four pawns home first to win.";
+               "capture a joint.\n\nBring all four pawns home first to win.";
     case MyGameMode::Quick:
-        return basics + "\n" + kLockedHome +
-               "\nOne pawn home is enough: the first player to bring a pawn home wins, and the others "
+        return basics + "\n\n" + kLockedHome +
+               "\n\nOne pawn home is enough: the first player to bring a pawn home wins, and the others "
                "play on for the places left.";
     default:
-        return basics + "\nBring all four pawns home first to win.";
+        return basics + "\n\nBring all four pawns home first to win.";
     }
 }
 

@@ -464,22 +464,23 @@ GameObject& BuildFinishWindow(GameObject& canvas, SceneArt& art, GameGUIControll
     return finish->gameObject();
 }
 
-// The "?" button at the top left opens the rules of the match's mode.
+// The "?" button at the top left opens the rules of the match's mode (the window then covers
+// the button too).
 void BuildHowToPlay(GameObject& canvas, SceneArt& art) {
-    GameObject* windowObject = nullptr;
-    auto* help = &WindowController<HowToPlay>("HowToPlay", canvas, art, {660, 1000}, windowObject);
-    help->window = windowObject;
-    help->title = &AddText(Child("Title", *windowObject, {0, 430}, {520, 70}), "", 38);
-    help->title->fontStyle = FontStyle::Bold;
-    help->title->bestFit = true;
-    help->body = &AddText(Child("Text", *windowObject, {0, -30}, {580, 820}), "", 26);
-    help->body->alignment = TextAnchor::UpperLeft;
-    AddCloseButton(*windowObject, art);
     GameObject& button = Child("HowToPlayButton", canvas, {-315, 580}, {70, 70});
     AddImage(button, art, "disc").color = kAccent;
     Text& mark = AddText(Child("Text", button, {}, {60, 60}), "?", 40);
     mark.color = Color::white();
     mark.fontStyle = FontStyle::Bold;
+    GameObject* windowObject = nullptr;
+    auto* help = &WindowController<HowToPlay>("HowToPlay", canvas, art, {660, 880}, windowObject);
+    help->window = windowObject;
+    help->title = &AddText(Child("Title", *windowObject, {0, 370}, {520, 70}), "", 38);
+    help->title->fontStyle = FontStyle::Bold;
+    help->title->bestFit = true;
+    help->body = &AddText(Child("Text", *windowObject, {0, -40}, {580, 720}), "", 26);
+    help->body->alignment = TextAnchor::UpperLeft;
+    AddCloseButton(*windowObject, art);
     button.AddComponent<Button>().onClick.AddListener([help] { help->Show(); });
 }
 
