@@ -17,6 +17,7 @@
 #include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
 #include "match/StaticGameVariablesController.h"
+#include "match/rules/Finish.h"
 #include "matchscreen/MatchRoom.h"
 #include "matchscreen/PlayerAvatarController.h"
 #include "matchscreen/SeatData.h"
@@ -167,6 +168,7 @@ void GameGUIController::LayOutSlots() {
         if (Players[slot]) Players[slot]->SetActive(false);
         for (GameObject* pawn : PlayersPawns[slot].objectsArray)
             if (pawn) pawn->SetActive(false);
+        if (unusedYards[slot]) unusedYards[slot]->SetActive(true); // its empty spots are no captured pawns
     }
     if (seatCount == 2)
         ActivePlayers = {Players[0], Players[SlotOfVisitedSeat(1, 2, SecondPlayerOnDiagonal)], nullptr,
@@ -207,8 +209,8 @@ void GameGUIController::BindSeatsToSlots() {
 }
 
 void GameGUIController::ShowPrizes() {
-    const Prizes prizes =
-        PrizesForSeatCount(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
+    const rules::Prizes prizes =
+        rules::PrizesFor(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
     firstPlacePrize = prizes.first;
     secondPlacePrize = prizes.second;
     if (firstPrizeText) firstPrizeText->text = std::to_string(firstPlacePrize);

@@ -1,5 +1,6 @@
 #include "app/scenes/GameScene.h"
 
+#include "app/assets/Art.h"
 #include "app/assets/BoardGeometry.h"
 #include "app/scenes/SceneArt.h"
 #include "engine/core/Animator.h"
@@ -17,9 +18,14 @@
 #include "match/LudoPathObjectController.h"
 #include "match/LudoPawnController.h"
 #include "match/StaticGameVariablesController.h"
+#include "matchscreen/CountdownRing.h"
+#include "matchscreen/FirstRollLabel.h"
 #include "matchscreen/GameFinishWindowController.h"
 #include "matchscreen/GameGUIController.h"
+#include "matchscreen/HowToPlay.h"
 #include "matchscreen/PlayerAvatarController.h"
+#include "matchscreen/RaiseWhileShown.h"
+#include "matchscreen/TurnPrompt.h"
 #include "matchscreen/UpdatePlayerTimer.h"
 #include "menu/PlayerInfoController.h"
 
@@ -85,6 +91,14 @@ public:
     }
 };
 
+// Shows only the background until the scene's components have started: the scene as built has
+// grey pawns, one face on every seat and no prizes. Every Start of the scene's first frame runs
+// before any Update, so the first frame drawn is the real match.
+class Curtain : public Component {
+public:
+    void Update() override { gameObject().SetActive(false); }
+};
+
 // A dark veil over the whole screen, just behind a window: the match shows through, taps do not.
 void AddDimmer(GameObject& window, SceneArt& art) {
     GameObject& dimmer = Child(window.name + "Dimmer", *window.parent(), {}, {720, 1280});
@@ -140,21 +154,8 @@ Board BuildBoard(GameObject& canvas, SceneArt& art) {
     board.controller = &element.AddComponent<LudoGameController>();
     board.squares.resize(board::kSquareCount);
     for (int square = 0; square < board::kSquareCount; ++square) {
-        const board::SquareInfo info = board::DescribeSquare(square);
-        assets::Point cell;
-        switch (info.kind) {
-        case board::SquareKind::Track:
-            cell = assets::TrackSquare(info.index);
-            break;
-        case board::SquareKind::HomeStretch:
-            cell = assets::HomeStretchSquare(info.slot, info.index);
-            break;
-        case board::SquareKind::Home:
-            cell = assets::HomeSquare(info.slot);
-            break;
-        }
-        GameObject& object =
-            Child("Square" + std::to_string(square), element, BoardPoint(cell), {kCell, kCell});
+        GameObject& object = Child("Square" + std::to_string(square), element,
+                                   BoardPoint(assets::SquareCell(square)), {kCell, kCell});
         // Squares are invisible anchors (the board picture shows them), so they carry no picture.
         auto* path = &object.AddComponent<LudoPathObjectController>();
         path->isProtectedPlace = board::IsProtectedSquare(square);
@@ -173,6 +174,7 @@ struct SlotParts {
     GameObject* dice = nullptr;
     GameObject* diceBackground = nullptr;
     GameObject* homeLock = nullptr;
+    GameObject* unusedYard = nullptr;
     ObjectGroup pawns, pawnColours, pawnMultiples;
 };
 
@@ -181,7 +183,14 @@ GameObject& BuildDice(int slot, GameObject& panel, SceneArt& art, Board& board, 
     parts.diceBackground = &Child("Background", dice, {}, {100, 100});
     AddImage(*parts.diceBackground, art, "panel");
     GameObject& value = Child("Value", dice, {}, {80, 80});
-    AddImage(value, art, "dice-6");
+    Image& face = AddImage(value, art, "dice-blank");
+    GameObject& label = Child("TapToRoll", value, {}, {64, 64});
+    Text& tap = AddText(label, "TAP TO ROLL", 20);
+    tap.fontStyle = FontStyle::Bold;
+    tap.bestFit = true;
+    auto& firstRoll = label.AddComponent<FirstRollLabel>();
+    firstRoll.face = &face;
+    firstRoll.blank = face.sprite;
     GameObject& anim = Child("Anim", dice, {}, {80, 80});
     AddImage(anim, art, "dice-roll");
     anim.AddComponent<Animator>();
@@ -214,16 +223,21 @@ void BuildPawns(int slot, SceneArt& art, Board& board, SlotParts& parts, std::ve
     for (int index = 0; index < 4; ++index) {
         GameObject& pawn = Child("Pawn" + std::to_string(slot) + "-" + std::to_string(index), *board.element,
                                  BoardPoint(assets::YardSpot(slot, index)), {kCell, kCell * 1.25f});
-        GameObject& highlight = Child("Highlight", pawn, {0, -kCell * 0.2f}, {kCell * 1.5f, kCell * 1.5f});
-        AddImage(highlight, art, "pawn-highlight");
-        highlight.SetActive(false);
-        // The figure is larger than its square and stands on it, its foot near the square's lower edge.
-        const Vector2 figureAt{0, kCell * 0.3f}, figureSize{kCell * 1.3f, kCell * 1.3f * 1.25f};
+        // A movable pawn: a ring in the seat's colour around its square, and the figure raised.
+        GameObject& highlight = Child("Highlight", pawn, {}, {kCell * 2.4f, kCell * 2.4f});
+        const assets::Rgba colour = assets::kSlotColours[std::size_t(slot)];
+        AddImage(highlight, art, "move-marker").color = Color{colour.r, colour.g, colour.b, 1};
+        // The figure fits its square: as wide as the square, its foot on the square's lower part.
+        const Vector2 figureAt{0, kCell * 0.1f}, figureSize{kCell * 0.96f, kCell * 0.96f * 1.25f};
         GameObject& top = Child("Top", pawn, figureAt, figureSize);
         AddImage(top, art, "pawn");
         GameObject& multiple = Child("TopMultiple", pawn, figureAt, figureSize);
         AddImage(multiple, art, "pawn-joint");
         multiple.SetActive(false);
+        auto& raise = highlight.AddComponent<RaiseWhileShown>();
+        raise.figures = {&top, &multiple};
+        raise.height = kCell * 0.25f;
+        highlight.SetActive(false);
         pawn.AddComponent<Button>();
 
         auto* controller = &pawn.AddComponent<LudoPawnController>();
@@ -280,15 +294,31 @@ SlotParts BuildSlot(int slot, GameObject& canvas, SceneArt& art, Board& board, G
     avatarPanel->PlayerLeftRoomAudio = &panel.AddComponent<AudioSource>();
 
     GameObject& timer = Child("Timer", main, {0, 15}, {130, 130});
-    Image& ring = AddImage(timer, art, "ring");
-    ring.color = kTimerColour;
-    ring.raycastTarget = false; // the avatar under it takes the taps
-    ring.type = Image::Type::Filled;
-    ring.fillMethod = Image::FillMethod::Radial360;
+    // The timer's own fill is the count; CountdownRing shows it in steps on the child "Ring".
+    Image& count = AddImage(timer, art, "ring");
+    count.raycastTarget = false; // the avatar under it takes the taps
+    count.type = Image::Type::Filled;
+    count.fillMethod = Image::FillMethod::Radial360;
+    count.SetEnabled(false);
     auto* countdown = &timer.AddComponent<UpdatePlayerTimer>();
     countdown->audioSources.push_back(&timer.AddComponent<AudioSource>());
     countdown->GUIController = &screen;
     countdown->myTimer = slot == 0;
+    auto* shown = &timer.AddComponent<CountdownRing>();
+    GameObject& ringObject = Child("Ring", timer, {}, {130, 130});
+    shown->ring = &AddImage(ringObject, art, "ring");
+    shown->ring->raycastTarget = false;
+    shown->ring->type = Image::Type::Filled;
+    shown->ring->fillMethod = Image::FillMethod::Radial360;
+    shown->ring->color = kTimerColour;
+    // The seconds left, on a badge at the ring's upper corner towards the board's middle.
+    GameObject& badge = Child("Seconds", timer, {slot == 0 || slot == 1 ? 58.f : -58.f, 50}, {44, 44});
+    Image& badgeDisc = AddImage(badge, art, "disc");
+    badgeDisc.color = Color::FromBytes(44, 36, 60, 235);
+    badgeDisc.raycastTarget = false;
+    shown->seconds = &AddText(Child("Text", badge, {}, {40, 40}), "", 24);
+    shown->seconds->color = Color::white();
+    shown->seconds->fontStyle = FontStyle::Bold;
     timer.SetActive(false);
     parts.timer = &timer;
 
@@ -313,22 +343,60 @@ SlotParts BuildSlot(int slot, GameObject& canvas, SceneArt& art, Board& board, G
     lock.SetActive(false);
     parts.homeLock = &lock;
 
+    // Washes out the yard of a slot without a seat.
+    const assets::Point spot = assets::YardSpot(slot, 0), opposite = assets::YardSpot(slot, 3);
+    GameObject& veil = Child("Yard" + std::to_string(slot) + "Veil", *board.element,
+                             BoardPoint({(spot.x + opposite.x) / 2, (spot.y + opposite.y) / 2}),
+                             {kCell * 5.7f, kCell * 5.7f});
+    Image& wash = AddImage(veil, art, "panel");
+    wash.type = Image::Type::Sliced;
+    wash.color = Color::FromBytes(246, 242, 232, 215);
+    wash.raycastTarget = false;
+    veil.SetActive(false);
+    parts.unusedYard = &veil;
+
     BuildPawns(slot, art, board, parts, steps, killed, inHome);
     return parts;
 }
 
-GameObject& BuildPrize(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 position,
-                       Text*& label) {
-    GameObject& prize = Child(name, canvas, position, {220, 60});
+// A coin pill with the prize; with a caption ("1st") the pill says which place it pays.
+GameObject& BuildPrize(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
+                       Text*& label, const std::string& caption = "") {
+    const float width = caption.empty() ? 180 : 250;
+    GameObject& prize = Child(name, parent, position, {width, 60});
     Image& pill = AddImage(prize, art, "panel");
     pill.type = Image::Type::Sliced;
     pill.color = Color::FromBytes(52, 34, 100, 220); // reads on the violet background and on white windows
-    AddImage(Child("Coin", prize, {-80, 0}, {54, 54}), art, "coin");
-    GameObject& text = Child("Text", prize, {25, 0}, {150, 50});
-    label = &AddText(text, "0", 30);
+    float x = -width / 2 + 10;
+    if (!caption.empty()) {
+        Text& place = AddText(Child("Caption", prize, {x + 28, 0}, {56, 44}), caption, 26);
+        place.color = Color::white();
+        place.fontStyle = FontStyle::Bold;
+        x += 56;
+    }
+    AddImage(Child("Coin", prize, {x + 27, 0}, {50, 50}), art, "coin");
+    const float textLeft = x + 56, textWidth = width / 2 - 10 - textLeft;
+    label = &AddText(Child("Text", prize, {textLeft + textWidth / 2, 0}, {textWidth, 50}), "0", 30);
     label->color = Color::FromBytes(255, 214, 64);
     label->fontStyle = FontStyle::Bold;
+    label->bestFit = true;
     return prize;
+}
+
+// Between the two buttons under the board, in the local player's colour.
+void BuildTurnPrompt(GameObject& canvas, SceneArt& art) {
+    GameObject& holder = Child("TurnPrompt", canvas, {0, -590}, {300, 70});
+    auto* prompt = &holder.AddComponent<TurnPrompt>();
+    GameObject& banner = Child("Banner", holder, {}, {300, 70});
+    Image& pill = AddImage(banner, art, "panel");
+    pill.type = Image::Type::Sliced;
+    pill.color = Color::FromBytes(255, 163, 0);
+    pill.raycastTarget = false;
+    prompt->label = &AddText(Child("Text", banner, {}, {280, 60}), TurnPrompt::kYourTurn, 34);
+    prompt->label->fontStyle = FontStyle::Bold;
+    prompt->label->bestFit = true;
+    banner.SetActive(false);
+    prompt->banner = &banner;
 }
 
 // A window whose controller sits on an always active holder, so that the controller starts with
@@ -343,6 +411,14 @@ Controller& WindowController(const std::string& name, GameObject& canvas, SceneA
     return controller;
 }
 
+// Keeps an object at its vertical distance from its parent's top (1) or bottom (0) edge.
+GameObject& KeepTo(GameObject& object, float edge) {
+    object.transform().anchorMin.y = object.transform().anchorMax.y = edge;
+    return object;
+}
+
+// The rows keep to the window's top and the buttons to its bottom, so that the window shrinks to
+// the seats of the match (GameFinishWindowController::FitToRows). Rows 0 and 1 carry the prizes.
 GameObject& BuildFinishWindow(GameObject& canvas, SceneArt& art, GameGUIController& screen) {
     GameObject* windowObject = nullptr;
     auto* finish = &WindowController<GameFinishWindowController>("GameFinishWindow", canvas, art, {640, 900},
@@ -350,7 +426,8 @@ GameObject& BuildFinishWindow(GameObject& canvas, SceneArt& art, GameGUIControll
     finish->Window = windowObject;
     GameObject& window = *windowObject;
     for (int row = 0; row < GameFinishWindowController::kRows; ++row) {
-        GameObject& main = Child("Row" + std::to_string(row), window, {0, 270.f - 150.f * row}, {560, 130});
+        GameObject& main =
+            KeepTo(Child("Row" + std::to_string(row), window, {0, -180.f - 150.f * row}, {560, 130}), 1);
         finish->AvatarsMain[row] = &main;
         GameObject& background = Child("Background", main, {}, {560, 130});
         Image& highlight = AddImage(background, art, "panel");
@@ -358,27 +435,53 @@ GameObject& BuildFinishWindow(GameObject& canvas, SceneArt& art, GameGUIControll
         highlight.type = Image::Type::Sliced;
         background.SetActive(false);
         finish->Backgrounds[row] = &background;
-        GameObject& place = Child("Place", main, {-220, 0}, {80, 80});
+        GameObject& place = Child("Place", main, {-230, 0}, {70, 70});
         AddImage(place, art, "place-" + std::to_string(row + 1));
         finish->placeIndicators[row] = &place;
-        GameObject& avatar = Child("Avatar", main, {-110, 0}, {100, 100});
+        GameObject& avatar = Child("Avatar", main, {-145, 0}, {90, 90});
         finish->AvatarsImage[row] = &AddImage(avatar, art, "avatar-0");
-        GameObject& name = Child("Name", main, {90, 0}, {280, 50});
+        GameObject& name = Child("Name", main, {-8, 0}, {164, 50});
         finish->Names[row] = &AddText(name, "", 30);
         finish->Names[row]->alignment = TextAnchor::MiddleLeft;
         finish->Names[row]->bestFit = true;
+        if (row < 2) {
+            const char* prizeName = row == 0 ? "FirstPrize" : "SecondPrize";
+            finish->PrizeMainObjects[row] =
+                &BuildPrize(prizeName, main, art, {180, 0}, finish->prizeText[row]);
+        }
     }
-    Text& title = AddText(Child("Title", window, {0, 390}, {560, 70}), "RESULTS", 44);
-    title.fontStyle = FontStyle::Bold;
-    finish->PrizeMainObjects[0] = &BuildPrize("FirstPrize", window, art, {-150, -240}, finish->prizeText[0]);
-    finish->PrizeMainObjects[1] = &BuildPrize("SecondPrize", window, art, {150, -240}, finish->prizeText[1]);
-    TextButton("LeaveButton", window, art, {0, -350}, {200, 70}, "MENU",
-               [&screen] { screen.LeaveGame(true); });
-    TextButton("ShareButton", window, art, {-200, -350}, {150, 70}, "SHARE",
-               [&screen] { screen.ShareScreenShot(); });
-    TextButton("FacebookShareButton", window, art, {200, -350}, {150, 70}, "POST",
-               [&screen] { screen.FacebookShare(); });
+    finish->Headline = &AddText(KeepTo(Child("Title", window, {0, -60}, {560, 70}), 1), "RESULTS", 44);
+    finish->Headline->fontStyle = FontStyle::Bold;
+    KeepTo(TextButton("LeaveButton", window, art, {0, 100}, {200, 70}, "MENU",
+                      [&screen] { screen.LeaveGame(true); }),
+           0);
+    KeepTo(TextButton("ShareButton", window, art, {-200, 100}, {150, 70}, "SHARE",
+                      [&screen] { screen.ShareScreenShot(); }),
+           0);
+    KeepTo(TextButton("FacebookShareButton", window, art, {200, 100}, {150, 70}, "POST",
+                      [&screen] { screen.FacebookShare(); }),
+           0);
     return finish->gameObject();
+}
+
+// The "?" button at the top left opens the rules of the match's mode (the window then covers
+// the button too).
+void BuildHowToPlay(GameObject& canvas, SceneArt& art) {
+    GameObject& button = Child("HowToPlayButton", canvas, {-315, 580}, {70, 70});
+    AddImage(button, art, "disc").color = kAccent;
+    Text& mark = AddText(Child("Text", button, {}, {60, 60}), "?", 40);
+    mark.color = Color::white();
+    mark.fontStyle = FontStyle::Bold;
+    GameObject* windowObject = nullptr;
+    auto* help = &WindowController<HowToPlay>("HowToPlay", canvas, art, {660, 880}, windowObject);
+    help->window = windowObject;
+    help->title = &AddText(Child("Title", *windowObject, {0, 370}, {520, 70}), "", 38);
+    help->title->fontStyle = FontStyle::Bold;
+    help->title->bestFit = true;
+    help->body = &AddText(Child("Text", *windowObject, {0, -40}, {580, 720}), "", 26);
+    help->body->alignment = TextAnchor::UpperLeft;
+    AddCloseButton(*windowObject, art);
+    button.AddComponent<Button>().onClick.AddListener([help] { help->Show(); });
 }
 
 GameObject& BuildPlayerInfoWindow(GameObject& canvas, SceneArt& art, GameGUIController& screen) {
@@ -475,14 +578,15 @@ void BuildGameScene(World& world, SceneArt& art) {
         screen->diceBackgrounds[slot] = parts.diceBackground;
         screen->playersPawnsColors[slot] = parts.pawnColours;
         screen->playersPawnsMultiple[slot] = parts.pawnMultiples;
+        screen->unusedYards[slot] = parts.unusedYard;
         board.controller->dice.push_back(parts.dice);
         *pawnsByColour[slot] = parts.pawns.objectsArray;
     }
 
     Text* firstLabel = nullptr;
     Text* secondLabel = nullptr;
-    screen->firstPrizeObject = &BuildPrize("FirstPrizeObject", canvas, art, {-130, 580}, firstLabel);
-    screen->SecondPrizeObject = &BuildPrize("SecondPrizeObject", canvas, art, {130, 580}, secondLabel);
+    screen->firstPrizeObject = &BuildPrize("FirstPrizeObject", canvas, art, {-135, 580}, firstLabel, "1st");
+    screen->SecondPrizeObject = &BuildPrize("SecondPrizeObject", canvas, art, {135, 580}, secondLabel, "2nd");
     screen->firstPrizeText = firstLabel;
     screen->secondPrizeText = secondLabel;
 
@@ -505,6 +609,8 @@ void BuildGameScene(World& world, SceneArt& art) {
     TextButton("LeaveButton", canvas, art, {-280, -590}, {140, 70}, "LEAVE",
                [screen] { screen->LeaveGame(false); });
 
+    BuildTurnPrompt(canvas, art);
+
     GameObject& added = Window("AddedFriendWindow", canvas, art, {560, 260});
     AddText(Child("Text", added, {}, {520, 200}), "Friend request sent", 28);
     AddCloseButton(added, art);
@@ -524,6 +630,12 @@ void BuildGameScene(World& world, SceneArt& art) {
     };
     screen->GameFinishWindow = &BuildFinishWindow(canvas, art, *screen);
     screen->ScreenShotController = &GameObject::Create("ScreenShotController", &canvas);
+    BuildHowToPlay(canvas, art);
+
+    // Last, so that it covers everything above the background until the scene has started.
+    GameObject& curtain = Child("Curtain", canvas, {}, {720, 1280});
+    AddImage(curtain, art, "background");
+    curtain.AddComponent<Curtain>();
 }
 
 void RegisterGameScene(World& world, SceneArt& art) {

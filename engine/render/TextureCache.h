@@ -25,13 +25,15 @@ public:
     // Frees the textures of sprites that no longer exist.
     void Collect();
     // Grows whenever a texture is freed: a drawn frame that names the same
-    // textures is then not necessarily the same picture.
+    // textures is then not necessarily the same picture. (A sprite renewed in
+    // place keeps its texture; draw commands carry its version instead.)
     std::uint64_t generation() const { return generation_; }
 
 private:
     struct Entry {
         std::weak_ptr<Sprite> sprite;
         SDL_Texture* texture = nullptr;
+        std::uint64_t version = 0;
     };
     SDL_Renderer* renderer_;
     std::unordered_map<const Sprite*, Entry> textures_;

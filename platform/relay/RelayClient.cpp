@@ -76,6 +76,7 @@ bool RelayClient::CreateRoom(const std::string& name, const RelayRoomOptions& op
     request.options.isVisible = options.isVisible;
     request.options.customProperties = options.customRoomProperties;
     request.options.lobbyProperties = options.customRoomPropertiesForLobby;
+    request.options.isListed = options.isListed;
     if (!SendMessage(request)) return false;
     joinedFromLobby_ = state_ == RelayClientState::JoinedLobby;
     state_ = RelayClientState::Joining;
@@ -98,6 +99,12 @@ bool RelayClient::JoinRandomRoom(const RelayProperties& expectedProperties, int 
     if (!SendMessage(wire::JoinRandomRoom{expectedProperties, maxPlayers})) return false;
     joinedFromLobby_ = state_ == RelayClientState::JoinedLobby;
     state_ = RelayClientState::Joining;
+    return true;
+}
+
+bool RelayClient::FindRoom(const std::string& name) {
+    if (!IsConnectedAndReady() || !SendMessage(wire::FindRoom{name})) return false;
+    lookupName_ = name;
     return true;
 }
 
@@ -239,6 +246,9 @@ void RelayClient::Handle(const OperationFailed& m) {
         if (state_ == RelayClientState::Joining) back();
         Notify([&](RelayCallbacks& t) { t.OnJoinRandomFailed(m.code, m.message); });
         return;
+    case wire::FindRoom::kType:
+        Notify([&](RelayCallbacks& t) { t.OnRoomFound(lookupName_, false, {}, m.message); });
+        return;
     default:
         // A refused lobby join or leave (rate limit) leaves the client where it was.
         if (m.operation == wire::JoinLobby::kType && state_ == RelayClientState::JoiningLobby)
@@ -347,6 +357,12 @@ void RelayClient::Handle(const LeftRoom&) {
     state_ = RelayClientState::ConnectedToMaster;
     Notify([](RelayCallbacks& t) { t.OnLeftRoom(); });
     Notify([](RelayCallbacks& t) { t.OnConnectedToMaster(); });
+}
+
+void RelayClient::Handle(const wire::RoomFound& m) {
+    Notify([&](RelayCallbacks& t) {
+        t.OnRoomFound(m.name, m.found, m.lobbyProperties, m.found ? "" : "room not found");
+    });
 }
 
 } // namespace dc

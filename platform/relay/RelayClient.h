@@ -45,6 +45,9 @@ public:
     bool CreateRoom(const std::string& name, const RelayRoomOptions& options);
     bool JoinRoom(const std::string& name);
     bool JoinRandomRoom(const RelayProperties& expectedProperties, int expectedMaxPlayers = 0);
+    // Asks for the visible room of exactly this name, listed or not; answered by OnRoomFound. The
+    // relay answers a few lookups a second per client and refuses the rest.
+    bool FindRoom(const std::string& name);
     bool LeaveRoom();
     // Applied when the relay accepts them: every player, this one too, then gets
     // OnRoomPropertiesUpdate. A refusal (too many, too large) leaves the room as it was and comes
@@ -93,6 +96,7 @@ private:
     void Handle(const wire::RoomFlagsChanged& m);
     void Handle(const wire::EventReceived& m);
     void Handle(const wire::LeftRoom& m);
+    void Handle(const wire::RoomFound& m);
     void Ended(RelayDisconnectCause cause);
     void MarkMaster();
     template <class F>
@@ -108,6 +112,7 @@ private:
     std::string disconnectMessage_;
     bool serverEnded_ = false;
     bool joinedFromLobby_ = false;
+    std::string lookupName_; // the last FindRoom, for a refusal that names no room
     // Targets and handlers added during a notice hear from the next one; removed ones are not
     // called again.
     Event<const std::function<void(RelayCallbacks&)>&> targets_;

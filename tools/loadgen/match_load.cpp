@@ -1,13 +1,13 @@
 #include "tools/loadgen/match_load.h"
 
-#include "online/LockstepMatch.h"
-#include "server/relay/RelayServer.h"
+#include "harness/LockstepMatch.h"
+#include "tools/loadgen/online_services.h"
 #include "tools/loadgen/relay_stats.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -24,7 +24,7 @@ struct Totals {
     LatencyHistogram latency;
 };
 
-void PlayOne(const MatchLoadOptions& options, const RelayEndpoint& relay, std::uint64_t seed,
+void PlayOne(const MatchLoadOptions& options, const OnlineEndpoints& services, std::uint64_t seed,
              Totals& totals) {
     LockstepOptions match;
     match.seats = options.devices;
@@ -34,7 +34,7 @@ void PlayOne(const MatchLoadOptions& options, const RelayEndpoint& relay, std::u
     match.timeScale = options.timeScale;
     match.maxEventsPerSecond = 0;
     match.matchTimeLimit = options.matchTimeLimit;
-    LockstepMatch game(match, relay);
+    LockstepMatch game(match, services);
     const bool started = game.Start();
     const bool ended = started && game.PlayToEnd();
     const bool desynced = started && game.Desynced();
@@ -52,43 +52,19 @@ void PlayOne(const MatchLoadOptions& options, const RelayEndpoint& relay, std::u
         totals.latency.Add(static_cast<int64_t>(ms * 1e6));
 }
 
-bool SplitServer(const std::string& text, std::string& host, int& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = text.substr(0, colon);
-    port = std::atoi(text.c_str() + colon + 1);
-    return !host.empty() && port > 0 && port < 65536;
-}
-
 } // namespace
 
 MatchLoadResult RunMatchLoad(const MatchLoadOptions& options) {
     Totals totals;
     totals.result.matches = options.matches;
-    RelayEndpoint relay;
-    relay.appId = options.appId;
-    relay.tokenKey = options.tokenKey;
-    if (relay.tokenKey.empty() && std::getenv("DC_RELAY_TOKEN_KEY"))
-        relay.tokenKey = std::getenv("DC_RELAY_TOKEN_KEY");
-    std::unique_ptr<server::RelayServer> ownRelay;
-    if (options.server.empty()) {
-        if (relay.tokenKey.empty()) relay.tokenKey = "loadgen-relay-key";
-        server::RelayServerOptions serverOptions;
-        serverOptions.tokenKey = relay.tokenKey;
-        serverOptions.appId = relay.appId;
-        ownRelay = std::make_unique<server::RelayServer>();
-        relay.port = ownRelay->Start(serverOptions);
-        if (relay.port == 0) {
-            totals.result.firstError = "cannot start a relay";
-            return totals.result;
-        }
-    } else if (!SplitServer(options.server, relay.host, relay.port)) {
-        totals.result.firstError = "--server wants HOST:PORT";
-        return totals.result;
-    } else if (relay.tokenKey.empty()) {
-        totals.result.firstError = "the relay's token key is needed (--token-key or DC_RELAY_TOKEN_KEY)";
+    const int clients = options.matches * (options.humans > 0 ? options.humans : options.devices);
+    OnlineServices own(options.backend, options.relay, options.appId,
+                       std::min(clients, options.parallel * 4));
+    if (!own.error().empty()) {
+        totals.result.firstError = own.error();
         return totals.result;
     }
+    const OnlineEndpoints& services = own.endpoints();
 
     const auto start = std::chrono::steady_clock::now();
     std::atomic<int> next{0};
@@ -96,7 +72,7 @@ MatchLoadResult RunMatchLoad(const MatchLoadOptions& options) {
     for (int t = 0; t < std::max(1, std::min(options.parallel, options.matches)); ++t)
         players.emplace_back([&] {
             for (int match = next++; match < options.matches; match = next++)
-                PlayOne(options, relay, static_cast<std::uint64_t>(match) + 1, totals);
+                PlayOne(options, services, static_cast<std::uint64_t>(match) + 1, totals);
         });
     for (std::thread& player : players)
         player.join();

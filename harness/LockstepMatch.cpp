@@ -1,32 +1,21 @@
-#include "online/LockstepMatch.h"
+#include "harness/LockstepMatch.h"
 
-#include "account/PlayFabManager.h"
-#include "app/scenes/GameScene.h"
 #include "app/scenes/SceneArt.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Text.h"
-#include "match/BotMoves.h"
-#include "match/EnumPhoton.h"
 #include "match/GameManager.h"
-#include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
-#include "match/PolicyPlayer.h"
-#include "match/StaticGameVariablesController.h"
 #include "matchscreen/GameFinishWindowController.h"
 #include "matchscreen/GameGUIController.h"
-#include "matchscreen/OfflineMatch.h"
+#include "online/MatchmakingManager.h"
 #include "online/RelayConnection.h"
 #include "online/RelayMatchRoom.h"
-#include "server/common/RelayToken.h"
+#include "platform/backend/BackendClient.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <ctime>
 #include <map>
-#include <nlohmann/json.hpp>
-#include <random>
 #include <thread>
 
 namespace dc {
@@ -39,19 +28,13 @@ double MillisecondsSince(SteadyClock::time_point start) {
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }
 
-// Process-wide, so that matches started at once on one relay never share a room or a player.
-std::string UniqueTag() {
-    static std::atomic<std::uint64_t> next{std::random_device{}()};
-    return std::to_string(next++ % 1000000000);
-}
-
 } // namespace
 
 struct LockstepMatch::Device {
-    std::unique_ptr<World> world;
-    std::string id;
+    std::unique_ptr<OnlineDevice> online;
+    World* world = nullptr;
     RelayConnection* connection = nullptr;
-    std::vector<std::string> record;
+    const std::string& id() const { return online->id(); }
     std::vector<SteadyClock::time_point> raisedAt;
     std::map<int, size_t> arrivalsBySender; // sender actor → events of it that arrived here
 };
@@ -60,28 +43,16 @@ struct LockstepMatch::Parts {
     BlankArt art;
     std::vector<Device> devices;
     std::map<int, int> deviceOfActor;
-    std::string roomName;
     std::string error;
     std::vector<double> latenciesMs;
 };
 
-LockstepMatch::LockstepMatch(LockstepOptions options, RelayEndpoint relay)
-    : options_(options), relay_(std::move(relay)), parts_(std::make_unique<Parts>()) {
-    const std::string tag = UniqueTag();
-    parts_->roomName = "lockstep-" + tag;
+LockstepMatch::LockstepMatch(LockstepOptions options, OnlineEndpoints services)
+    : options_(options), services_(std::move(services)), parts_(std::make_unique<Parts>()) {
     parts_->devices.resize(static_cast<size_t>(options_.humans));
-    for (int d = 0; d < options_.humans; ++d)
-        parts_->devices[d].id = "LS" + tag + "D" + std::to_string(d);
 }
 
-LockstepMatch::~LockstepMatch() {
-    // Each world goes with its own scope, so that its components find their world.
-    for (Device& device : parts_->devices)
-        if (device.world) {
-            World::Scope scope(*device.world);
-            device.world.reset();
-        }
-}
+LockstepMatch::~LockstepMatch() = default;
 
 int LockstepMatch::devices() const {
     return static_cast<int>(parts_->devices.size());
@@ -89,6 +60,15 @@ int LockstepMatch::devices() const {
 
 World& LockstepMatch::world(int device) {
     return *parts_->devices[device].world;
+}
+
+int LockstepMatch::deviceOfSeat(int seat) {
+    World::Scope scope(world(0));
+    const auto& seats = GameManager::Instance().playerObjects;
+    if (seat < 0 || seat >= static_cast<int>(seats.size())) return -1;
+    for (int d = 0; d < devices(); ++d)
+        if (parts_->devices[d].id() == seats[seat]->id) return d;
+    return -1;
 }
 
 RelayMatchRoom& LockstepMatch::room(int device) {
@@ -110,42 +90,23 @@ bool LockstepMatch::Fail(std::string message) {
 
 void LockstepMatch::SetUpDevice(int d) {
     Device& device = parts_->devices[d];
-    WorldOptions worldOptions;
-    worldOptions.clock = options_.virtualClock ? ClockKind::Virtual : ClockKind::Scaled;
-    worldOptions.virtualStep = options_.frame;
-    worldOptions.clockSpeed = options_.timeScale;
-    worldOptions.seed = options_.seed * 16 + static_cast<std::uint64_t>(d);
-    worldOptions.name = device.id;
-    worldOptions.logToConsole = false;
-    worldOptions.logCaptureLines = 2000;
-    device.world = std::make_unique<World>(worldOptions);
-    World& world = *device.world;
-    World::Scope scope(world);
-    RegisterGameScene(world, parts_->art);
-    EnsureImageTables(parts_->art);
-
-    GameObject& managerObject = GameObject::Create("PlayFabManager");
-    managerObject.DontDestroyOnLoad();
+    OnlineDeviceOptions deviceOptions;
+    deviceOptions.clock = options_.virtualClock ? ClockKind::Virtual : ClockKind::Scaled;
+    deviceOptions.frame = options_.frame;
+    deviceOptions.timeScale = options_.timeScale;
+    deviceOptions.seed = options_.seed * 16 + static_cast<std::uint64_t>(d);
+    deviceOptions.name = "D" + std::to_string(d);
+    deviceOptions.automaticPlayer = options_.automaticPlayers;
+    device.online = std::make_unique<OnlineDevice>(deviceOptions, parts_->art, services_);
+    device.world = &device.online->world();
+    World::Scope scope(*device.world);
     GameManager& game = GameManager::Instance();
-    game.playfabManager = &managerObject.AddComponent<PlayFabManager>();
-    game.playfabManager->PlayFabId = device.id;
-    game.resetAllData();
     game.mode = options_.mode;
     game.type = options_.seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
     game.payoutCoins = options_.stake;
     game.requiredPlayers = options_.seats;
-    game.nameMy = "Player " + std::to_string(d);
-    game.avatarMy = EnsureImageTables(parts_->art).avatars.front();
 
-    if (options_.automaticPlayers) {
-        GameObject& player = GameObject::Create("PolicyPlayer");
-        player.DontDestroyOnLoad();
-        player.AddComponent<PolicyPlayer>();
-    }
-
-    MatchRecorder::Instance().SetSink([&device](std::string_view line) { device.record.emplace_back(line); });
-
-    device.connection = &RelayConnection::Instance();
+    device.connection = &device.online->connection();
     device.connection->room->onRaised = [&device](std::uint8_t) {
         device.raisedAt.push_back(SteadyClock::now());
     };
@@ -160,13 +121,18 @@ void LockstepMatch::SetUpDevice(int d) {
     };
 }
 
-bool LockstepMatch::Pump(const std::string& what, const std::function<bool()>& done) {
+bool LockstepMatch::Pump(const std::string& what, const std::function<bool()>& done, bool advanceClocks) {
     const auto start = SteadyClock::now();
     while (!done()) {
         if (MillisecondsSince(start) > options_.networkTimeout * 1000) return Fail("timed out: " + what);
         for (Device& device : parts_->devices) {
             World::Scope scope(*device.world);
-            device.world->tick();
+            if (advanceClocks) {
+                device.world->tick();
+            } else {
+                device.connection->client.Service();
+                BackendClient::Current().Pump();
+            }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -179,89 +145,65 @@ bool LockstepMatch::Start() {
         return Fail("a match has 2 or 4 seats and 1 to that many devices");
     for (int d = 0; d < devices(); ++d)
         SetUpDevice(d);
+    if (!LogIn() || !MeetInOneRoom()) return false;
+    for (int d = 0; d < devices(); ++d)
+        parts_->deviceOfActor[parts_->devices[d].connection->client.LocalPlayer().actorNumber] = d;
+    // The bot wait, the computer seats and the start take clock time: rounds, as in the match.
+    return Run(60, [this] {
+        for (const Device& device : parts_->devices)
+            if (!device.world->singleton<GameManager>().gameSceneStarted) return false;
+        return true;
+    });
+}
 
-    const std::int64_t expires = std::time(nullptr) + 3600;
-    for (Device& device : parts_->devices) {
-        World::Scope scope(*device.world);
-        RelaySettings settings;
-        settings.server = relay_.host;
-        settings.port = static_cast<uint16_t>(relay_.port);
-        settings.appId = relay_.appId;
-        const std::string token = server::IssueRelayToken(relay_.tokenKey, relay_.appId, device.id, expires);
-        if (!device.connection->Connect(settings, device.id, token))
-            return Fail("cannot connect " + device.id);
-    }
-    auto all = [this](auto condition) {
-        return [this, condition] {
-            for (const Device& device : parts_->devices)
-                if (!condition(device)) return false;
-            return true;
-        };
-    };
-    if (!Pump("connecting", all([](const Device& d) { return d.connection->client.IsConnectedAndReady(); })))
-        return false;
+// Each device logs in as a new guest, takes a relay token from the back-end and connects.
+bool LockstepMatch::LogIn() {
+    int connecting = 0;
+    for (Device& device : parts_->devices)
+        device.online->LogIn([this, &connecting](const std::string& error) {
+            if (!error.empty()) Fail(error);
+            ++connecting;
+        });
+    const bool connected = Pump("logging in", [this, &connecting] {
+        if (!parts_->error.empty()) return true;
+        if (connecting < devices()) return false;
+        for (const Device& device : parts_->devices)
+            if (!device.online->inLobby()) return false;
+        return true;
+    });
+    return connected && parts_->error.empty();
+}
 
+// The first device creates a random room of the match key, the others join it by its name.
+bool LockstepMatch::MeetInOneRoom() {
     Device& creator = parts_->devices.front();
     {
         World::Scope scope(*creator.world);
-        GameManager& game = GameManager::Instance();
-        RelayRoomOptions room;
-        room.maxPlayers = options_.seats;
-        room.customRoomProperties["m"] =
-            std::string(ToString(game.mode)) + ToString(game.type) + std::to_string(game.payoutCoins);
-        room.customRoomProperties["bt"] = generateBotMoves(creator.world->random(), game.playerTime);
-        room.customRoomProperties["fp"] = creator.world->random().Range(0, options_.seats);
-        room.customRoomPropertiesForLobby = {"m", "v"};
-        if (!creator.connection->client.CreateRoom(parts_->roomName, room))
-            return Fail("cannot create the room");
+        MatchmakingManager& matchmaking = MatchmakingManager::Instance();
+        matchmaking.TryToCreateGameAfterFailedToJoinRandom(matchmaking.RandomRoomOptions());
     }
     if (!Pump("creating the room", [&creator] { return creator.connection->client.InRoom(); })) return false;
+    const std::string roomName = creator.connection->client.CurrentRoom()->name;
     for (size_t d = 1; d < parts_->devices.size(); ++d) {
         World::Scope scope(*parts_->devices[d].world);
-        if (!parts_->devices[d].connection->client.JoinRoom(parts_->roomName))
-            return Fail("cannot join the room");
+        MatchmakingManager::Instance().roomname = roomName;
+        MatchmakingManager::Instance().join();
     }
+    // Without the clocks: every device has every other player's data before the bot wait or
+    // the start delay can run out, as it has when people take seconds to join.
     const int humans = options_.humans;
-    if (!Pump("joining the room", all([humans](const Device& d) {
-                  const RelayRoom* room = d.connection->client.CurrentRoom();
-                  return room && room->playerCount() == humans;
-              })))
-        return false;
-    for (int d = 0; d < devices(); ++d)
-        parts_->deviceOfActor[parts_->devices[d].connection->client.LocalPlayer().actorNumber] = d;
-    for (int d = 0; d < devices(); ++d)
-        FillOpponentSlots(d);
-
-    World::Scope scope(*creator.world);
-    GameManager::Instance().playfabManager->LoadGameScene();
-    creator.connection->room->RaiseEmptyEvent(static_cast<std::uint8_t>(EnumPhoton::StartGame));
-    return true;
-}
-
-// What matchmaking leaves in the opponent slots: the other players in the order they are in the
-// room, then computer seats "_BOT<slot>" in the free slots, with names and pictures drawn locally.
-void LockstepMatch::FillOpponentSlots(int d) {
-    Device& device = parts_->devices[d];
-    World::Scope scope(*device.world);
-    GameManager& game = GameManager::Instance();
-    int slot = 0;
-    for (const RelayPlayer& player : device.connection->client.CurrentRoom()->players) {
-        if (player.nickName == device.id) continue;
-        game.opponentsIDs[slot] = player.nickName;
-        game.opponentsNames[slot] = "Player " + std::to_string(parts_->deviceOfActor[player.actorNumber]);
-        game.opponentsAvatars[slot] = EnsureImageTables(parts_->art).avatars.front();
-        ++slot;
-    }
-    const std::vector<std::string> names =
-        DrawDistinctNames(*device.world, DefaultComputerNames(), options_.seats - 1);
-    const auto& avatars = EnsureImageTables(parts_->art).avatars;
-    for (; slot < options_.seats - 1; ++slot) {
-        game.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
-        game.opponentsNames[slot] = names[slot];
-        game.opponentsAvatars[slot] =
-            avatars[device.world->random().Range(0, static_cast<int>(avatars.size()) - 1)];
-    }
-    game.currentPlayersCount = options_.seats;
+    return Pump(
+        "joining the room",
+        [this, humans] {
+            for (const Device& device : parts_->devices) {
+                const RelayRoom* room = device.connection->client.CurrentRoom();
+                if (!room || room->playerCount() != humans ||
+                    device.world->singleton<GameManager>().currentPlayersCount != humans)
+                    return false;
+            }
+            return true;
+        },
+        false);
 }
 
 void LockstepMatch::Round() {
@@ -323,7 +265,7 @@ bool LockstepMatch::Run(double seconds, const std::function<bool()>& done) {
             std::string tail;
             for (const Device& device : parts_->devices) {
                 const auto lines = device.world->log().capture();
-                tail += "\n--- " + device.id + "\n";
+                tail += "\n--- " + device.id() + "\n";
                 for (size_t i = lines.size() > 25 ? lines.size() - 25 : 0; i < lines.size(); ++i)
                     tail += lines[i].text + "\n";
             }
@@ -355,18 +297,7 @@ bool LockstepMatch::PlayToEnd() {
 }
 
 std::vector<std::string> LockstepMatch::Record(int d) const {
-    std::vector<std::string> lines;
-    for (const std::string& text : parts_->devices[d].record) {
-        nlohmann::ordered_json line = nlohmann::ordered_json::parse(text);
-        if (line["e"] == "start") {
-            line.erase("local");
-            line.erase("slots");
-            for (size_t seat = 0; seat < line["bots"].size(); ++seat)
-                if (line["bots"][seat].get<bool>()) line["names"][seat] = "";
-        }
-        lines.push_back(line.dump());
-    }
-    return lines;
+    return OnlineDevice::Comparable(parts_->devices[d].online->record);
 }
 
 std::string LockstepMatch::FinishWindow(int d) {

@@ -2,8 +2,8 @@
 // holds its own board, only human rolls, moves and turn ends travel, computer seats are played on
 // every device from the room's "bt", and all devices agree from the first roll to the finish window.
 
-#include "online/LockstepMatch.h"
-#include "online/RelayOnLoopback.h"
+#include "harness/LockstepMatch.h"
+#include "harness/LockstepOnLoopback.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@ struct MatchCase {
     std::uint64_t seed;
 };
 
-class Lockstep : public RelayOnLoopback, public ::testing::WithParamInterface<MatchCase> {};
+class Lockstep : public LockstepOnLoopback, public ::testing::WithParamInterface<MatchCase> {};
 
 TEST_P(Lockstep, EveryDeviceRecordsTheSameMatchAndShowsTheSameFinishWindow) {
     const MatchCase& c = GetParam();
-    LockstepMatch match(Options(c.seats, c.humans, c.mode, c.seed), Relay());
+    LockstepMatch match(Options(c.seats, c.humans, c.mode, c.seed), Services());
     ASSERT_TRUE(match.Start()) << match.error();
     ASSERT_TRUE(match.PlayToEnd()) << match.error();
 

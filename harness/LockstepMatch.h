@@ -1,5 +1,6 @@
 #pragma once
 
+#include "harness/OnlineDevice.h"
 #include "match/MyGameMode.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct LockstepOptions {
     MyGameMode mode = MyGameMode::Classic;
     int stake = 500;
     std::uint64_t seed = 1; // the devices' local random sources; the room's "bt" and "fp" follow from it
+    // (the seat order follows the players' back-end ids, which the back-end draws)
     // Virtual clocks: every device runs one frame of `frame` seconds per round, and after each
     // round the driver waits until every raised event has arrived, so the same seed plays the same
     // match. Otherwise scaled clocks at `timeScale`, and events arrive when the network brings them.
@@ -34,27 +36,22 @@ struct LockstepOptions {
     double networkTimeout = 10;       // real seconds for connecting, joining and each delivery
 };
 
-struct RelayEndpoint {
-    std::string host = "127.0.0.1";
-    int port = 0;
-    std::string tokenKey; // the relay's token key: the driver issues the devices' relay tokens
-    std::string appId;
-};
-
-// One online match of several devices in this process, over a relay: each device is a world with
-// its relay connection, PlayFabManager and an automatic player (PolicyPlayer) for its seat. The
-// room is set up directly (no matchmaking): the first device creates it with "m", "bt" and "fp",
-// the others join, every device fills its free opponent slots with computer seats, the first
-// device loads "GameScene" and raises StartGame, and the others load the scene on that event.
-// All devices must be driven by one thread.
+// One online match of several devices in this process: each device is a world logged in as a
+// guest on the back-end, with its relay connection, the product's matchmaking and an automatic
+// player (PolicyPlayer) for its seat. The room is set up by the product's matchmaking code: the
+// first device creates a random room as a failed random join does ("m", "bt", "fp"), the others
+// join that room by name (so that matches played at once on one relay never mix), the opponent
+// slots fill from the back-end's player data, computer seats come after the bot wait, and the
+// master starts the match scene on every device. All devices must be driven by one thread.
 class LockstepMatch {
 public:
-    LockstepMatch(LockstepOptions options, RelayEndpoint relay);
+    LockstepMatch(LockstepOptions options, OnlineEndpoints services);
     ~LockstepMatch();
     LockstepMatch(const LockstepMatch&) = delete;
     LockstepMatch& operator=(const LockstepMatch&) = delete;
 
-    // Connects the devices, sets up the room and starts the match scene. False with error() set.
+    // Logs the devices in, connects them, sets up the room and runs until every device has loaded
+    // the match scene. False with error() set.
     bool Start();
     // Plays until every device shows its finish window. False with error() set when the time
     // limit passes first or an event does not arrive.
@@ -66,6 +63,8 @@ public:
     bool RunUntilReady();
 
     int devices() const;
+    // The device that plays this seat (seat-index order); -1 for a computer seat.
+    int deviceOfSeat(int seat);
     World& world(int device);
     RelayMatchRoom& room(int device);
     // The device's match record, apart from what each device holds for itself: the "local" seat,
@@ -84,15 +83,16 @@ private:
     struct Device;
     struct Parts;
     bool Fail(std::string message);
-    bool Pump(const std::string& what, const std::function<bool()>& done);
+    bool Pump(const std::string& what, const std::function<bool()>& done, bool advanceClocks = true);
     void Round();
     bool Drain();
     bool AllFinished();
     void SetUpDevice(int device);
-    void FillOpponentSlots(int device);
+    bool LogIn();
+    bool MeetInOneRoom();
 
     LockstepOptions options_;
-    RelayEndpoint relay_;
+    OnlineEndpoints services_;
     std::unique_ptr<Parts> parts_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "harness/LockstepOnLoopback.h"
 #include "match/EnumGame.h"
 #include "match/EnumPhoton.h"
 #include "match/GameDiceController.h"
@@ -14,35 +15,36 @@
 #include "matchscreen/GameGUIController.h"
 #include "matchscreen/UpdatePlayerTimer.h"
 #include "online/RelayMatchRoom.h"
-#include "online/RelayOnLoopback.h"
 
 #include <gtest/gtest.h>
 
 namespace dc {
 namespace {
 
-class InMatchEvents : public RelayOnLoopback {
+class InMatchEvents : public LockstepOnLoopback {
 protected:
     void SetUp() override {
         LockstepOptions options = Options(4, 4, MyGameMode::Master, 11);
         options.automaticPlayers = false;
-        match = std::make_unique<LockstepMatch>(options, Relay());
+        match = std::make_unique<LockstepMatch>(options, Services());
         ASSERT_TRUE(match->Start()) << match->error();
         ASSERT_TRUE(match->RunUntilReady()) << match->error();
     }
 
-    // Seats are sorted by id, and device d's id sorts d-th: device d plays seat d.
-    void Send(int fromDevice, EnumGame code, RelayContent content) {
-        Send(fromDevice, std::uint8_t(code), std::move(content));
+    // Raised on the device of the player of seat `fromSeat` (all four seats are humans').
+    void Send(int fromSeat, EnumGame code, RelayContent content) {
+        Send(fromSeat, std::uint8_t(code), std::move(content));
     }
-    void Send(int fromDevice, std::uint8_t code, RelayContent content) {
-        World::Scope scope(match->world(fromDevice));
-        match->room(fromDevice).RaiseEvent(code, content);
+    void Send(int fromSeat, std::uint8_t code, RelayContent content) {
+        const int device = match->deviceOfSeat(fromSeat);
+        World::Scope scope(match->world(device));
+        match->room(device).RaiseEvent(code, content);
     }
+    // The device that plays seat 0, whose board the tests look at.
+    World& Seat0World() { return match->world(match->deviceOfSeat(0)); }
     void Run(double seconds = 3) { ASSERT_TRUE(match->Run(seconds)) << match->error(); }
 
-    // Device 0's board.
-    GameManager& Game() { return match->world(0).singleton<GameManager>(); }
+    GameManager& Game() { return Seat0World().singleton<GameManager>(); }
     LudoPawnController& Pawn(int seat, int pawn) {
         return *Game().playerObjects[seat]->pawns[pawn]->GetComponent<LudoPawnController>();
     }
@@ -51,13 +53,13 @@ protected:
     }
     int Dropped() {
         int lines = 0;
-        for (const LogLine& line : match->world(0).log().capture())
+        for (const LogLine& line : Seat0World().log().capture())
             lines += line.text.rfind("Dropped ", 0) == 0;
         return lines;
     }
-    // Device 0 moves one of its own pawns by itself, without telling anyone.
+    // Seat 0's device moves one of its own pawns by itself, without telling anyone.
     void MoveOwnPawn(int pawn, int steps) {
-        World::Scope scope(match->world(0));
+        World::Scope scope(Seat0World());
         dynamic_cast<LudoGameController*>(Game().miniGame)->steps = steps;
         Pawn(0, pawn).MakeMovePC();
     }
@@ -67,7 +69,7 @@ protected:
 
 TEST_F(InMatchEvents, ADiceRollPlaysTheRollOnTheNamedSeatsDice) {
     const int onTurn = [&] {
-        World::Scope scope(match->world(0));
+        World::Scope scope(Seat0World());
         return GameGUIController::Instance()->currentPlayerIndex;
     }();
     ASSERT_GE(onTurn, 0);
@@ -107,7 +109,7 @@ TEST_F(InMatchEvents, AMoveThatCapturesThisDevicesPawnSendsItHomeHereWithoutAnot
         Run();
     }
     ASSERT_EQ(Pawn(0, 0).currentPosition, 15);
-    const auto raised = match->room(0).raised();
+    const auto raised = match->room(match->deviceOfSeat(0)).raised();
     Send(1, EnumGame::PawnMove, "1;1;6");
     Run();
     Send(1, EnumGame::PawnMove, "1;1;2");
@@ -115,7 +117,7 @@ TEST_F(InMatchEvents, AMoveThatCapturesThisDevicesPawnSendsItHomeHereWithoutAnot
     EXPECT_EQ(Pawn(1, 1).currentPosition, 2);
     EXPECT_EQ(Pawn(0, 0).currentPosition, -1);
     EXPECT_EQ(Pawn(0, 0).state, PawnState::Yard);
-    EXPECT_EQ(match->room(0).raised(), raised);
+    EXPECT_EQ(match->room(match->deviceOfSeat(0)).raised(), raised);
 }
 
 TEST_F(InMatchEvents, EventsForASeatFromAnotherSeatsPlayerAndMalformedPayloadsAreDroppedWithALogLine) {
@@ -156,7 +158,7 @@ TEST_F(InMatchEvents, EventsForASeatFromAnotherSeatsPlayerAndMalformedPayloadsAr
         const int before = Dropped();
         Send(c.from, c.code, c.content);
         Run(0.1);
-        EXPECT_EQ(Dropped(), before + 1) << int(c.code) << " from device " << c.from;
+        EXPECT_EQ(Dropped(), before + 1) << int(c.code) << " from seat " << c.from;
     }
     Run();
     for (int pawn = 0; pawn < 4; ++pawn)
@@ -172,10 +174,12 @@ namespace {
 
 // A device that is behind: it still plays a computer seat's turn when the next human's roll
 // arrives from the device that is already past it.
-TEST_F(RelayOnLoopback, AHumansRollArrivingDuringAComputerSeatsTurnWaitsForThatTurnToEnd) {
+using ComputerSeatTurn = LockstepOnLoopback;
+
+TEST_F(ComputerSeatTurn, AHumansRollArrivingDuringAComputerSeatsTurnWaitsForThatTurnToEnd) {
     LockstepOptions options = Options(4, 2, MyGameMode::Classic, 21);
     options.automaticPlayers = false;
-    LockstepMatch match(options, Relay());
+    LockstepMatch match(options, Services());
     ASSERT_TRUE(match.Start()) << match.error();
     auto current = [&]() -> const PlayerObject& {
         World::Scope scope(match.world(0));

@@ -1,5 +1,6 @@
-// PlayFabManager's side of the room, over the relay on loopback: the room properties applied on
-// joining, and the room events it handles for the whole run (also while no match scene exists).
+// The matchmaking manager (PlayFabManager's relay side) in a room set up by hand, over the relay
+// on loopback: the room properties applied on joining, and the room events it handles for the
+// whole run (also while no match scene exists).
 
 #include "account/PlayFabManager.h"
 #include "engine/core/GameObject.h"
@@ -7,6 +8,7 @@
 #include "match/BotMoves.h"
 #include "match/EnumPhoton.h"
 #include "match/GameManager.h"
+#include "online/MatchmakingManager.h"
 #include "online/RelayConnection.h"
 #include "online/RelayMatchRoom.h"
 #include "online/RelayOnLoopback.h"
@@ -47,7 +49,7 @@ struct TestDevice {
     int sceneBuilds = 0;
 };
 
-class PlayFabManagerRelay : public RelayOnLoopback {
+class MatchmakingRooms : public RelayOnLoopback {
 protected:
     void SetUp() override {
         const std::string tag = std::to_string(++rooms);
@@ -57,9 +59,9 @@ protected:
             World::Scope scope(*device->world);
             RelaySettings settings;
             settings.port = static_cast<uint16_t>(port);
-            settings.appId = Relay().appId;
-            const std::string token = server::IssueRelayToken(Relay().tokenKey, Relay().appId, device->id,
-                                                              std::time(nullptr) + 600);
+            settings.appId = kAppId;
+            const std::string token =
+                server::IssueRelayToken(kTokenKey, kAppId, device->id, std::time(nullptr) + 600);
             ASSERT_TRUE(device->connection->Connect(settings, device->id, token));
         }
         ASSERT_TRUE(PumpUntil([&] {
@@ -119,7 +121,7 @@ protected:
     std::string roomName;
 };
 
-TEST_F(PlayFabManagerRelay, JoiningTakesTheComputerSequencesAndTheFirstSeatFromTheRoom) {
+TEST_F(MatchmakingRooms, JoiningTakesTheComputerSequencesAndTheFirstSeatFromTheRoom) {
     Random random(5);
     const std::string bt = generateBotMoves(random, 20.0f);
     JoinRoom({{"bt", bt}, {"fp", 1}});
@@ -129,7 +131,7 @@ TEST_F(PlayFabManagerRelay, JoiningTakesTheComputerSequencesAndTheFirstSeatFromT
     }
 }
 
-TEST_F(PlayFabManagerRelay, AMalformedBtIsIgnoredAndAMissingFpMeansSeatZero) {
+TEST_F(MatchmakingRooms, AMalformedBtIsIgnoredAndAMissingFpMeansSeatZero) {
     B().game().botDiceValues = {3};
     B().game().firstPlayerInGame = 1;
     JoinRoom({{"bt", "7,x;1.5"}});
@@ -138,7 +140,7 @@ TEST_F(PlayFabManagerRelay, AMalformedBtIsIgnoredAndAMissingFpMeansSeatZero) {
     EXPECT_TRUE(B().world->log().Contains("Room property bt is not well formed; ignored"));
 }
 
-TEST_F(PlayFabManagerRelay, ReadyAndStartEventsActWithoutAMatchScene) {
+TEST_F(MatchmakingRooms, ReadyAndStartEventsActWithoutAMatchScene) {
     JoinRoom({});
     ASSERT_EQ(B().game().readyPlayersCount, 1);
     Raise(A(), EnumPhoton::ReadyToPlay, 0);
@@ -152,7 +154,7 @@ TEST_F(PlayFabManagerRelay, ReadyAndStartEventsActWithoutAMatchScene) {
     EXPECT_TRUE(B().world->log().Contains("Received event: 179 Sender ID: 1"));
 }
 
-TEST_F(PlayFabManagerRelay, StartWithBotsFillsTheSameFreeSlotsWithTheSameComputerIds) {
+TEST_F(MatchmakingRooms, StartWithBotsFillsTheSameFreeSlotsWithTheSameComputerIds) {
     JoinRoom({}, 4);
     for (TestDevice* device : {&A(), &B()}) {
         device->game().requiredPlayers = 4;
@@ -160,7 +162,7 @@ TEST_F(PlayFabManagerRelay, StartWithBotsFillsTheSameFreeSlotsWithTheSameCompute
     }
     {
         World::Scope scope(*A().world);
-        A().manager->LoadBots(); // the master: bots after 3 s, announced with 173
+        MatchmakingManager::Instance().LoadBots(); // the master: bots after 3 s, announced with 173
     }
     Run(3.5);
     EXPECT_TRUE(B().world->log().Contains("Received event: 173 Sender ID: 1"));
