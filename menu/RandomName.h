@@ -14,7 +14,7 @@ public:
     // The world's instance, or nullptr before the menu made one.
     static RandomName* Instance();
 
-    std::string nameListFile; // the name resource: one name per line
+    std::string nameListFile; // the name resource: one name per line, read when the component wakes
     std::vector<std::string> nameList;
 
     void Awake() override;

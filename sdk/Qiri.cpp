@@ -230,11 +230,12 @@ Routine Qiri::LoginSequence(std::shared_ptr<LoginRun> run) {
 }
 
 void Qiri::SyncData(const std::string& key, float value, const std::string& source,
-                    Answer<ReqSync> callback) {
+                    const std::string& requestId, Answer<ReqSync> callback) {
     Params extra = {{"dataKey", key},
                     {"value", std::fabs(value)},
                     {"source", source},
-                    {"type", std::string(value > 0 ? "increase" : "decrease")}};
+                    {"type", std::string(value > 0 ? "increase" : "decrease")},
+                    {"requestId", requestId}};
     requestPost<ReqSync>("/api/extApi/sign/user/data/change", BuildRequestData(&extra, true),
                          std::move(callback));
 }

@@ -3,17 +3,25 @@
 #include "account/MyPlayerData.h"
 #include "account/PlayFabManager.h"
 #include "account/StaticStrings.h"
+#include "ads/CountCycleAdsRules.h"
+#include "ads/UnionAdsHelper.h"
 #include "app/dev/MenuEntry.h"
+#include "app/scenes/GameScene.h"
 #include "app/scenes/SceneArt.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/testing/Driver.h"
 #include "engine/ui/Audio.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Toggle.h"
 #include "match/GameManager.h"
 #include "match/PlayerObject.h"
+#include "match/StaticGameVariablesController.h"
 #include "matchscreen/GameGUIController.h"
+#include "menu/OnlineMatchmaking.h"
 #include "menu/RandomName.h"
+#include "platform/adnet/AdNetwork.h"
 #include "sdk/DataUI.h"
 
 #include <chrono>
@@ -89,10 +97,9 @@ TEST_F(MenuSceneTest, AnOfflineFourSeatTableIsPlayedAndTheMenuShowsTheNewCoinsAn
     ASSERT_TRUE(Until([&] { return world().scenes().activeSceneName() == "GameScene"; }));
     // The computer seats are named from the menu's name list.
     const std::vector<std::string>& names = RandomName::Instance()->nameList;
-    for (const auto& seat : GameManager::Instance().playerObjects) {
-        if (seat->id.find("_BOT") == std::string::npos) continue;
-        EXPECT_NE(std::find(names.begin(), names.end(), seat->name), names.end()) << seat->name;
-    }
+    ASSERT_GE(names.size(), 200u);
+    for (const std::string& name : GameManager::Instance().opponentsNames)
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 
     // The match itself needs no network: it runs from event to event on the virtual clock.
     const auto finished = [] {
@@ -209,6 +216,99 @@ TEST_F(MenuSceneTest, TheGemBalanceAndTheInvitationScreenAreLive) {
     ASSERT_TRUE(driver().Type("InviteWindow/Receive/InputField", Text("InviteWindow/InviteCode")));
     Click("InviteWindow/Receive/RedeemButton");
     EXPECT_EQ(Text("DialogGUI/Toast/Text"), "The invitation code is wrong.");
+}
+
+TEST_F(MenuSceneTest, TheProfileEditorSavesTheNameAndTheChosenAvatar) {
+    Click("Canvas/TopBar/PlayerAvatar");
+    Click("PlayerInfoWindow/Window/EditProfileButton");
+    world().tick(); // the editor starts and makes its avatar buttons
+    GameObject* grid = driver().Find("EditProfileWindow/AvatarGrid");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GE(grid->children().size(), 4u);
+    ASSERT_TRUE(driver().Type("EditProfileWindow/NameField", "Dice Duke"));
+    grid->children()[3]->GetComponent<Button>()->Press();
+    Click("EditProfileWindow/SaveButton");
+    const GameManager& gm = GameManager::Instance();
+    EXPECT_EQ(gm.myPlayerData->GetAvatarIndex(), "3");
+    EXPECT_EQ(gm.myPlayerData->GetPlayerName(), "Dice Duke");
+    EXPECT_EQ(gm.nameMy, "Dice Duke");
+    EXPECT_EQ(Text("Canvas/TopBar/PlayerName"), "Dice Duke");
+    EXPECT_EQ(driver().Find("Canvas/TopBar/PlayerAvatar")->GetComponent<Image>()->sprite, gm.avatarMy);
+    EXPECT_EQ(gm.avatarMy, EnsureImageTables(art).avatars[3]);
+    EXPECT_TRUE(Until([&] { return !driver().IsActive("EditProfileWindow"); }));
+}
+
+TEST_F(MenuSceneTest, TheGameModeButtonsChooseTheTypeAndOpenTheSetUp) {
+    struct Case {
+        const char* button;
+        MyGameType type;
+    };
+    for (const Case c : {Case{"Canvas/Menu/FourPlayerMenuButton", MyGameType::FourPlayer},
+                         Case{"Canvas/Menu/PrivateRoomButton", MyGameType::Private},
+                         Case{"Canvas/Menu/TwoPlayerButton", MyGameType::TwoPlayer}}) {
+        Click(c.button);
+        EXPECT_EQ(GameManager::Instance().type, c.type) << c.button;
+        EXPECT_TRUE(driver().IsActive("GameConfiguration")) << c.button;
+    }
+    // Without online matchmaking on this device the waiting panel stands in for it.
+    Click("GameConfiguration/PlayButton");
+    EXPECT_TRUE(driver().IsActive("Canvas/MatchPlayers/MatchPlayer"));
+    Click("Canvas/MatchPlayers/BackButton");
+    EXPECT_FALSE(driver().IsActive("Canvas/MatchPlayers"));
+    // Once the online side fills the hook, the buttons go there.
+    int started = 0;
+    world().singleton<OnlineMatchmaking>().startRandomGame = [&started] { ++started; };
+    Click("Canvas/Menu/QuickGameButton");
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(driver().IsActive("Canvas/MatchPlayers"));
+}
+
+TEST_F(MenuSceneTest, SwitchingUserForgetsTheDeviceAndGoesToTheLoginScene) {
+    ASSERT_FALSE(world().prefs().GetString("unique_identifier").empty());
+    world().scenes().Register("LoginSplash", [](World&) { GameObject::Create("Splash"); });
+    Click("Canvas/Menu/SwitchUserButton");
+    ASSERT_TRUE(Until([&] { return world().scenes().activeSceneName() == "LoginSplash"; }));
+    EXPECT_EQ(world().prefs().GetString("unique_identifier"), "");
+    EXPECT_EQ(world().prefs().GetString("LoggedType"), "");
+    EXPECT_EQ(GameObject::FindIncludingInactive("PlayFabManager"), nullptr);
+    EXPECT_EQ(GameManager::Instance().avatarMy, nullptr);
+}
+
+TEST_F(MenuSceneTest, AnInterstitialEveryThirtySecondsAndCoinsForAWatchedVideo) {
+    adnet::FillSettings quick;
+    quick.latency = std::chrono::milliseconds(0);
+    quick.countdownSeconds = 2;
+    world().singleton<adnet::AdNetwork>().Configure(quick);
+    const nlohmann::json network = {{"AppID", {{"IOS", ""}, {"Android", "app-1"}}},
+                                    {"Name", "N"},
+                                    {"Type", "GoogleAds"},
+                                    {"RewardedVideoID", {{"IOS", ""}, {"Android", "rewarded"}}},
+                                    {"InterstitialID", {{"IOS", ""}, {"Android", "interstitial"}}},
+                                    {"BannerID", {{"IOS", ""}, {"Android", "banner"}}}};
+    auto rules = std::make_unique<CountCycleAdsRules>(
+        "", nlohmann::json{{"DefaultName", ""}, {"AdsList", nlohmann::json::array({network})}}.dump());
+    rules->Initialize();
+    UnionAdsHelper::Instance().SetAdsRules(std::move(rules));
+    UnionAdsHelper& ads = UnionAdsHelper::Instance();
+    ASSERT_TRUE(Until([&] { return ads.IsInterstitialAvailable() && ads.IsRewardedVideoAvailable(); }));
+
+    ReloadMenu(); // the menu's advert timer starts with the menu
+    driver().Advance(29.5);
+    EXPECT_FALSE(driver().IsActive("AdCanvas/AdOverlay"));
+    driver().Advance(0.6);
+    ASSERT_TRUE(driver().IsActive("AdCanvas/AdOverlay/Close"));
+    Click("AdCanvas/AdOverlay/Close");
+
+    ASSERT_TRUE(Until([&] { return ads.IsRewardedVideoAvailable(); }));
+    Click("Canvas/Menu/VideoRewardButton");
+    EXPECT_EQ(Text("VideoRewardWindow/RewardDialogText"), "1 Video = 250 Coins");
+    EXPECT_EQ(Text("VideoRewardWindow/Gift/RewardGiftText"), "X 250");
+    Click("VideoRewardWindow/WatchButton");
+    ASSERT_TRUE(driver().IsActive("AdCanvas/AdOverlay/Close"));
+    driver().Advance(2.5); // watched to the end
+    Click("AdCanvas/AdOverlay/Close");
+    EXPECT_TRUE(Until([&] { return Text("Canvas/TopBar/Coins/Text") == "2750"; }))
+        << Text("Canvas/TopBar/Coins/Text");
 }
 
 TEST_F(MenuSceneTest, TheBackKeyQuits) {

@@ -4,6 +4,7 @@
 #include "server/common/Log.h"
 #include "server/common/Secrets.h"
 #include "server/host/Services.h"
+#include "server/promotions/GeneratedPromotions.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -91,6 +92,10 @@ void ServerHost::StartServices() {
         makerOptions.filesDir = settings.dataDir / "maker-files";
         auto makerServer = std::make_shared<maker::MakerServer>(*database, makerOptions);
         boundPorts["maker"] = makerServer->Start(settings.host, ConfiguredPort("maker"));
+        std::string filesUrl = settings.makerFilesUrl.empty()
+                                   ? promotions::LocalFilesUrl(settings.host, boundPorts["maker"])
+                                   : settings.makerFilesUrl;
+        promotions::ServeGeneratedPromotions(makerServer->service(), makerOptions.filesDir, filesUrl);
         services.push_back(makerServer);
     }
     if (runs("chat")) StartTokenService<ChatServer>("chat", settings.chat);

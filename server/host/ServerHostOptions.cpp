@@ -85,6 +85,7 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
         if (const toml::table* section = root["maker"].as_table()) {
             Read(*section, "app_key", options.makerAppKey);
             Read(*section, "app_secret", options.makerAppSecret);
+            Read(*section, "files_url", options.makerFilesUrl);
         }
         if (const toml::table* section = root["smtp"].as_table()) {
             SmtpSettings& smtp = options.backend.smtp;

@@ -213,6 +213,41 @@ TEST_P(MakerServiceTest, GemBalanceNeverGoesBelowZeroAndHonoursDailyLimits) {
     EXPECT_EQ(Change(userId, -1, "increase")["code"], static_cast<int>(ReqCode::ParameterError));
 }
 
+// A change whose answer was lost is sent again with the same request id: it counts once.
+TEST_P(MakerServiceTest, AChangeWithARequestIdIsAppliedOnceAndARepeatGetsTheFirstAnswer) {
+    const auto change = [this](const std::string& userId, float value, const std::string& type,
+                               const std::string& requestId) {
+        return Post("/api/extApi/sign/user/data/change", userId,
+                    {{"dataKey", std::string("Gem")},
+                     {"value", value},
+                     {"source", std::string("game")},
+                     {"type", type},
+                     {"requestId", requestId}});
+    };
+    std::string user = Register(), other = Register();
+    EXPECT_EQ(change(user, 5, "increase", "r1")["code"], 0);
+    EXPECT_EQ(change(user, 5, "increase", "r1")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(user), 5);
+    EXPECT_EQ(change(user, 5, "increase", "r2")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(user), 10);
+    EXPECT_EQ(change(other, 5, "increase", "r1")["code"], 0); // ids are the user's own
+    EXPECT_FLOAT_EQ(Balance(other), 5);
+
+    // A refusal is the first answer too, even once the balance would allow the change.
+    EXPECT_EQ(change(user, 50, "decrease", "r3")["code"], static_cast<int>(ReqCode::InsufficientBalance));
+    EXPECT_EQ(change(user, 50, "increase", "r4")["code"], 0);
+    EXPECT_EQ(change(user, 50, "decrease", "r3")["code"], static_cast<int>(ReqCode::InsufficientBalance));
+    EXPECT_FLOAT_EQ(Balance(user), 60);
+
+    // Remembered for a day at least; long after, an id is new again.
+    now_ += 86400;
+    EXPECT_EQ(change(user, 5, "increase", "r1")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(user), 60);
+    now_ += kChangeMemorySeconds;
+    EXPECT_EQ(change(user, 5, "increase", "r1")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(user), 65);
+}
+
 TEST_P(MakerServiceTest, InvitationCodesRewardBothSidesOnce) {
     Configure({{"inviteRewardAmount", 100},
                {"fillInviteRewardAmount", 40},
