@@ -92,12 +92,12 @@ AttackReport MadeUpSources(const HostileTarget& target, double) {
     MakerClient client(target);
     if (!client.Register()) return {{{"sources", sources}}, {{"failed", "could not register a user"}}};
     double ask = target.dailyLimit > 0 ? double(target.dailyLimit) : 1000;
-    for (int i = 0; i < sources; ++i) {
-        // Within the limit in small steps, so each source takes all it may.
-        for (double given = 0; given < ask; given += ask / 4)
+    // Each source takes all it may in four steps; the steps differ by a thousandth, so that no
+    // two requests are the same one sent again.
+    for (int i = 0; i < sources; ++i)
+        for (int step = 0; step < 4; ++step)
             client.Post("/api/extApi/sign/user/data/change",
-                        client.Increase(ask / 4, "made-up-" + std::to_string(i)));
-    }
+                        client.Increase(ask / 4 - 0.001 * step, "made-up-" + std::to_string(i)));
     nlohmann::json outcome = {{"gem_paid", client.Balance()}};
     if (target.dailyLimit >= 0) outcome["daily_limit"] = target.dailyLimit;
     return {{{"sources", sources}, {"asked_per_source", ask}}, outcome};

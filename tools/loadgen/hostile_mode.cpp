@@ -54,6 +54,10 @@ struct Services {
         if (options.data.empty()) {
             server::SetLogLevel("error");
             dir = std::make_unique<server::TempDir>();
+            // The maker's configuration goes in before it starts, so the limit holds at once.
+            target.dailyLimit = 100;
+            std::ofstream(dir->path() / "limits.json") << R"({"dailyLimits": {"Gem": {"*": 100}}})";
+            maker::AdminLoadConfig(*server::OpenDatabase("", dir->path()), dir->path() / "limits.json");
             server::ServerHostOptions hostOptions;
             hostOptions.dataDir = dir->path();
             hostOptions.only = {"backend", "maker", "relay"};
@@ -65,10 +69,6 @@ struct Services {
             target.makerKey = host->makerAppKey();
             target.makerSecret = host->makerAppSecret();
             relayTokenKey = host->relayTokenKey();
-            target.dailyLimit = 100;
-            std::ofstream(dir->path() / "limits.json") << R"({"dailyLimits": {"Gem": {"*": 100}}})";
-            std::unique_ptr<server::Database> database = server::OpenDatabase("", dir->path());
-            maker::AdminLoadConfig(*database, dir->path() / "limits.json");
             target.rangeFile = AddRangeFile(dir->path());
             return;
         }
