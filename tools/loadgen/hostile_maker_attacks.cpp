@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <random>
 
 namespace dc::loadgen {
 namespace {
@@ -43,7 +44,7 @@ public:
     bool Register() {
         nlohmann::json answer =
             Post("/api/extApi/sign/register",
-                 maker::ToJson(Signed({{"uniqueId", "hostile-" + std::to_string(std::rand())}})));
+                 maker::ToJson(Signed({{"uniqueId", "hostile-" + std::to_string(std::random_device()())}})));
         userId = answer.value("data", nlohmann::json::object()).value("userId", "");
         return !userId.empty();
     }
