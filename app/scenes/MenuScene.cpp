@@ -2,6 +2,7 @@
 
 #include "account/StaticStrings.h"
 #include "app/scenes/GameScene.h"
+#include "app/scenes/PlayerInfoWindow.h"
 #include "app/scenes/SceneArt.h"
 #include "app/scenes/SceneParts.h"
 #include "engine/core/Animator.h"
@@ -103,11 +104,13 @@ void Show(GameObject* window) {
 // A pop-up window that grows in and shrinks out, with its close button.
 GameObject& MenuWindow(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 size,
                        const std::string& title) {
-    GameObject& window = PopupWindow(name, canvas, art, size);
+    GameObject& window = Window(name, canvas, art, size);
+    AddDimmer(window, art);
     window.AddComponent<Animator>();
     window.AddComponent<WindowTransitionController>();
-    Text& heading = AddText(Child("Title", window, {0, size.y / 2 - 60}, {size.x - 140, 60}), title, 38);
-    heading.fontStyle = FontStyle::Bold;
+    if (!title.empty())
+        AddText(Child("Title", window, {0, size.y / 2 - 60}, {size.x - 140, 60}), title, 38).fontStyle =
+            FontStyle::Bold;
     CloseButton(window, art, [&window] { HideWindow(window); });
     return window;
 }
@@ -277,32 +280,12 @@ void BuildMatchmakingPanel(GameObject& canvas, SceneArt& art, InitMenuScript& me
 void BuildPlayerInfo(GameObject& canvas, SceneArt& art, Windows& windows) {
     GameObject& holder = Child("PlayerInfoWindow", canvas, {}, {720, 1280});
     auto& info = holder.AddComponent<PlayerInfoController>();
-    GameObject& window = MenuWindow("Window", holder, art, {600, 820}, "PLAYER");
+    GameObject& window = MenuWindow("Window", holder, art, {600, 760}, "");
     windows.playerInfo = &holder;
-    info.window = &window;
-    info.avatar = &AddImage(Child("Avatar", window, {0, 230}, {150, 150}), art, "avatar-0");
-    info.playerName = &Label("Name", window, {0, 130}, {500, 50}, "", 34);
-    struct Row {
-        const char* label;
-        Text* PlayerInfoController::*value;
-    };
-    const Row rows[] = {{"Total earnings", &PlayerInfoController::TotalEarningsValue},
-                        {"Coins", &PlayerInfoController::CurrentMoneyValue},
-                        {"Games played", &PlayerInfoController::GamesPlayedValue},
-                        {"Games won", &PlayerInfoController::GamesWonValue},
-                        {"Win rate", &PlayerInfoController::WinRateValue},
-                        {"Two-player wins", &PlayerInfoController::TwoPlayerWinsValue},
-                        {"Four-player wins", &PlayerInfoController::FourPlayerWinsValue}};
-    float y = 70;
-    for (const Row& row : rows) {
-        Text& label = Label(std::string(row.label) + " Label", window, {-120, y}, {300, 40}, row.label, 24);
-        if (row.value == &PlayerInfoController::FourPlayerWinsValue) info.FourPlayerWinsText = &label;
-        info.*row.value = &Label(std::string(row.label) + " Value", window, {170, y}, {200, 40}, "0", 24);
-        y -= 50;
-    }
+    BuildPlayerInfoContents(window, art, info);
     info.addFriendButton =
-        &TextButton("AddFriendButton", window, art, {0, -340}, {220, 70}, "ADD FRIEND", [] {});
-    info.editProfileButton = &TextButton("EditProfileButton", window, art, {0, -340}, {220, 70}, "EDIT",
+        &TextButton("AddFriendButton", window, art, {0, -320}, {220, 70}, "ADD FRIEND", [] {});
+    info.editProfileButton = &TextButton("EditProfileButton", window, art, {0, -320}, {220, 70}, "EDIT",
                                          [&windows] { Show(windows.editProfile); });
 }
 
