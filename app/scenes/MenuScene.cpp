@@ -48,6 +48,7 @@ constexpr const char* kGemName = "gem";
 constexpr float kGemsPerDollar = 1000;
 
 const Color kGold = Color::FromBytes(255, 214, 64);
+const Color kOrange = Color::FromBytes(236, 140, 30); // reward buttons: white reads on it
 const Color kGreen = Color::FromBytes(46, 160, 90);
 const Color kRed = Color::FromBytes(206, 60, 70);
 const Color kPill = Color::FromBytes(52, 34, 100, 220); // reads on the violet background
@@ -201,7 +202,7 @@ void BuildMenuButtons(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
 
     GameObject& video = TextButton(
         "VideoRewardButton", main, art, {-240, -290}, {200, 90}, "VIDEO", [&windows] { Show(windows.video); },
-        kGold);
+        kOrange);
     video.FindChild("Text")->transform().anchoredPosition = {0, 14};
     menu.videoRewardText = &Label("Reward", video, {0, -24}, {180, 34}, "", 22);
     menu.videoRewardText->color = Color::white();
@@ -378,7 +379,7 @@ void BuildCoinWindows(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
     Label("Text", noCoins, {0, 40}, {520, 90}, "Watch a video or pick a smaller table.", 28);
     TextButton(
         "VideoButton", noCoins, art, {0, -120}, {260, 80}, "GET COINS", [&windows] { Show(windows.video); },
-        kGold);
+        kOrange);
 
     GameObject& video = MenuWindow("VideoRewardWindow", canvas, art, {600, 460}, "FREE COINS");
     windows.video = &video;
