@@ -1,6 +1,7 @@
 #include "ads/GoogleAds.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "sdk/MainThread.h"
 
@@ -155,14 +156,19 @@ bool GoogleAds::IsInterstitialAvailable() {
 
 // Banner --------------------------------------------------------------------------------------
 
+// Points across the safe area (the whole screen when the device reports none).
+int GoogleAds::BannerWidth(const Screen& screen) {
+    float pixels = screen.safeArea.width > 0 ? screen.safeArea.width : static_cast<float>(screen.width);
+    float scale = screen.scaleFactor > 0 ? screen.scaleFactor : 1;
+    return static_cast<int>(pixels / scale);
+}
+
 void GoogleAds::PreloadBanner() {
     if (!config_ || bannerLoading_ || isInterstitialAvailable_ || GetBannerID().empty()) return;
     bannerLoading_ = true;
     Debug::Log("Google横幅请求!");
     if (!bannerView_) {
-        // The desktop stands in for a phone whose whole 720-point canvas is safe, at scale 1.
-        constexpr float kSafeAreaWidth = 720, kScaleFactor = 1;
-        const int width = static_cast<int>(kSafeAreaWidth / kScaleFactor);
+        const int width = BannerWidth(World::current()->singleton<Screen>());
         Debug::Log("requesting width: " + std::to_string(width));
         adnet::BannerView::Handlers handlers;
         handlers.onLoaded = OnMain([this] {
@@ -248,6 +254,7 @@ void GoogleAds::Destroy() {
     if (bannerView_) bannerView_->Destroy();
     if (interstitial_) interstitial_->Destroy();
     nativeAd_.reset();
+    nativeAdLoading_ = false;
     bannerLoading_ = false;
     rewardedVideoLoading_ = false;
     interstitialLoading_ = false;

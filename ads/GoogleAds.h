@@ -8,6 +8,8 @@
 
 namespace dc {
 
+struct Screen;
+
 // The banner, interstitial, rewarded and native advert network. Keeps one advert of each kind
 // preloaded; every show, failure or close starts the next load. The network raises its
 // handlers on its own thread; they are all handed to the main thread before they touch the
@@ -31,6 +33,9 @@ public:
 
     std::shared_ptr<adnet::NativeAd> GetNativeAd();
     bool IsNativeAdAvailable();
+
+    // The width, in points, that banners are requested at.
+    static int BannerWidth(const Screen& screen);
 
 private:
     void PreloadRewardedVideo();

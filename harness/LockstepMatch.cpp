@@ -1,31 +1,21 @@
 #include "harness/LockstepMatch.h"
 
-#include "account/PlayFabManager.h"
-#include "account/StaticStrings.h"
-#include "app/dev/GuestLogin.h"
-#include "app/scenes/GameScene.h"
 #include "app/scenes/SceneArt.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Text.h"
-#include "match/EnumPhoton.h"
 #include "match/GameManager.h"
-#include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
-#include "match/PolicyPlayer.h"
 #include "matchscreen/GameFinishWindowController.h"
 #include "matchscreen/GameGUIController.h"
-#include "matchscreen/OfflineMatch.h"
 #include "online/MatchmakingManager.h"
 #include "online/RelayConnection.h"
 #include "online/RelayMatchRoom.h"
 #include "platform/backend/BackendClient.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace dc {
@@ -41,10 +31,10 @@ double MillisecondsSince(SteadyClock::time_point start) {
 } // namespace
 
 struct LockstepMatch::Device {
-    std::unique_ptr<World> world;
-    std::string id;
+    std::unique_ptr<OnlineDevice> online;
+    World* world = nullptr;
     RelayConnection* connection = nullptr;
-    std::vector<std::string> record;
+    const std::string& id() const { return online->id(); }
     std::vector<SteadyClock::time_point> raisedAt;
     std::map<int, size_t> arrivalsBySender; // sender actor → events of it that arrived here
 };
@@ -62,14 +52,7 @@ LockstepMatch::LockstepMatch(LockstepOptions options, OnlineEndpoints services)
     parts_->devices.resize(static_cast<size_t>(options_.humans));
 }
 
-LockstepMatch::~LockstepMatch() {
-    // Each world goes with its own scope, so that its components find their world.
-    for (Device& device : parts_->devices)
-        if (device.world) {
-            World::Scope scope(*device.world);
-            device.world.reset();
-        }
-}
+LockstepMatch::~LockstepMatch() = default;
 
 int LockstepMatch::devices() const {
     return static_cast<int>(parts_->devices.size());
@@ -84,7 +67,7 @@ int LockstepMatch::deviceOfSeat(int seat) {
     const auto& seats = GameManager::Instance().playerObjects;
     if (seat < 0 || seat >= static_cast<int>(seats.size())) return -1;
     for (int d = 0; d < devices(); ++d)
-        if (parts_->devices[d].id == seats[seat]->id) return d;
+        if (parts_->devices[d].id() == seats[seat]->id) return d;
     return -1;
 }
 
@@ -107,40 +90,23 @@ bool LockstepMatch::Fail(std::string message) {
 
 void LockstepMatch::SetUpDevice(int d) {
     Device& device = parts_->devices[d];
-    WorldOptions worldOptions;
-    worldOptions.clock = options_.virtualClock ? ClockKind::Virtual : ClockKind::Scaled;
-    worldOptions.virtualStep = options_.frame;
-    worldOptions.clockSpeed = options_.timeScale;
-    worldOptions.seed = options_.seed * 16 + static_cast<std::uint64_t>(d);
-    worldOptions.name = "D" + std::to_string(d);
-    worldOptions.logToConsole = false;
-    worldOptions.logCaptureLines = 2000;
-    device.world = std::make_unique<World>(worldOptions);
-    World& world = *device.world;
-    World::Scope scope(world);
-    RegisterGameScene(world, parts_->art);
-    EnsureImageTables(parts_->art);
-
-    GameObject& managerObject = GameObject::Create("PlayFabManager");
-    managerObject.DontDestroyOnLoad();
+    OnlineDeviceOptions deviceOptions;
+    deviceOptions.clock = options_.virtualClock ? ClockKind::Virtual : ClockKind::Scaled;
+    deviceOptions.frame = options_.frame;
+    deviceOptions.timeScale = options_.timeScale;
+    deviceOptions.seed = options_.seed * 16 + static_cast<std::uint64_t>(d);
+    deviceOptions.name = "D" + std::to_string(d);
+    deviceOptions.automaticPlayer = options_.automaticPlayers;
+    device.online = std::make_unique<OnlineDevice>(deviceOptions, parts_->art, services_);
+    device.world = &device.online->world();
+    World::Scope scope(*device.world);
     GameManager& game = GameManager::Instance();
-    game.playfabManager = &managerObject.AddComponent<PlayFabManager>();
-    game.resetAllData();
     game.mode = options_.mode;
     game.type = options_.seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
     game.payoutCoins = options_.stake;
     game.requiredPlayers = options_.seats;
-    BackendClient::Current().Configure(services_.backendUrl, StaticStrings::PlayFabTitleID);
 
-    if (options_.automaticPlayers) {
-        GameObject& player = GameObject::Create("PolicyPlayer");
-        player.DontDestroyOnLoad();
-        player.AddComponent<PolicyPlayer>();
-    }
-
-    MatchRecorder::Instance().SetSink([&device](std::string_view line) { device.record.emplace_back(line); });
-
-    device.connection = &RelayConnection::Instance();
+    device.connection = &device.online->connection();
     device.connection->room->onRaised = [&device](std::uint8_t) {
         device.raisedAt.push_back(SteadyClock::now());
     };
@@ -155,13 +121,18 @@ void LockstepMatch::SetUpDevice(int d) {
     };
 }
 
-bool LockstepMatch::Pump(const std::string& what, const std::function<bool()>& done) {
+bool LockstepMatch::Pump(const std::string& what, const std::function<bool()>& done, bool advanceClocks) {
     const auto start = SteadyClock::now();
     while (!done()) {
         if (MillisecondsSince(start) > options_.networkTimeout * 1000) return Fail("timed out: " + what);
         for (Device& device : parts_->devices) {
             World::Scope scope(*device.world);
-            device.world->tick();
+            if (advanceClocks) {
+                device.world->tick();
+            } else {
+                device.connection->client.Service();
+                BackendClient::Current().Pump();
+            }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -187,35 +158,20 @@ bool LockstepMatch::Start() {
 
 // Each device logs in as a new guest, takes a relay token from the back-end and connects.
 bool LockstepMatch::LogIn() {
-    int loggedIn = 0;
-    for (Device& device : parts_->devices) {
-        World::Scope scope(*device.world);
-        LoginGuest(*device.world, [this, &device, &loggedIn](bool ok) {
-            if (!ok) return (void)Fail("guest login failed");
-            device.id = GameManager::Instance().playfabManager->PlayFabId;
-            BackendClient::Current().GetPhotonAuthenticationToken(
-                services_.relayAppId,
-                [this, &device, &loggedIn](const std::string& token) {
-                    RelaySettings settings;
-                    settings.server = services_.relayHost;
-                    settings.port = static_cast<uint16_t>(services_.relayPort);
-                    settings.appId = services_.relayAppId;
-                    if (!device.connection->Connect(settings, device.id, token))
-                        Fail("cannot connect " + device.id);
-                    ++loggedIn;
-                },
-                [this](const BackendError& error) { Fail("no relay token: " + error.errorMessage); });
+    int connecting = 0;
+    for (Device& device : parts_->devices)
+        device.online->LogIn([this, &connecting](const std::string& error) {
+            if (!error.empty()) Fail(error);
+            ++connecting;
         });
-    }
-    return Pump("logging in",
-                [this, &loggedIn] {
-                    if (!parts_->error.empty()) return true;
-                    if (loggedIn < devices()) return false;
-                    for (const Device& device : parts_->devices)
-                        if (!device.world->singleton<GameManager>().playfabManager->isInLobby) return false;
-                    return true;
-                }) &&
-           parts_->error.empty();
+    const bool connected = Pump("logging in", [this, &connecting] {
+        if (!parts_->error.empty()) return true;
+        if (connecting < devices()) return false;
+        for (const Device& device : parts_->devices)
+            if (!device.online->inLobby()) return false;
+        return true;
+    });
+    return connected && parts_->error.empty();
 }
 
 // The first device creates a random room of the match key, the others join it by its name.
@@ -233,14 +189,21 @@ bool LockstepMatch::MeetInOneRoom() {
         MatchmakingManager::Instance().roomname = roomName;
         MatchmakingManager::Instance().join();
     }
+    // Without the clocks: every device has every other player's data before the bot wait or
+    // the start delay can run out, as it has when people take seconds to join.
     const int humans = options_.humans;
-    return Pump("joining the room", [this, humans] {
-        for (const Device& device : parts_->devices) {
-            const RelayRoom* room = device.connection->client.CurrentRoom();
-            if (!room || room->playerCount() != humans) return false;
-        }
-        return true;
-    });
+    return Pump(
+        "joining the room",
+        [this, humans] {
+            for (const Device& device : parts_->devices) {
+                const RelayRoom* room = device.connection->client.CurrentRoom();
+                if (!room || room->playerCount() != humans ||
+                    device.world->singleton<GameManager>().currentPlayersCount != humans)
+                    return false;
+            }
+            return true;
+        },
+        false);
 }
 
 void LockstepMatch::Round() {
@@ -302,7 +265,7 @@ bool LockstepMatch::Run(double seconds, const std::function<bool()>& done) {
             std::string tail;
             for (const Device& device : parts_->devices) {
                 const auto lines = device.world->log().capture();
-                tail += "\n--- " + device.id + "\n";
+                tail += "\n--- " + device.id() + "\n";
                 for (size_t i = lines.size() > 25 ? lines.size() - 25 : 0; i < lines.size(); ++i)
                     tail += lines[i].text + "\n";
             }
@@ -334,18 +297,7 @@ bool LockstepMatch::PlayToEnd() {
 }
 
 std::vector<std::string> LockstepMatch::Record(int d) const {
-    std::vector<std::string> lines;
-    for (const std::string& text : parts_->devices[d].record) {
-        nlohmann::ordered_json line = nlohmann::ordered_json::parse(text);
-        if (line["e"] == "start") {
-            line.erase("local");
-            line.erase("slots");
-            for (size_t seat = 0; seat < line["bots"].size(); ++seat)
-                if (line["bots"][seat].get<bool>()) line["names"][seat] = "";
-        }
-        lines.push_back(line.dump());
-    }
-    return lines;
+    return OnlineDevice::Comparable(parts_->devices[d].online->record);
 }
 
 std::string LockstepMatch::FinishWindow(int d) {

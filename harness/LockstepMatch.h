@@ -1,5 +1,6 @@
 #pragma once
 
+#include "harness/OnlineDevice.h"
 #include "match/MyGameMode.h"
 
 #include <cstdint>
@@ -33,15 +34,6 @@ struct LockstepOptions {
     bool automaticPlayers = true;
     double matchTimeLimit = 4 * 3600; // clock seconds
     double networkTimeout = 10;       // real seconds for connecting, joining and each delivery
-};
-
-// The services the devices use: the back-end (guest logins, player data, relay tokens) and the
-// relay, as a dicecourt-server runs them.
-struct OnlineEndpoints {
-    std::string backendUrl; // "http://127.0.0.1:PORT"
-    std::string relayHost = "127.0.0.1";
-    int relayPort = 0;
-    std::string relayAppId; // the relay application the back-end issues tokens for
 };
 
 // One online match of several devices in this process: each device is a world logged in as a
@@ -91,7 +83,7 @@ private:
     struct Device;
     struct Parts;
     bool Fail(std::string message);
-    bool Pump(const std::string& what, const std::function<bool()>& done);
+    bool Pump(const std::string& what, const std::function<bool()>& done, bool advanceClocks = true);
     void Round();
     bool Drain();
     bool AllFinished();

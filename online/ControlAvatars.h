@@ -31,7 +31,6 @@ public:
     std::array<GameObject*, kSlots> OppoAvatar{};
     std::array<GameObject*, kSlots> OppoAvatarImage{};
     std::array<GameObject*, kSlots> InviteToJoinButtons{};
-    GameObject* cancelGameButton = nullptr;
     GameObject* matchPlayersCanvas = nullptr;
     GameObject* longTimeMessage = nullptr;
     GameObject* messageBubble = nullptr;

@@ -64,8 +64,13 @@ protected:
     }
 
     // A device logged in (name "Name<n>", built-in avatar 2), in the relay's lobby, with a
-    // matchmaking screen (slots, failure window) and the match choice of GameManager set.
+    // matchmaking screen and the match choice of GameManager set.
     MatchmakingDevice& NewDevice(MyGameType type, MyGameMode mode = MyGameMode::Classic, int stake = 500) {
+        return NewDevice(type, mode, stake, &MatchmakingFixture::BuildScreen);
+    }
+    // The same with the screens that `buildScreen` makes in the device's world.
+    MatchmakingDevice& NewDevice(MyGameType type, MyGameMode mode, int stake,
+                                 const std::function<ControlAvatars&()>& buildScreen) {
         devices.push_back(std::make_unique<MatchmakingDevice>());
         MatchmakingDevice& device = *devices.back();
         const int number = static_cast<int>(devices.size());
@@ -91,7 +96,7 @@ protected:
         game.mode = mode;
         game.payoutCoins = stake;
         game.requiredPlayers = type == MyGameType::TwoPlayer ? 2 : 4;
-        device.screen = &BuildScreen();
+        device.screen = &buildScreen();
 
         BackendClient& backend = BackendClient::Current();
         backend.Configure("http://127.0.0.1:" + std::to_string(host->port("backend")),
@@ -130,7 +135,7 @@ protected:
         return device;
     }
 
-    // The matchmaking screen's parts the manager calls into.
+    // The parts of the matchmaking screen that the manager calls into.
     static ControlAvatars& BuildScreen() {
         GameObject& root = GameObject::Create("MatchPlayers");
         root.DontDestroyOnLoad();

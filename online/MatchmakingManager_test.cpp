@@ -35,9 +35,10 @@ TEST_F(Matchmaking, TheSameKeyMeetsAndADifferentStakeOrModeNeverDoes) {
         ASSERT_TRUE(Until([&] { return b.client().InRoom(); }));
         EXPECT_EQ(RoomOf(a) == RoomOf(b), c.meets);
         if (c.meets) {
-            ASSERT_TRUE(Until(
-                [&] { return a.game().opponentsIDs[0] == b.id && b.game().opponentsNames[0] == "Name1"; }));
-            EXPECT_EQ(a.game().opponentsNames[0], "Name2");
+            ASSERT_TRUE(Until([&] {
+                return a.game().opponentsNames[0] == "Name2" && b.game().opponentsNames[0] == "Name1";
+            }));
+            EXPECT_EQ(a.game().opponentsIDs[0], b.id);
             EXPECT_EQ(a.game().opponentsAvatars[0]->name, "avatar2");
             // A full room starts: closed, 3 s, the scene on both devices.
             ASSERT_TRUE(Until([&] { return a.sceneLoads == 1 && b.sceneLoads == 1; }));

@@ -9,9 +9,7 @@
 namespace dc {
 
 void SetMyData::Awake() {
-    GameManager& game = GameManager::Instance();
-    game.matchPlayerObject = &gameObject();
-    game.backButtonMatchPlayers = backButton;
+    GameManager::Instance().matchPlayerObject = &gameObject();
 }
 
 void SetMyData::OnDestroy() {

@@ -3,6 +3,7 @@
 #include "account/PlayFabManager.h"
 #include "account/StaticStrings.h"
 #include "app/dev/GuestLogin.h"
+#include "app/dev/RelayLogin.h"
 #include "app/scenes/GameScene.h"
 #include "app/scenes/MenuScene.h"
 #include "engine/core/GameObject.h"
@@ -48,7 +49,7 @@ MenuDevice::~MenuDevice() {
 bool MenuDevice::Start(std::ostream& out) {
     server::ServerHostOptions serverOptions;
     serverOptions.dataDir = options_.dataFolder / "server";
-    serverOptions.only = {"backend", "maker"};
+    serverOptions.only = {"backend", "maker", "relay"};
     host_ = std::make_unique<server::ServerHost>(serverOptions);
     host_->Start();
 
@@ -84,6 +85,15 @@ bool MenuDevice::Start(std::ostream& out) {
             world, [&] { return loggedIn.has_value() && qiri.isLogin; }, std::chrono::seconds(30)) ||
         !*loggedIn) {
         out << "guest login failed\n";
+        return false;
+    }
+    std::optional<bool> connecting;
+    ConnectRelay(world, "127.0.0.1", host_->port("relay"), [&connecting](bool ok) { connecting = ok; });
+    PlayFabManager& manager = *GameManager::Instance().playfabManager;
+    if (!RunUntil(
+            world, [&] { return connecting == false || manager.isInLobby; }, std::chrono::seconds(30)) ||
+        !manager.isInLobby) {
+        out << "the relay's lobby was not reached\n";
         return false;
     }
     world.scenes().LoadScene("MenuScene");

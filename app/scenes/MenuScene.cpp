@@ -1,7 +1,9 @@
 #include "app/scenes/MenuScene.h"
 
 #include "account/StaticStrings.h"
+#include "ads/PromotionSlot.h"
 #include "app/scenes/GameScene.h"
+#include "app/scenes/MatchSetupScreens.h"
 #include "app/scenes/PlayerInfoWindow.h"
 #include "app/scenes/SceneArt.h"
 #include "app/scenes/SceneParts.h"
@@ -22,12 +24,15 @@
 #include "menu/EditProfileController.h"
 #include "menu/InitMenuScript.h"
 #include "menu/MenuEffect.h"
+#include "menu/OnlineMatchmaking.h"
 #include "menu/PlayerInfoController.h"
 #include "menu/QuitOnEscapeOrBack.h"
 #include "menu/RandomName.h"
 #include "menu/SelectedTabluButtonClicked.h"
 #include "menu/SettingsWindowController.h"
 #include "menu/WindowTransitionController.h"
+#include "online/MatchmakingManager.h"
+#include "online/RelayConnection.h"
 #include "sdk/DataUI.h"
 #include "sdk/GemUI.h"
 #include "sdk/Invite.h"
@@ -105,8 +110,7 @@ void Show(GameObject* window) {
 // A pop-up window that grows in and shrinks out, with its close button.
 GameObject& MenuWindow(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 size,
                        const std::string& title) {
-    GameObject& window = Window(name, canvas, art, size);
-    AddDimmer(window, art);
+    GameObject& window = PopupWindow(name, canvas, art, size);
     window.AddComponent<Animator>();
     window.AddComponent<WindowTransitionController>();
     if (!title.empty())
@@ -221,6 +225,8 @@ void BuildMenuButtons(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
         "QuitButton", main, art, {240, -400}, {200, 80}, "QUIT", [script] { script->QuitGameButton(); },
         kRed);
 
+    AddPromotionSlot(main, "menu").transform().anchoredPosition = {0, -540};
+
     const Vector2 sparkles[] = {{-300, 470}, {290, 440}, {-250, 330}, {270, 300}, {-40, 500}};
     for (std::size_t i = 0; i < std::size(sparkles); ++i) {
         GameObject& sparkle = Child("Sparkle" + std::to_string(i), main, sparkles[i], {40, 40});
@@ -262,20 +268,6 @@ void BuildTables(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
     TextButton(
         "BackButton", tables, art, {0, -420}, {240, 90}, "BACK",
         [script] { script->backToMenuFromTableSelect(); }, kRed);
-}
-
-void BuildMatchmakingPanel(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
-    GameObject& panel = Child("MatchPlayers", canvas, {}, {720, 1280});
-    AddImage(panel, art, "white").color = Color{0.05f, 0.02f, 0.12f, 0.85f};
-    panel.SetActive(false);
-    menu.MatchPlayersCanvas = &panel;
-    GameObject& matching = Child("MatchPlayer", panel, {0, 80}, {600, 300});
-    AddPanel(matching, art);
-    Label("Text", matching, {0, 40}, {540, 80}, "Looking for players...", 36).fontStyle = FontStyle::Bold;
-    Label("Hint", matching, {0, -50}, {540, 60}, "Online matchmaking comes to this device soon.", 24);
-    menu.matchPlayer = &matching;
-    menu.backButtonMatchPlayers = &TextButton(
-        "BackButton", panel, art, {0, -200}, {240, 90}, "BACK", [&panel] { panel.SetActive(false); }, kRed);
 }
 
 void BuildPlayerInfo(GameObject& canvas, SceneArt& art, Windows& windows) {
@@ -457,21 +449,6 @@ void BuildInvite(GameObject& canvas, SceneArt& art, Windows& windows, DataUI& ge
         kGreen);
 }
 
-// A stand-in for the set-up screen of online matches: the chosen game and a button into the
-// matchmaking.
-void BuildGameConfiguration(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
-    GameObject& window = MenuWindow("GameConfiguration", canvas, art, {600, 460}, "NEW GAME");
-    menu.GameConfigurationScreen = &window;
-    Label("Text", window, {0, 40}, {520, 80}, "Play online against players of your level.", 28);
-    TextButton(
-        "PlayButton", window, art, {0, -120}, {240, 80}, "PLAY",
-        [&window] {
-            window.SetActive(false);
-            InitMenuScript::startRandomGame();
-        },
-        kGreen);
-}
-
 // The toast and the dialog holder survive scene loads: made by the first menu only.
 void EnsureDialogGui(SceneArt& art) {
     if (DialogGUIController::instance()) return;
@@ -488,6 +465,19 @@ void EnsureDialogGui(SceneArt& art) {
     root.AddComponent<ToastManager>().toast = &toast;
 }
 
+// The set-up and matchmaking screens take the places of the menu's game configuration and
+// matchmaking panel; with a relay connection the quick game and the tables start matchmaking.
+void WireMatchSetupScreens(World& world, const MatchSetupScreens& screens, InitMenuScript& menu) {
+    menu.GameConfigurationScreen = screens.gameConfiguration;
+    menu.MatchPlayersCanvas = screens.matchPlayersCanvas;
+    menu.matchPlayer = screens.matchmaking;
+    menu.backButtonMatchPlayers = screens.backButton;
+    if (GameObject::Find(RelayConnection::kElementName))
+        world.singleton<OnlineMatchmaking>().startRandomGame = [] {
+            MatchmakingManager::Instance().JoinRoomAndStartGame();
+        };
+}
+
 void EnsureRandomName() {
     if (RandomName::Instance()) return;
     // The name resource is set before the component wakes and reads it.
@@ -500,7 +490,6 @@ void EnsureRandomName() {
 } // namespace
 
 void BuildMenuScene(World& world, SceneArt& art) {
-    (void)world;
     EnsureImageTables(art);
     EnsureRandomName();
     EnsureDialogGui(art);
@@ -526,8 +515,7 @@ void BuildMenuScene(World& world, SceneArt& art) {
     BuildCoinWindows(canvas, art, menu, windows);
     BuildFriends(canvas, art, menu);
     BuildInvite(canvas, art, windows, gems);
-    BuildGameConfiguration(canvas, art, menu);
-    BuildMatchmakingPanel(canvas, art, menu);
+    WireMatchSetupScreens(world, BuildMatchSetupScreens(canvas, art), menu);
 }
 
 void RegisterMenuScene(World& world, SceneArt& art) {

@@ -86,6 +86,12 @@ void AddDimmer(GameObject& window, SceneArt& art) {
     window.AddComponent<ShowsWith>().other = &dimmer;
 }
 
+GameObject& PopupWindow(const std::string& name, GameObject& parent, SceneArt& art, Vector2 size) {
+    GameObject& window = Window(name, parent, art, size);
+    AddDimmer(window, art);
+    return window;
+}
+
 GameObject& CloseButton(GameObject& window, SceneArt& art, std::function<void()> onClick) {
     const Vector2 size = window.transform().sizeDelta;
     GameObject& close = Child("Close", window, {size.x / 2 - 40, size.y / 2 - 40}, {60, 60});

@@ -38,6 +38,8 @@ GameObject& Window(const std::string& name, GameObject& parent, SceneArt& art, V
 // A dark veil over the whole screen, just behind `window` and shown exactly while it is: what is
 // behind shows through, taps do not.
 void AddDimmer(GameObject& window, SceneArt& art);
+// A window with its dimmer.
+GameObject& PopupWindow(const std::string& name, GameObject& parent, SceneArt& art, Vector2 size);
 // The button child "Close" at a window's top-right corner; `onClick` (by default: hide the
 // window at once) runs when it is pressed.
 GameObject& CloseButton(GameObject& window, SceneArt& art, std::function<void()> onClick = {});

@@ -83,7 +83,14 @@ void VideoPlayer::EndClip() {
 }
 
 void VideoPlayer::OnDisable() {
-    Stop();
+    // The decoder waits with its few pictures ready; showing the object again goes on from there.
+    resumeOnEnable_ = state_ == State::Playing;
+    Pause();
+}
+
+void VideoPlayer::OnEnable() {
+    if (resumeOnEnable_) Play();
+    resumeOnEnable_ = false;
 }
 
 void VideoPlayer::OnDestroy() {

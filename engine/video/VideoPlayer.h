@@ -54,6 +54,7 @@ public:
     std::int64_t frame() const { return frame_; }
 
     void Update() override;
+    void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
 
@@ -68,6 +69,7 @@ private:
     std::shared_ptr<Sprite> texture_;
     double clock_ = 0;
     bool pictureShown_ = false;
+    bool resumeOnEnable_ = false;
     std::int64_t frame_ = 0;
 };
 

@@ -92,7 +92,7 @@ TEST_F(VideoPlayerTest, AFileThatIsNoClipIsReportedOnceAndStopsThePlayer) {
     EXPECT_TRUE(world.log().Contains("board.png: not an MP4 or WebM clip"));
 }
 
-TEST_F(VideoPlayerTest, HidingThePlayerStopsItAndPausingHoldsThePicture) {
+TEST_F(VideoPlayerTest, PausingOrHidingThePlayerHoldsThePictureUntilItGoesOn) {
     player->url = TestClips::Mp4().string();
     player->Play();
     ASSERT_TRUE(TickUntil([&] { return player->frame() >= 3; }));
@@ -104,7 +104,19 @@ TEST_F(VideoPlayerTest, HidingThePlayerStopsItAndPausingHoldsThePicture) {
     EXPECT_EQ(player->frame(), shown);
     EXPECT_EQ(player->time(), time);
 
+    player->Play();
     player->gameObject().SetActive(false);
+    EXPECT_FALSE(player->isPlaying());
+    for (int i = 0; i < 30; ++i)
+        world.tick();
+    EXPECT_EQ(player->time(), time);
+    player->gameObject().SetActive(true);
+    EXPECT_TRUE(player->isPlaying());
+    ASSERT_TRUE(TickUntil([&] { return ends == 1; }));
+    EXPECT_NEAR(player->time(), 4.0, 0.1);
+
+    player->Play();
+    player->Stop();
     EXPECT_FALSE(player->isPlaying());
     EXPECT_EQ(player->texture(), nullptr);
 }

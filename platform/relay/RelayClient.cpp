@@ -23,10 +23,7 @@ RelayRoomInfo InfoOf(const RoomListEntry& entry) {
 
 template <class F>
 void RelayClient::Notify(F&& call) {
-    // A copy, so that a callback may add or remove targets; removed ones are skipped.
-    std::vector<RelayCallbacks*> targets = targets_;
-    for (RelayCallbacks* target : targets)
-        if (std::find(targets_.begin(), targets_.end(), target) != targets_.end()) call(*target);
+    targets_.Invoke(std::function<void(RelayCallbacks&)>(std::forward<F>(call)));
 }
 
 template <class M>
@@ -153,20 +150,24 @@ bool RelayClient::IsMasterClient() const {
 }
 
 void RelayClient::AddCallbackTarget(RelayCallbacks* target) {
-    if (std::find(targets_.begin(), targets_.end(), target) == targets_.end()) targets_.push_back(target);
+    if (targetListeners_.contains(target)) return;
+    targetListeners_[target] =
+        targets_.AddListener([target](const std::function<void(RelayCallbacks&)>& call) { call(*target); });
 }
 
 void RelayClient::RemoveCallbackTarget(RelayCallbacks* target) {
-    std::erase(targets_, target);
+    auto listener = targetListeners_.find(target);
+    if (listener == targetListeners_.end()) return;
+    targets_.RemoveListener(listener->second);
+    targetListeners_.erase(listener);
 }
 
 int RelayClient::AddEventHandler(EventHandler handler) {
-    eventHandlers_[nextHandlerId_] = std::move(handler);
-    return nextHandlerId_++;
+    return static_cast<int>(eventHandlers_.AddListener(std::move(handler)));
 }
 
 void RelayClient::RemoveEventHandler(int id) {
-    eventHandlers_.erase(id);
+    eventHandlers_.RemoveListener(static_cast<std::uint64_t>(id));
 }
 
 void RelayClient::Service() {
@@ -347,10 +348,7 @@ void RelayClient::Handle(const RoomFlagsChanged& m) {
 
 void RelayClient::Handle(const EventReceived& m) {
     if (!room_) return;
-    // A copy, so that a handler may register or remove handlers.
-    auto handlers = eventHandlers_;
-    for (auto& [id, handler] : handlers)
-        if (eventHandlers_.contains(id)) handler(m.code, m.content, m.senderActorNumber);
+    eventHandlers_.Invoke(m.code, m.content, m.senderActorNumber);
 }
 
 void RelayClient::Handle(const LeftRoom&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Event.h"
 #include "platform/relay/EnetClientConnection.h"
 #include "platform/relay/RelayTypes.h"
 #include "wire/RelayMessages.h"
@@ -112,9 +113,11 @@ private:
     bool serverEnded_ = false;
     bool joinedFromLobby_ = false;
     std::string lookupName_; // the last FindRoom, for a refusal that names no room
-    std::vector<RelayCallbacks*> targets_;
-    std::map<int, EventHandler> eventHandlers_;
-    int nextHandlerId_ = 1;
+    // Targets and handlers added during a notice hear from the next one; removed ones are not
+    // called again.
+    Event<const std::function<void(RelayCallbacks&)>&> targets_;
+    std::map<RelayCallbacks*, std::uint64_t> targetListeners_;
+    Event<uint8_t, const wire::Value&, int> eventHandlers_;
 };
 
 } // namespace dc

@@ -4,6 +4,7 @@
 #include "wire/maker/ReqRecords.h"
 #include "wire/maker/RequestSigning.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -298,8 +299,23 @@ void MakerService::ReloadConfig() {
     MakerConfig config;
     if (auto text = store_.Setting(kConfigSetting)) config = ParseMakerConfig(*text);
     std::lock_guard lock(configMutex_);
+    for (const json& generated : generatedPositions_) {
+        bool named =
+            std::any_of(config.mutualPush.begin(), config.mutualPush.end(), [&](const json& position) {
+                return position.value("position", "") == generated.value("position", "");
+            });
+        if (!named) config.mutualPush.push_back(generated);
+    }
     config_ = std::move(config);
     configLoaded_ = std::chrono::steady_clock::now();
+}
+
+void MakerService::SetGeneratedPositions(json positions) {
+    {
+        std::lock_guard lock(configMutex_);
+        generatedPositions_ = std::move(positions);
+    }
+    ReloadConfig();
 }
 
 void MakerService::ReloadConfigWhenOld() {

@@ -1,5 +1,7 @@
 #include "server/promotions/GeneratedPromotions.h"
 
+#include "server/common/Log.h"
+#include "server/maker/MakerService.h"
 #include "server/promotions/PromotionArt.h"
 
 #include <functional>
@@ -79,6 +81,22 @@ nlohmann::json PromotionPositions(const std::string& filesUrl) {
                        {"icon_type", promotion.iconType}});
     }
     return nlohmann::json::array({{{"position", kMenuPosition}, {"banner_rule", "ordinal"}, {"ads", ads}}});
+}
+
+void ServeGeneratedPromotions(maker::MakerService& service, const std::filesystem::path& filesDir,
+                              const std::string& filesUrl) {
+    if (std::string error = WritePromotionMedia(filesDir); !error.empty()) {
+        server::LogEvent("error", "promotions_not_made", {{"error", error}});
+        return;
+    }
+    service.SetGeneratedPositions(PromotionPositions(filesUrl));
+}
+
+std::string LocalFilesUrl(const std::string& host, int port) {
+    std::string reachable = host == "0.0.0.0" ? "127.0.0.1" : host == "::" ? "[::1]" : host;
+    if (reachable.find(':') != std::string::npos && reachable.front() != '[')
+        reachable = "[" + reachable + "]";
+    return "http://" + reachable + ":" + std::to_string(port) + "/files/";
 }
 
 } // namespace dc::promotions

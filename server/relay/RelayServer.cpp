@@ -126,6 +126,7 @@ void RelayServer::Handle(Session& s, const Authenticate& m) {
     auto& space = spaces_[m.appVersion];
     if (!space) space = std::make_unique<Space>();
     s.authenticated = true;
+    service_.MarkAuthenticated(s.peer);
     s.userId = username;
     s.space = space.get();
     sessionByUser_[username] = s.peer.key();
