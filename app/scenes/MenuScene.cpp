@@ -385,6 +385,7 @@ void BuildCoinWindows(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
         kGreen);
 
     GameObject& shop = MenuWindow("ShopWindow", canvas, art, {640, 820}, "SHOP");
+    shop.GetComponent<WindowTransitionController>()->ShowBanner = true; // the banner sits below the shop
     windows.shop = &shop;
     menu.coinsTextShop = &Counter("ShopCoins", shop, art, {0, 290}, "coin");
     auto& tabs = shop.AddComponent<ChangeStoreTabsColor>();
