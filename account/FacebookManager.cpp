@@ -61,6 +61,10 @@ void QueueSourceChannelReport(const std::string& referrer, float delay) {
 } // namespace
 
 void FacebookManager::Awake() {
+    // The scene it was made in is loading now; the next scene takes that one's objects away.
+    sceneListener_ = world().scenes().sceneLoaded.AddListener([this](const std::string& scene) {
+        if (scene != "LoginSplash") ForgetSceneObjects();
+    });
     ClientServices& services = ClientServices::Of(world());
     // The social network's SDK is set up before its first login request.
     social.Configure(services.socialUrl);
@@ -93,6 +97,19 @@ void FacebookManager::Start() {
 
 void FacebookManager::Update() {
     social.Service();
+}
+
+void FacebookManager::OnDestroy() {
+    world().scenes().sceneLoaded.RemoveListener(sceneListener_);
+}
+
+// The social network's dialog is this object's own and stays.
+void FacebookManager::ForgetSceneObjects() {
+    facebookLoginButton = guestLoginButton = FbLoginButton = nullptr;
+    splashCanvas = loginCanvas = idLoginDialog = idRegisterDialog = forgetPasswordDialog = nullptr;
+    loginEmailField = loginPasswordField = registerEmailField = registerPasswordField = nullptr;
+    registerNicknameField = resetEmailField = nullptr;
+    loginInvalidEmailorPassword = registerInvalidInput = resetPasswordInformationText = nullptr;
 }
 
 Routine FacebookManager::LoginRoutine() {

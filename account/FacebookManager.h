@@ -4,6 +4,7 @@
 #include "engine/core/Routine.h"
 #include "platform/social/SocialClient.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
     void LoginGame();
     void GuestLogin();
@@ -83,6 +85,9 @@ public:
 private:
     Routine LoginRoutine();
     void SetLoginButtonsInteractable(bool interactable);
+    void ForgetSceneObjects();
+
+    std::uint64_t sceneListener_ = 0;
 
     // Social answers check it, so none runs on a destroyed manager.
     std::shared_ptr<int> lifetime = std::make_shared<int>();

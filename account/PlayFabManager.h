@@ -113,6 +113,8 @@ private:
     Routine waitForLobbyThenLoadMenu();
 
     void ScheduleChatReconnect();
+    void ForgetSceneObjects();
+    std::uint64_t sceneListener_ = 0;
     void StoreCredentials(const std::string& email, const std::string& password);
 
     Coroutine menuLoadingWait;

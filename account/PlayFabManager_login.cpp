@@ -70,6 +70,17 @@ void PlayFabManager::Awake() {
     services.relay.fixedRegion = "eu";
     services.relay.protocol = RelayProtocol::Udp;
     gameObject().DontDestroyOnLoad();
+    sceneListener_ = world().scenes().sceneLoaded.AddListener([this](const std::string& scene) {
+        if (scene != "LoginSplash") ForgetSceneObjects();
+    });
+}
+
+// The dialogs go with "LoginSplash".
+void PlayFabManager::ForgetSceneObjects() {
+    loginEmail = loginPassword = regiterEmail = registerPassword = registerNickname = resetPasswordEmail =
+        nullptr;
+    loginInvalidEmailorPassword = registerInvalidInput = resetPasswordInformationText = nullptr;
+    loginCanvas = registerCanvas = nullptr;
 }
 
 void PlayFabManager::Start() {
@@ -91,6 +102,7 @@ void PlayFabManager::Update() {
 }
 
 void PlayFabManager::OnDestroy() {
+    world().scenes().sceneLoaded.RemoveListener(sceneListener_);
     if (chatClient) chatClient->Disconnect();
     GameManager& game = GameManager::Instance();
     if (game.playfabManager == this) game.playfabManager = nullptr;

@@ -1,18 +1,11 @@
 #include "app/client/ClientEntry.h"
 
 #include "account/ClientServices.h"
-#include "account/StaticStrings.h"
-#include "app/client/LobbyArrival.h"
+#include "app/client/ClientDevice.h"
 #include "app/client/ServiceDirectory.h"
-#include "app/scenes/GameScene.h"
-#include "app/scenes/LoginSplash.h"
-#include "app/scenes/MenuScene.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/RunLogs.h"
 #include "engine/core/World.h"
 #include "engine/testing/ScriptRunner.h"
-#include "online/RelayConnection.h"
-#include "platform/backend/BackendClient.h"
 #include "server/common/Log.h"
 #include "server/host/ServerHost.h"
 
@@ -23,12 +16,6 @@
 namespace dc {
 
 namespace {
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The embedded default: every service in this process on loopback, on ports the OS chooses.
 std::unique_ptr<server::ServerHost> StartEmbeddedServices(const ClientOptions& options,
@@ -48,19 +35,6 @@ std::unique_ptr<server::ServerHost> StartEmbeddedServices(const ClientOptions& o
     services.relay.port = static_cast<uint16_t>(host->port("relay"));
     services.chat.port = static_cast<uint16_t>(host->port("chat"));
     return host;
-}
-
-// The login side reaches the relay connection (a layer above it) through these.
-void ConnectRelayHooks(ClientServices& services) {
-    services.relay.appId = Trimmed(StaticStrings::PhotonAppID);
-    services.connectRelay = [](const std::string& playFabId, const std::string& token) {
-        return RelayConnection::Instance().Connect(ClientServices::Of(*World::current()).relay, playFabId,
-                                                   token);
-    };
-    services.disconnectRelay = [] { RelayConnection::Instance().client.Disconnect(); };
-    services.setRelayBackgroundTimeout = [](float seconds) {
-        RelayConnection::Instance().client.backgroundTimeout = seconds;
-    };
 }
 
 WorldOptions ClientWorldOptions(const ClientOptions& options) {
@@ -113,21 +87,12 @@ int RunClient(const ClientOptions& options, SceneArt& art, std::ostream& out) {
         return 1;
     }
     services.installReferrer = options.installReferrer;
-    ConnectRelayHooks(services);
 
-    World world(ClientWorldOptions(options));
-    World::Scope scope(world);
+    ClientDevice device(services, ClientWorldOptions(options), art);
+    World& world = device.world();
     LogToConsole(world, options.verbose);
-    ClientServices::Of(world) = services;
-    BackendClient::Current().Configure(services.backendUrl, StaticStrings::PlayFabTitleID);
     std::shared_ptr<void> window; // closed before the world goes
     if (options.window && !(window = options.window->open(world, out))) return 1;
-
-    RegisterLoginSplash(world, art);
-    RegisterMenuScene(world, art);
-    RegisterGameScene(world, art);
-    RelayConnection::Instance().gameObject().AddComponent<LobbyArrival>();
-    world.scenes().LoadScene("LoginSplash");
 
     if (options.script) {
         ScriptRunner runner(world);

@@ -204,7 +204,8 @@ void BuildLoginSplash(World&, SceneArt& art) {
 
     GameObject& playFabObject = GameObject::Create(PlayFabManager::kElementName);
     auto& playFab = playFabObject.AddComponent<PlayFabManager>();
-    GameObject& facebookObject = GameObject::Create(FacebookManager::kElementName);
+    // The social network's login dialog is the manager's own: the menu's link button opens it.
+    GameObject& facebookObject = NewCanvas(FacebookManager::kElementName, 80);
     auto& facebook = facebookObject.AddComponent<FacebookManager>();
 
     GameObject& canvas = NewCanvas("Canvas", 0);
@@ -224,7 +225,7 @@ void BuildLoginSplash(World&, SceneArt& art) {
     BuildRegister(registration, art, facebook, playFab);
     GameObject& forgot = Window("ForgetPasswordDialog", canvas, art, kDialogSize);
     BuildForgotPassword(forgot, art, facebook, playFab);
-    GameObject& social = Window("SocialLoginDialog", canvas, art, kDialogSize);
+    GameObject& social = Window("SocialLoginDialog", facebookObject, art, kDialogSize);
     BuildSocialLogin(social, art, facebook);
 
     facebook.facebookLoginButton = facebook.FbLoginButton = buttons.social;
