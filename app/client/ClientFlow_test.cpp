@@ -8,6 +8,7 @@
 #include "app/scenes/SceneArt.h"
 #include "engine/core/GameObject.h"
 #include "engine/testing/Driver.h"
+#include "engine/ui/Sprite.h"
 #include "match/GameManager.h"
 #include "online/RelayConnection.h"
 #include "platform/credentials/CredentialStore.h"
@@ -272,6 +273,76 @@ TEST_F(ClientFlowTest, ASocialLinkAddsItsCoinsOnceAndHidesTheLinkButton) {
         world().tick();
     EXPECT_EQ(gamesStarted, 1);
     EXPECT_EQ(LocalPlayerData().GetCoins(), 10000);
+}
+
+TEST_F(ClientFlowTest, TheSocialButtonMakesASocialAccountAndACancelGivesTheButtonsBack) {
+    StartDevice("phone");
+    ASSERT_TRUE(UntilScene("MenuScene"));
+    SwitchUserFromMenu();
+    Click("Canvas/LoginCanvas/Panel/FacebookLoginButton");
+    ASSERT_TRUE(IsActive("/FacebookManager/SocialLoginDialog"));
+    EXPECT_FALSE(Driver(world()).Click(kGuestButton)); // not interactable while the network asks
+    Click("/FacebookManager/SocialLoginDialog/CancelButton");
+    EXPECT_EQ(LogCount("User cancelled login"), 1);
+
+    Click("Canvas/LoginCanvas/Panel/FacebookLoginButton");
+    Type("/FacebookManager/SocialLoginDialog/Account", "Cleo");
+    Click("/FacebookManager/SocialLoginDialog/ContinueButton");
+    ASSERT_TRUE(UntilScene("MenuScene"));
+    GameManager& game = GameManager::Instance();
+    EXPECT_EQ(LocalPlayerData().GetCoins(), 10000);
+    EXPECT_EQ(LocalPlayerData().GetPlayerName(), "Cleo");
+    EXPECT_EQ(world().prefs().GetString("LoggedType"), "Facebook");
+    EXPECT_TRUE(game.avatarMyUrl.find("/picture/" + game.facebookIDMy) != std::string::npos)
+        << game.avatarMyUrl;
+    EXPECT_TRUE(TickUntil([&] { return game.facebookAvatar && game.facebookAvatar->width == 200; }));
+    const std::string token = game.facebookManager->social.CurrentAccessToken()->tokenString;
+    EXPECT_EQ(LogCount(token), 0);
+}
+
+TEST_F(ClientFlowTest, APasswordResetSendsALinkWhosePageSetsTheNewPassword) {
+    server::ApiTestClient backend(host->port("backend"));
+    ASSERT_EQ(backend
+                  .Call("RegisterPlayFabUser", {{"TitleId", "DC14A"},
+                                                {"Email", "dora@example.org"},
+                                                {"Password", "old-pass"},
+                                                {"RequireBothUsernameAndEmail", false}})
+                  .status,
+              200);
+    StartDevice("phone");
+    ASSERT_TRUE(UntilScene("MenuScene"));
+    SwitchUserFromMenu();
+    Click("Canvas/LoginCanvas/Panel/EmailLoginButton");
+    Click("Canvas/IDLoginDialog/ForgotPasswordButton");
+    Type("Canvas/ForgetPasswordDialog/Email", "nobody@example.org");
+    Click("Canvas/ForgetPasswordDialog/ResetButton");
+    ASSERT_TRUE(TickUntil([&] { return IsActive("Canvas/ForgetPasswordDialog/InformationText"); }));
+    EXPECT_EQ(TextAt("Canvas/ForgetPasswordDialog/InformationText"),
+              "Account with specified email doesn't exist");
+    Type("Canvas/ForgetPasswordDialog/Email", "dora@example.org");
+    Click("Canvas/ForgetPasswordDialog/ResetButton");
+    ASSERT_TRUE(TickUntil([&] {
+        return TextAt("Canvas/ForgetPasswordDialog/InformationText") ==
+               "Email sent to your address. Check your inbox";
+    }));
+
+    // The message in the outbox carries the one-time link; its page sets the password once.
+    std::string body;
+    server::OpenDatabase("", serverDir.path())->Read([&](server::SqlSession& sql) {
+        body = sql.Query("SELECT body FROM outbox WHERE recipient = $1", {"dora@example.org"}).at(0).Text(0);
+    });
+    std::smatch token;
+    ASSERT_TRUE(std::regex_search(body, token, std::regex("token=([0-9a-f]{64})"))) << body;
+    const httplib::Params form = {{"Token", token[1]}, {"Password", "new-pass"}};
+    EXPECT_EQ(backend.http.Post("/Account/ResetPassword", form)->status, 200);
+    EXPECT_NE(backend.http.Post("/Account/ResetPassword", form)->status, 200);
+
+    Click("Canvas/ForgetPasswordDialog/Close");
+    Click("Canvas/LoginCanvas/Panel/EmailLoginButton");
+    Type("Canvas/IDLoginDialog/Email", "dora@example.org");
+    Type("Canvas/IDLoginDialog/Password", "new-pass");
+    Click("Canvas/IDLoginDialog/LoginButton");
+    EXPECT_TRUE(UntilScene("MenuScene"));
 }
 
 TEST_F(ClientFlowTest, TheMakersFlagsStopOrWarnAtStartUp) {
