@@ -1,6 +1,7 @@
 #include "account/GuestIdentifier.h"
 
-#include "engine/core/PlayerPrefs.h"
+#include "engine/core/Log.h"
+#include "platform/credentials/CredentialStore.h"
 
 #include <cstdio>
 #include <random>
@@ -8,8 +9,6 @@
 namespace dc {
 
 namespace {
-
-constexpr const char* kGuestIdKey = "unique_identifier";
 
 std::string NewGuid() {
     std::random_device device;
@@ -27,12 +26,14 @@ std::string NewGuid() {
 
 } // namespace
 
-std::string GuestIdentifier(PlayerPrefs& prefs) {
-    std::string guestId = prefs.GetString(kGuestIdKey, "");
-    if (guestId.empty()) {
-        guestId = NewGuid();
-        prefs.SetString(kGuestIdKey, guestId);
-        prefs.Save();
+std::string GuestIdentifier(CredentialStore& store) {
+    if (std::optional<std::string> stored = store.Get(CredentialStore::kGuestId)) return *stored;
+    const std::string guestId = NewGuid();
+    std::string error;
+    if (!store.Set(CredentialStore::kGuestId, guestId, error)) {
+        // A guest that cannot be kept would be a new account at every start.
+        Debug::LogError("Cannot keep the guest identifier: " + error);
+        return "";
     }
     return guestId;
 }

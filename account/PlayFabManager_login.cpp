@@ -113,7 +113,8 @@ void PlayFabManager::OnPlayFabError(const std::string& message) {
 }
 
 void PlayFabManager::Login() {
-    const std::string guestId = GuestIdentifier(world().prefs());
+    CredentialStore credentials = Credentials(world());
+    const std::string guestId = GuestIdentifier(credentials);
     std::weak_ptr<int> alive = lifetime;
     BackendClient::Current().LoginWithCustomID(
         guestId, true,
@@ -233,7 +234,7 @@ void PlayFabManager::LinkFacebookAccount() {
 
 void PlayFabManager::StoreCredentials(const std::string& email, const std::string& password) {
     std::string error;
-    if (!Credentials(world()).Save({email, password}, error))
+    if (!Credentials(world()).SaveEmail({email, password}, error))
         Debug::LogWarning("Cannot store the e-mail credentials: " + error);
     SetLoggedType(world(), "EmailAccount");
 }
@@ -274,7 +275,7 @@ void PlayFabManager::RegisterNewAccountWithID() {
 
 void PlayFabManager::LoginWithEmailAccount() {
     Show(loginInvalidEmailorPassword, false);
-    std::optional<EmailCredentials> stored = Credentials(world()).Load();
+    std::optional<EmailCredentials> stored = Credentials(world()).LoadEmail();
     const std::string email = stored ? stored->email : FieldText(loginEmail);
     const std::string password = stored ? stored->password : FieldText(loginPassword);
     std::weak_ptr<int> alive = lifetime;

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
             options.dataFolder = dataFolder;
             if (!script.empty()) options.script = script;
             options.seed = seed;
+            options.verbose = client.verbose;
             if (!headless) options.window = dc::MakeOfflineWindow(autoplay);
             return dc::RunOfflineEntry(options, art, std::cout);
         }

@@ -9,7 +9,6 @@
 #include "server/common/Log.h"
 #include "server/host/ServerHost.h"
 
-#include <iostream>
 #include <ostream>
 #include <thread>
 
@@ -45,12 +44,6 @@ WorldOptions ClientWorldOptions(const ClientOptions& options) {
     world.logToConsole = false;
     world.logFile = RotateRunLogs(options.dataFolder / "logs", "client");
     return world;
-}
-
-// Standard error shows warnings and errors; with --verbose every line.
-void LogToConsole(World& world, bool verbose) {
-    world.log().AddSink([](const LogLine& line) { std::cerr << line.text << '\n'; },
-                        verbose ? LogLevel::Info : LogLevel::Warning);
 }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -90,7 +83,7 @@ int RunClient(const ClientOptions& options, SceneArt& art, std::ostream& out) {
 
     ClientDevice device(services, ClientWorldOptions(options), art);
     World& world = device.world();
-    LogToConsole(world, options.verbose);
+    ShowOnConsole(world.log(), options.verbose);
     std::shared_ptr<void> window; // closed before the world goes
     if (options.window && !(window = options.window->open(world, out))) return 1;
 

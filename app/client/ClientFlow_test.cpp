@@ -124,6 +124,8 @@ protected:
     }
     std::string TextAt(const std::string& path) { return Driver(world()).Text(path).value_or("<none>"); }
     bool IsActive(const std::string& path) { return Driver(world()).IsActive(path); }
+    CredentialStore Credentials() { return CredentialStore(world().application().persistentDataPath); }
+    std::string GuestId() { return Credentials().Get(CredentialStore::kGuestId).value_or(""); }
 
     server::TempDir serverDir, clientDir;
     std::unique_ptr<server::ServerHost> host;
@@ -149,7 +151,8 @@ TEST_F(ClientFlowTest, AFirstRunMakesAGuestThatTheNextRunLogsInAgain) {
         << record.GetPlayerName();
     EXPECT_EQ(world().prefs().GetString("LoggedType"), "Guest");
     EXPECT_EQ(TextAt("Canvas/NameText"), record.GetPlayerName());
-    const std::string guestId = world().prefs().GetString("unique_identifier");
+    const std::string guestId = GuestId();
+    EXPECT_FALSE(world().prefs().HasKey("unique_identifier")); // kept sealed, not in the clear
     const std::string playFabId = manager().PlayFabId;
     ASSERT_EQ(guestId.size(), 36u);
     // The guest identifier and the relay token are credentials: never in the log.
@@ -159,7 +162,7 @@ TEST_F(ClientFlowTest, AFirstRunMakesAGuestThatTheNextRunLogsInAgain) {
 
     StartDevice("phone");
     ASSERT_TRUE(UntilScene("MenuScene"));
-    EXPECT_EQ(world().prefs().GetString("unique_identifier"), guestId);
+    EXPECT_EQ(GuestId(), guestId);
     EXPECT_EQ(manager().PlayFabId, playFabId);
     EXPECT_EQ(LogCount("(existing account)"), 1);
     EXPECT_EQ(LogCount("(new account)"), 0);
@@ -174,7 +177,7 @@ TEST_F(ClientFlowTest, AfterTheMenusSwitchUserThePlayerChoosesAndTheGuestButtonM
     EXPECT_TRUE(IsActive("Canvas/LoginCanvas"));
     EXPECT_EQ(TextAt("Canvas/LoginCanvas/Panel/GuestLoginButton/Offer/Coins"), "2500");
     EXPECT_EQ(TextAt("Canvas/LoginCanvas/Panel/FacebookLoginButton/Offer/Coins"), "10000");
-    EXPECT_FALSE(world().prefs().HasKey("unique_identifier"));
+    EXPECT_EQ(GuestId(), "");
     EXPECT_EQ(LogCount("Got PlayFabID"), 1);
 
     Click(kGuestButton);
@@ -216,8 +219,7 @@ TEST_F(ClientFlowTest, RegistrationChecksTheInputBeforeItIsSent) {
     EXPECT_EQ(world().prefs().GetString("LoggedType"), "EmailAccount");
     EXPECT_EQ(LocalPlayerData().GetPlayerName(), "Ana");
     EXPECT_EQ(LocalPlayerData().GetCoins(), 2500);
-    const std::optional<EmailCredentials> stored =
-        CredentialStore(world().application().persistentDataPath).Load();
+    const std::optional<EmailCredentials> stored = Credentials().LoadEmail();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->email, "ana@example.org");
     EXPECT_FALSE(world().prefs().HasKey("password"));
@@ -242,8 +244,7 @@ TEST_F(ClientFlowTest, StoredCredentialsWinOverTheDialogsFields) {
     ASSERT_TRUE(TickUntil([&] { return IsActive("Canvas/IDLoginDialog/InvalidText"); }));
 
     std::string error;
-    ASSERT_TRUE(CredentialStore(world().application().persistentDataPath)
-                    .Save({"bea@example.org", "bea-pass"}, error));
+    ASSERT_TRUE(Credentials().SaveEmail({"bea@example.org", "bea-pass"}, error));
     Type("Canvas/IDLoginDialog/Email", "nobody@example.org");
     Click("Canvas/IDLoginDialog/LoginButton");
     ASSERT_TRUE(UntilScene("MenuScene"));

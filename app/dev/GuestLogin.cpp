@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "match/GameManager.h"
 #include "platform/backend/BackendClient.h"
+#include "platform/credentials/CredentialStore.h"
 
 #include <memory>
 
@@ -63,7 +64,9 @@ struct Login {
 } // namespace
 
 void LoginGuest(World& world, std::function<void(bool ok)> done) {
-    const std::string guestId = GuestIdentifier(world.prefs());
+    CredentialStore credentials(world.application().persistentDataPath);
+    credentials.MigratePlainPreferences(world.prefs());
+    const std::string guestId = GuestIdentifier(credentials);
     auto login = std::make_shared<Login>(Login{world, std::move(done), {}, {}});
     login->self = login;
     BackendClient::Current().LoginWithCustomID(

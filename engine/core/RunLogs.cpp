@@ -1,5 +1,9 @@
 #include "engine/core/RunLogs.h"
 
+#include "engine/core/Log.h"
+
+#include <iostream>
+
 namespace dc {
 
 namespace {
@@ -19,6 +23,11 @@ std::filesystem::path RotateRunLogs(const std::filesystem::path& folder, const s
         if (std::filesystem::exists(RunLog(folder, stem, age), error))
             std::filesystem::rename(RunLog(folder, stem, age), RunLog(folder, stem, age + 1), error);
     return RunLog(folder, stem, 0);
+}
+
+void ShowOnConsole(Log& log, bool verbose) {
+    log.AddSink([](const LogLine& line) { std::cerr << line.text << '\n'; },
+                verbose ? LogLevel::Info : LogLevel::Warning);
 }
 
 } // namespace dc

@@ -17,8 +17,6 @@ namespace {
 
 constexpr const char* kKeyFile = "credentials.key";
 constexpr const char* kDataFile = "credentials.bin";
-constexpr const char* kEmailPref = "email_account";
-constexpr const char* kPasswordPref = "password";
 constexpr int kKeyBytes = 32;
 constexpr int kNonceBytes = 12;
 constexpr int kTagBytes = 16;
@@ -99,23 +97,24 @@ std::optional<std::string> CredentialStore::Key(bool create) const {
     return key;
 }
 
-std::optional<EmailCredentials> CredentialStore::Load() const {
+CredentialStore::Secrets CredentialStore::Read() const {
     if (folder_.empty()) return memory_;
     std::string file;
     const std::optional<std::string> key = Key(false);
-    if (!key || !ReadWholeFile(folder_ / kDataFile, file)) return std::nullopt;
+    if (!key || !ReadWholeFile(folder_ / kDataFile, file)) return {};
     const std::optional<std::string> plain = Open(*key, file);
-    if (!plain) return std::nullopt;
+    if (!plain) return {};
     const nlohmann::json record = nlohmann::json::parse(*plain, nullptr, false);
-    if (!record.is_object() || !record.contains("email") || !record.contains("password") ||
-        !record["email"].is_string() || !record["password"].is_string())
-        return std::nullopt;
-    return EmailCredentials{record["email"], record["password"]};
+    Secrets secrets;
+    if (record.is_object())
+        for (const auto& [name, value] : record.items())
+            if (value.is_string()) secrets[name] = value;
+    return secrets;
 }
 
-bool CredentialStore::Save(const EmailCredentials& credentials, std::string& error) {
+bool CredentialStore::Write(const Secrets& secrets, std::string& error) {
     if (folder_.empty()) {
-        memory_ = credentials;
+        memory_ = secrets;
         return true;
     }
     const std::optional<std::string> key = Key(true);
@@ -123,8 +122,7 @@ bool CredentialStore::Save(const EmailCredentials& credentials, std::string& err
         error = "cannot create " + (folder_ / kKeyFile).string();
         return false;
     }
-    const nlohmann::json record = {{"email", credentials.email}, {"password", credentials.password}};
-    const std::optional<std::string> sealed = Seal(*key, record.dump());
+    const std::optional<std::string> sealed = Seal(*key, nlohmann::json(secrets).dump());
     if (!sealed) {
         error = "cannot encrypt the credentials";
         return false;
@@ -132,23 +130,56 @@ bool CredentialStore::Save(const EmailCredentials& credentials, std::string& err
     return WriteFileAtomically(folder_ / kDataFile, *sealed, error);
 }
 
+std::optional<std::string> CredentialStore::Get(const std::string& name) const {
+    const Secrets secrets = Read();
+    const auto found = secrets.find(name);
+    if (found == secrets.end()) return std::nullopt;
+    return found->second;
+}
+
+bool CredentialStore::Set(const std::string& name, const std::string& value, std::string& error) {
+    Secrets secrets = Read();
+    secrets[name] = value;
+    return Write(secrets, error);
+}
+
+std::optional<EmailCredentials> CredentialStore::LoadEmail() const {
+    const Secrets secrets = Read();
+    if (!secrets.contains(kEmail) || !secrets.contains(kPassword)) return std::nullopt;
+    return EmailCredentials{secrets.at(kEmail), secrets.at(kPassword)};
+}
+
+bool CredentialStore::SaveEmail(const EmailCredentials& credentials, std::string& error) {
+    Secrets secrets = Read();
+    secrets[kEmail] = credentials.email;
+    secrets[kPassword] = credentials.password;
+    return Write(secrets, error);
+}
+
 void CredentialStore::Clear() {
-    memory_.reset();
+    memory_.clear();
     if (folder_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove(folder_ / kDataFile, ignored);
 }
 
 bool CredentialStore::MigratePlainPreferences(PlayerPrefs& prefs) {
-    if (!prefs.HasKey(kEmailPref) && !prefs.HasKey(kPasswordPref)) return false;
-    const EmailCredentials plain{prefs.GetString(kEmailPref), prefs.GetString(kPasswordPref)};
+    Secrets secrets = Read();
+    bool moved = false;
+    for (const char* name : {kEmail, kPassword, kGuestId}) {
+        if (!prefs.HasKey(name)) continue;
+        const std::string value = prefs.GetString(name);
+        if (!value.empty()) secrets[name] = value;
+        moved = moved || !value.empty();
+    }
+    if (!moved) return false;
     std::string error;
-    // The plain copies go only once the protected copy is safely written.
-    if (!plain.email.empty() && !Save(plain, error)) return false;
-    prefs.DeleteKey(kEmailPref);
-    prefs.DeleteKey(kPasswordPref);
+    // The plain copies go only once the protected ones are safely written.
+    if (!Write(secrets, error)) return false;
+    for (const char* name : {kEmail, kPassword, kGuestId})
+        prefs.DeleteKey(name);
     prefs.Save();
-    return !plain.email.empty();
+    return true;
 }
 
 } // namespace dc

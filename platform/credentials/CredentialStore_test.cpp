@@ -33,9 +33,9 @@ protected:
 TEST_F(CredentialStoreTest, KeepsTheCredentialsSealedUnderAnOwnerOnlyKey) {
     CredentialStore store(folder);
     std::string error;
-    ASSERT_TRUE(store.Save({"ana@example.org", "s3cret-pass"}, error)) << error;
+    ASSERT_TRUE(store.SaveEmail({"ana@example.org", "s3cret-pass"}, error)) << error;
 
-    std::optional<EmailCredentials> loaded = CredentialStore(folder).Load();
+    std::optional<EmailCredentials> loaded = CredentialStore(folder).LoadEmail();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->email, "ana@example.org");
     EXPECT_EQ(loaded->password, "s3cret-pass");
@@ -48,20 +48,20 @@ TEST_F(CredentialStoreTest, KeepsTheCredentialsSealedUnderAnOwnerOnlyKey) {
     EXPECT_EQ(key.st_mode & 0777, 0600u);
 
     store.Clear();
-    EXPECT_FALSE(store.Load());
+    EXPECT_FALSE(store.LoadEmail());
 }
 
 TEST_F(CredentialStoreTest, AChangedFileOrAnotherKeyReadsAsNoCredentials) {
     std::string error;
-    ASSERT_TRUE(CredentialStore(folder).Save({"ana@example.org", "s3cret-pass"}, error));
+    ASSERT_TRUE(CredentialStore(folder).SaveEmail({"ana@example.org", "s3cret-pass"}, error));
     std::string sealed = Read("credentials.bin");
     sealed[sealed.size() / 2] ^= 1;
     ASSERT_TRUE(WriteFileAtomically(folder / "credentials.bin", sealed, error));
-    EXPECT_FALSE(CredentialStore(folder).Load());
+    EXPECT_FALSE(CredentialStore(folder).LoadEmail());
 
-    ASSERT_TRUE(CredentialStore(folder).Save({"ana@example.org", "s3cret-pass"}, error));
+    ASSERT_TRUE(CredentialStore(folder).SaveEmail({"ana@example.org", "s3cret-pass"}, error));
     fs::remove(folder / "credentials.key");
-    EXPECT_FALSE(CredentialStore(folder).Load());
+    EXPECT_FALSE(CredentialStore(folder).LoadEmail());
 }
 
 TEST_F(CredentialStoreTest, MovesPlainPreferencesOfAnEarlierInstallation) {
@@ -71,6 +71,7 @@ TEST_F(CredentialStoreTest, MovesPlainPreferencesOfAnEarlierInstallation) {
         PlayerPrefs prefs(folder, log);
         prefs.SetString("email_account", "old@example.org");
         prefs.SetString("password", "plain-pass");
+        prefs.SetString("unique_identifier", "6d1c3d4e-93b0-4d5e-a7c8-2b9e0d4f1a63");
         prefs.Save();
     }
     PlayerPrefs prefs(folder, log);
@@ -78,7 +79,9 @@ TEST_F(CredentialStoreTest, MovesPlainPreferencesOfAnEarlierInstallation) {
     EXPECT_TRUE(store.MigratePlainPreferences(prefs));
     EXPECT_FALSE(prefs.HasKey("email_account"));
     EXPECT_FALSE(prefs.HasKey("password"));
-    EXPECT_EQ(store.Load()->password, "plain-pass");
+    EXPECT_FALSE(prefs.HasKey("unique_identifier"));
+    EXPECT_EQ(store.Get(CredentialStore::kGuestId), "6d1c3d4e-93b0-4d5e-a7c8-2b9e0d4f1a63");
+    EXPECT_EQ(store.LoadEmail()->password, "plain-pass");
     // The preference file no longer holds the password; a second start finds nothing to move.
     std::string stored;
     ASSERT_TRUE(ReadWholeFile(prefs.file(), stored));
