@@ -163,6 +163,10 @@ void FacebookManager::LoginGame() {
     if (!game.logged) {
         GuestLogin();
         game.logged = true;
+    } else {
+        // No automatic login: the player chooses, once the maker's gate has let the device in.
+        SetActive(splashCanvas, false);
+        SetActive(loginCanvas, true);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <ostream>
 #include <thread>
+#include <utility>
 
 namespace dc {
 
@@ -64,7 +65,6 @@ int RunHeadless(World& world, const ClientOptions& options, std::ostream& out) {
         world.tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    out << "MenuScene after " << static_cast<long>(MillisecondsSince(options.startedAt)) << " ms\n";
     return 0;
 }
 
@@ -86,6 +86,13 @@ int RunClient(const ClientOptions& options, SceneArt& art, std::ostream& out) {
     ShowOnConsole(world.log(), options.verbose);
     std::shared_ptr<void> window; // closed before the world goes
     if (options.window && !(window = options.window->open(world, out))) return 1;
+    // The start-up's figure: from the process start to the first arrival in the menu.
+    bool arrived = false;
+    world.scenes().sceneLoaded.AddListener([&](const std::string& scene) {
+        if (scene != "MenuScene" || std::exchange(arrived, true)) return;
+        out << "MenuScene after " << static_cast<long>(MillisecondsSince(options.startedAt)) << " ms"
+            << std::endl;
+    });
 
     if (options.script) {
         ScriptRunner runner(world);

@@ -36,9 +36,9 @@ struct ClientOptions {
 
 // The game client: the embedded services (unless a server is given), then "LoginSplash" with
 // its start-up routine, guest login, relay and chat, and "MenuScene" once the relay client is in
-// its lobby. In a window it runs until the window closes; headless with a script it runs the
-// script; headless without one it ends once "MenuScene" is reached, printing
-// "MenuScene after N ms". Returns the process exit code.
+// its lobby, printing "MenuScene after N ms" (from the process start) at the first arrival. In a
+// window it runs until the window closes; headless with a script it runs the script; headless
+// without one it ends at the arrival. Returns the process exit code.
 int RunClient(const ClientOptions& options, SceneArt& art, std::ostream& out);
 
 } // namespace dc

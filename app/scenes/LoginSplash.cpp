@@ -21,7 +21,7 @@ namespace {
 
 using namespace scene;
 
-constexpr Vector2 kDialogSize{620, 760};
+constexpr Vector2 kDialogSize{620, 900};
 constexpr Vector2 kWideButton{480, 96};
 
 GameObject& NewCanvas(const std::string& name, int sortingOrder) {
@@ -29,6 +29,12 @@ GameObject& NewCanvas(const std::string& name, int sortingOrder) {
     canvas.AddComponent<Canvas>().sortingOrder = sortingOrder;
     canvas.transform().sizeDelta = {720, 1280};
     return canvas;
+}
+
+// The red "X" in a dialog's corner.
+void CloseButton(GameObject& dialog, SceneArt& art, std::function<void()> onClick) {
+    TextButton("Close", dialog, art, {kDialogSize.x / 2 - 40, kDialogSize.y / 2 - 40}, {60, 60}, "X",
+               std::move(onClick), kWarning);
 }
 
 // A hidden message line of a dialog (the invalid-input and information texts).
@@ -72,9 +78,10 @@ GameObject& EntryButton(const std::string& name, GameObject& parent, SceneArt& a
         Text& caption = *button.GetComponentInChildren<Text>();
         caption.transform().anchoredPosition = {-60, 0};
         caption.transform().sizeDelta = {320, 80};
-        GameObject& offer = Child("Offer", button, {170, 0}, {120, 60});
-        AddImage(Child("Coin", offer, {-40, 0}, {44, 44}), art, "coin");
-        Text& amount = Label("Coins", offer, {18, 0}, {80, 44}, "", 24);
+        GameObject& offer = Child("Offer", button, {160, 0}, {150, 60});
+        AddImage(Child("Coin", offer, {-50, 0}, {44, 44}), art, "coin");
+        Text& amount = Label("Coins", offer, {20, 0}, {96, 44}, "", 24);
+        amount.bestFit = true;
         amount.color = Color::white();
         amount.fontStyle = FontStyle::Bold;
         amount.alignment = TextAnchor::MiddleLeft;
@@ -118,9 +125,7 @@ void BuildEmailLogin(GameObject& dialog, SceneArt& art, FacebookManager& faceboo
     TextButton(
         "ForgotPasswordButton", dialog, art, {0, -290}, kWideButton, "FORGOT PASSWORD?",
         [&facebook] { facebook.showForgetPasswordDialog(); }, Color::FromBytes(120, 112, 140));
-    TextButton(
-        "Close", dialog, art, {kDialogSize.x / 2 - 40, kDialogSize.y / 2 - 40}, {60, 60}, "X",
-        [&facebook] { facebook.CloseLoginDialog(); }, kWarning);
+    CloseButton(dialog, art, [&facebook] { facebook.CloseLoginDialog(); });
 }
 
 void BuildRegister(GameObject& dialog, SceneArt& art, FacebookManager& facebook, PlayFabManager& playFab) {
@@ -133,9 +138,7 @@ void BuildRegister(GameObject& dialog, SceneArt& art, FacebookManager& facebook,
     facebook.registerInvalidInput = playFab.registerInvalidInput = &Message("InvalidText", dialog, {0, -70});
     TextButton("RegisterButton", dialog, art, {0, -170}, kWideButton, "REGISTER",
                [&playFab] { playFab.RegisterNewAccountWithID(); });
-    TextButton(
-        "Close", dialog, art, {kDialogSize.x / 2 - 40, kDialogSize.y / 2 - 40}, {60, 60}, "X",
-        [&facebook] { facebook.CloseRegisterDialog(); }, kWarning);
+    CloseButton(dialog, art, [&facebook] { facebook.CloseRegisterDialog(); });
 }
 
 void BuildForgotPassword(GameObject& dialog, SceneArt& art, FacebookManager& facebook,
@@ -147,9 +150,7 @@ void BuildForgotPassword(GameObject& dialog, SceneArt& art, FacebookManager& fac
         &Message("InformationText", dialog, {0, 10}, kInk);
     TextButton("ResetButton", dialog, art, {0, -100}, kWideButton, "SEND LINK",
                [&playFab] { playFab.resetPassword(); });
-    TextButton(
-        "Close", dialog, art, {kDialogSize.x / 2 - 40, kDialogSize.y / 2 - 40}, {60, 60}, "X",
-        [&facebook] { facebook.CloseForgetPasswordDialog(); }, kWarning);
+    CloseButton(dialog, art, [&facebook] { facebook.CloseForgetPasswordDialog(); });
 }
 
 // The social network's own login step: pick an account by name, or name a new one.
@@ -216,8 +217,8 @@ void BuildLoginSplash(World&, SceneArt& art) {
     GameObject& login = Child("LoginCanvas", canvas, {}, {720, 1280});
     AddImage(login, art, "background").raycastTarget = false;
     LoginButtons buttons = BuildLoginCanvas(login, art, facebook);
-    // Without an automatic login (after the menu's switch-user) the player chooses here.
-    login.SetActive(game.logged);
+    // Shown by LoginGame when no automatic login runs (after the menu's switch-user).
+    login.SetActive(false);
 
     GameObject& emailLogin = Window("IDLoginDialog", canvas, art, kDialogSize);
     BuildEmailLogin(emailLogin, art, facebook, playFab);

@@ -1,6 +1,7 @@
 #include "app/scenes/MenuScene.h"
 
 #include "account/MyPlayerData.h"
+#include "account/SwitchUser.h"
 #include "app/scenes/SceneParts.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -23,6 +24,8 @@ void RegisterMenuScene(World& world, SceneArt& art) {
         scene::Label("CoinsText", canvas, {0, -20}, {640, 60}, std::to_string(record.GetCoins()), 36).color =
             Color::white();
         GameManager::Instance().FacebookLinkButton = &scene::Child("FacebookLinkButton", canvas);
+        scene::TextButton("SwitchUserButton", canvas, art, {0, -200}, {360, 90}, "SWITCH USER",
+                          [] { SwitchUser(*World::current(), SwitchUserKind::Menu); });
     });
 }
 
