@@ -32,4 +32,8 @@ struct ClientServices {
     std::function<void()> joinRoomAndStartGame;
 };
 
+// The relay application the back-end issues tokens for: StaticStrings::PhotonAppID without the
+// white space around it.
+std::string RelayAppId();
+
 } // namespace dc

@@ -13,7 +13,6 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "match/GameManager.h"
-#include "match/StaticGameVariablesController.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/credentials/CredentialStore.h"
 
@@ -22,12 +21,6 @@ namespace dc {
 namespace {
 
 constexpr const char* kLoggedType = "LoggedType";
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::string FieldText(const InputField* field) {
     return field ? field->text() : "";
@@ -93,7 +86,6 @@ void PlayFabManager::Start() {
     if (GameObject* facebook = GameObject::Find(FacebookManager::kElementName))
         fbManager = facebook->GetComponent<FacebookManager>();
     facebookFriendsMenu = game.facebookFriendsMenu;
-    // The avatar sprites stay with "StaticGameVariablesContainer"; they are read from there.
     Credentials(world()).MigratePlainPreferences(world().prefs());
 }
 
@@ -221,7 +213,6 @@ void PlayFabManager::LinkFacebookAccount() {
                  {MyPlayerData::AvatarIndexKey, "fb"},
                  {MyPlayerData::CoinsKey,
                   std::to_string(record.GetCoins() + StaticStrings::CoinsForLinkToFacebook)}});
-            game.avatarMy = game.facebookAvatar;
             if (onAccountLinked) onAccountLinked();
             if (game.FacebookLinkButton) game.FacebookLinkButton->SetActive(false);
         },
@@ -334,7 +325,7 @@ void PlayFabManager::resetPassword() {
 void PlayFabManager::GetPhotonToken() {
     std::weak_ptr<int> alive = lifetime;
     BackendClient::Current().GetPhotonAuthenticationToken(
-        Trimmed(StaticStrings::PhotonAppID),
+        RelayAppId(),
         [this, alive](const std::string& token) {
             if (!alive.expired()) OnPhotonAuthenticationSuccess(token);
         },

@@ -13,15 +13,9 @@ namespace dc {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The login side reaches the relay connection (a layer above it) through these.
 void ConnectRelayHooks(ClientServices& services) {
-    services.relay.appId = Trimmed(StaticStrings::PhotonAppID);
+    services.relay.appId = RelayAppId();
     services.connectRelay = [](const std::string& playFabId, const std::string& token) {
         return RelayConnection::Instance().Connect(ClientServices::Of(*World::current()).relay, playFabId,
                                                    token);
