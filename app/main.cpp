@@ -1,6 +1,7 @@
 #include "account/DeploymentSettings.h"
 #include "app/client/ClientConfig.h"
 #include "app/client/ClientEntry.h"
+#include "app/dev/MenuEntry.h"
 #include "app/dev/OfflineEntry.h"
 #include "app/scenes/SceneArt.h"
 #include "app/window/PaintedArt.h"
@@ -72,9 +73,10 @@ int main(int argc, char** argv) {
         ->excludes(offline);
     app.add_option("--referrer", client.installReferrer, "the install referrer the app store reports");
     app.add_flag("--verbose", client.verbose, "every log line on standard error");
+    bool menu = false;
+    app.add_flag("--menu", menu, "development: start in the menu, logged in as a guest")->excludes(offline);
     bool autoplay = false;
-    app.add_flag("--autoplay", autoplay, "in the window, the computer plays the local seat too")
-        ->needs(offline);
+    app.add_flag("--autoplay", autoplay, "the computer plays the local seat too (--offline, --menu)");
     CLI11_PARSE(app, argc, argv);
 
     if (!configFile.empty()) {
@@ -95,6 +97,15 @@ int main(int argc, char** argv) {
     dc::PaintedArt painted;
     dc::SceneArt& art = headless ? static_cast<dc::SceneArt&>(blank) : painted;
     try {
+        if (menu) {
+            dc::MenuEntryOptions options;
+            options.dataFolder = dataFolder;
+            if (!script.empty()) options.script = script;
+            options.seed = seed;
+            options.autoplay = autoplay;
+            if (!headless) options.window = dc::MakeOfflineWindow(autoplay);
+            return dc::RunMenuEntry(options, art, std::cout);
+        }
         if (!offlineMode.empty()) {
             dc::OfflineEntryOptions options;
             options.mode = modes.at(offlineMode);

@@ -14,6 +14,7 @@
 #include "match/PlayerObject.h"
 #include "match/RelayPayload.h"
 #include "match/StaticGameVariablesController.h"
+#include "match/rules/Choice.h"
 
 namespace dc {
 namespace {
@@ -107,22 +108,21 @@ void LudoGameController::HighlightPawnsToMove(int, int value) {
     }
 
     PlayerObject& seat = *game.currentPlayer;
-    LudoPawnController* lastFound = nullptr;
-    for (GameObject* element : seat.pawns) {
-        LudoPawnController* pawn = PawnOf(element);
-        if (pawn && pawn->CheckIfCanMove(value)) {
+    const rules::Board board = RulesBoard();
+    unsigned candidates = 0;
+    for (size_t index = 0; index < seat.pawns.size(); ++index) {
+        LudoPawnController* pawn = PawnOf(seat.pawns[index]);
+        if (pawn && pawn->CheckIfCanMove(board, value)) {
             botPawns.push_back(pawn);
-            lastFound = pawn;
+            candidates |= 1u << index;
         }
     }
 
-    const bool onlyOneJoint =
-        botPawns.size() == 2 && lastFound->inJoint() && botPawns[0] == lastFound->pawnInJoint;
-    if (onlyOneJoint) {
-        // A joint moves through its non-main pawn.
-        MoveAtOnce(lastFound->mainInJoint ? *lastFound->pawnInJoint : *lastFound);
-    } else if (botPawns.size() == 1) {
-        MoveAtOnce(*lastFound);
+    const int seatIndex = botPawns.empty() ? 0 : botPawns.front()->playerIndex;
+    const int forced = rules::ForcedMove(board, seatIndex, candidates);
+    if (forced >= 0) {
+        // One candidate, or one joint (moved through its non-main pawn).
+        MoveAtOnce(*PawnOf(seat.pawns[size_t(forced)]));
     } else if (botPawns.size() >= 2) {
         if (seat.isBot) StartCoroutine(movePawn(ChooseByMoveScore(botPawns, steps), true));
         // A human seat waits for a tap on one of the highlighted pawns.
@@ -141,16 +141,19 @@ void LudoGameController::MoveAtOnce(LudoPawnController& pawn) {
 }
 
 LudoPawnController* ChooseByMoveScore(const std::vector<LudoPawnController*>& candidates, int steps) {
-    LudoPawnController* best = candidates.front();
-    int bestScore = best->GetMoveScore(steps);
-    for (size_t i = 1; i < candidates.size(); ++i) {
-        const int score = candidates[i]->GetMoveScore(steps);
-        if (score > bestScore) {
-            best = candidates[i];
-            bestScore = score;
-        }
-    }
-    return best;
+    unsigned mask = 0;
+    for (const LudoPawnController* pawn : candidates)
+        mask |= 1u << pawn->index;
+    const LudoPawnController& first = *candidates.front();
+    const int chosen =
+        rules::ChooseByScore(first.ludoController->RulesBoard(), first.playerIndex, mask, steps);
+    for (LudoPawnController* pawn : candidates)
+        if (pawn->index == chosen) return pawn;
+    return candidates.front();
+}
+
+rules::Board LudoGameController::RulesBoard() {
+    return rulesView_.Read(GameManager::Instance());
 }
 
 Routine LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {

@@ -5,6 +5,7 @@
 #include "match/BotSequenceCursor.h"
 #include "match/IMiniGame.h"
 #include "match/MatchRelay.h"
+#include "match/RulesView.h"
 
 #include <memory>
 #include <string>
@@ -51,6 +52,9 @@ public:
     // Relay events of the room: DiceRoll, PawnMove, PawnRemove, DiceSave; others are only logged.
     void OnEvent(std::uint8_t code, const RelayContent& content, int senderId);
 
+    // The board as the rules see it now (a copy: deciding on it changes nothing in the scene).
+    rules::Board RulesBoard();
+
     IMatchScreen* screen() const { return screen_; }
     // For a board driven without GameGui's component (tests, tools): the match screen to call.
     void SetScreen(IMatchScreen* screen) { screen_ = screen; }
@@ -70,6 +74,7 @@ private:
     void MoveAtOnce(LudoPawnController& pawn);
 
     IMatchScreen* screen_ = nullptr;
+    RulesView rulesView_;
     int relayHandler_ = -1;
     bool reactionRunning_ = false;
 };

@@ -14,6 +14,8 @@
 #include "match/LudoPathObjectController.h"
 #include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
+#include "match/rules/Choice.h"
+#include "match/rules/Moves.h"
 
 #include <algorithm>
 #include <string>
@@ -55,49 +57,23 @@ Vector2 LudoPawnController::SquarePosition(int entry) const {
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
-    // 1. Entry needs a six, and then always succeeds.
-    if (currentPosition < 0) {
-        if (steps != 6) return false;
-        Highlight(true);
-        return true;
+    return CheckIfCanMove(ludoController->RulesBoard(), steps);
+}
+
+bool LudoPawnController::CheckIfCanMove(const rules::Board& board, int steps) {
+    const rules::Verdict verdict = rules::CheckMove(board, playerIndex, index, steps);
+    if (currentPosition >= 0) {
+        const int destination = currentPosition + (inJoint() ? steps / 2 : steps);
+        if (destination < int(path.size()))
+            Debug::Log("pawns count on destination: ", path[destination]->pawns.size());
     }
-    // 2. A joint walks half the value, so only even values move it.
-    if (inJoint()) {
-        if (steps % 2 != 0) return false;
-        steps /= 2;
+    if (verdict == rules::Verdict::CapturesJoint) {
+        Debug::Log("im inside");
+        Debug::Log("return true");
+    } else if (verdict == rules::Verdict::Blockade) {
+        Debug::Log("blockade");
     }
-    const int last = int(path.size()) - 1;
-    const int destination = currentPosition + steps;
-    // 3. A square holding exactly a joint: only another seat's joint may land there.
-    if (destination <= last) {
-        const auto& standing = path[destination]->pawns;
-        Debug::Log("pawns count on destination: ", standing.size());
-        if (standing.size() == 2 && standing[0]->inJoint()) {
-            if (!inJoint() || standing[0]->playerIndex == playerIndex) return false;
-            Debug::Log("im inside");
-            Debug::Log("return true");
-            Highlight(true);
-            return true;
-        }
-    }
-    // 4. No pawn lands on or passes over a joint, not even its own seat's.
-    for (int square = currentPosition + 1; square <= std::min(destination, last); ++square) {
-        const auto& standing = path[square]->pawns;
-        Debug::Log("check count: ", standing.size());
-        if (standing.size() >= 2) {
-            Debug::Log("more than 1");
-            if (standing[0]->inJoint()) {
-                Debug::Log("blockade");
-                return false;
-            }
-        }
-    }
-    // 5, 6. Home is final and needs the exact count.
-    if (currentPosition == last || destination > last) return false;
-    // 7, 8. The last six entries need a capture first while the home-entry condition applies.
-    if (destination > int(path.size()) - 7 && GameManager::Instance().needToKillOpponentToEnterHome &&
-        !Owner().canEnterHome)
-        return false;
+    if (!rules::Allowed(verdict)) return false;
     Highlight(true);
     return true;
 }
@@ -250,49 +226,31 @@ void LudoPawnController::ProcessArrival() {
     Debug::Log("Main in joint");
     Debug::Log("Pawns count: ", square.pawns.size());
 
+    rules::Board rulesBoard = board.RulesBoard();
+    const rules::Arrival arrival = rules::Arrive(rulesBoard, playerIndex, index);
     // The pawns whose arrival this is: the pawn, and its partner when a joint dissolves here.
     LudoPawnController* arrived[2] = {this, nullptr};
-    if (square.isProtectedPlace) {
-        if (LudoPawnController* partner = pawnInJoint) {
-            ShowSingleTop();
-            partner->ShowSingleTop();
-            partner->pawnInJoint = nullptr;
-            partner->mainInJoint = false;
-            pawnInJoint = nullptr;
-            mainInJoint = false;
-            arrived[1] = partner;
-            MatchRecorder::Instance().Split(playerIndex, index, partner->index, currentPosition);
-        }
-    } else {
-        for (int i = int(square.pawns.size()) - 1; i >= 0; --i) {
-            LudoPawnController& other = *square.pawns[size_t(i)];
-            if (&other == this || &other == pawnInJoint) continue;
-            if (other.playerIndex == playerIndex) {
-                // Only two single pawns form a joint: joining a partner of another joint would
-                // leave that joint's other pawn pointing at a pawn that no longer points back.
-                if (canMakeJoint && !pawnInJoint && !other.pawnInJoint) {
-                    Debug::Log("Joint");
-                    pawnInJoint = &other;
-                    mainInJoint = true;
-                    other.pawnInJoint = this;
-                    other.mainInJoint = false;
-                    ShowJointTop();
-                    other.ShowJointTop();
-                    MatchRecorder::Instance().Joint(playerIndex, index, other.index, currentPosition);
-                }
-            } else if (CaptureOnArrival(other)) {
-                square.RemovePawn(&other);
-            }
+    for (int i = 0; i < arrival.eventCount; ++i) {
+        const rules::ArrivalEvent& event = arrival.events[size_t(i)];
+        if (event.kind == rules::ArrivalEvent::Kind::Split) {
+            arrived[1] = pawnInJoint;
+            SplitJoint();
+        } else if (event.kind == rules::ArrivalEvent::Kind::Joint) {
+            FormJoint(SeatPawn(playerIndex, event.other));
+        } else if (event.kind == rules::ArrivalEvent::Kind::Capture) {
+            Capture(SeatPawn(event.other, event.otherPawn));
         }
     }
     if (!pawnInJoint) RepositionPawns(int(square.pawns.size()), currentPosition);
 
     const bool moverTapped = myTurn || (arrived[1] && arrived[1]->myTurn);
     const bool countsHome = moverTapped || game.currentPlayer->isBot;
-    for (LudoPawnController* pawn : arrived) {
-        if (!pawn || !pawn->isHome()) continue;
-        Play(pawn->inHomeSound);
-        MatchRecorder::Instance().Home(pawn->playerIndex, pawn->index);
+    for (int i = 0; i < arrival.eventCount; ++i) {
+        const rules::ArrivalEvent& event = arrival.events[size_t(i)];
+        if (event.kind != rules::ArrivalEvent::Kind::Home) continue;
+        LudoPawnController& pawn = SeatPawn(playerIndex, event.pawn);
+        Play(pawn.inHomeSound);
+        MatchRecorder::Instance().Home(playerIndex, pawn.index);
         if (countsHome && CountHome()) return;
     }
 
@@ -308,19 +266,43 @@ void LudoPawnController::ProcessArrival() {
     if (IMatchScreen* screen = board.screen()) screen->restartTimer();
 }
 
-bool LudoPawnController::CaptureOnArrival(LudoPawnController& other) {
-    const auto& standing = path[currentPosition]->pawns;
-    long sameSeat = std::count_if(standing.begin(), standing.end(), [&](const LudoPawnController* p) {
-        return p->playerIndex == other.playerIndex;
-    });
-    if (sameSeat != 1 && !canMakeJoint) return false;
+LudoPawnController& LudoPawnController::SeatPawn(int seat, int pawn) const {
+    return *GameManager::Instance()
+                .playerObjects.at(size_t(seat))
+                ->pawns.at(size_t(pawn))
+                ->GetComponent<LudoPawnController>();
+}
+
+void LudoPawnController::SplitJoint() {
+    LudoPawnController* partner = pawnInJoint;
+    ShowSingleTop();
+    partner->ShowSingleTop();
+    partner->pawnInJoint = nullptr;
+    partner->mainInJoint = false;
+    pawnInJoint = nullptr;
+    mainInJoint = false;
+    MatchRecorder::Instance().Split(playerIndex, index, partner->index, currentPosition);
+}
+
+void LudoPawnController::FormJoint(LudoPawnController& other) {
+    Debug::Log("Joint");
+    pawnInJoint = &other;
+    mainInJoint = true;
+    other.pawnInJoint = this;
+    other.mainInJoint = false;
+    ShowJointTop();
+    other.ShowJointTop();
+    MatchRecorder::Instance().Joint(playerIndex, index, other.index, currentPosition);
+}
+
+void LudoPawnController::Capture(LudoPawnController& other) {
     ludoController->nextShotPossible = true;
     PlayerObject& owner = Owner();
     owner.canEnterHome = true;
     Show(owner.homeLockObjects, false);
     MatchRecorder::Instance().Capture(playerIndex, index, other.playerIndex, other.index, currentPosition);
     other.GoToInitPosition();
-    return true;
+    path[currentPosition]->RemovePawn(&other);
 }
 
 bool LudoPawnController::CountHome() {
@@ -383,23 +365,7 @@ void LudoPawnController::setPlayerIndex(int value) {
 }
 
 int LudoPawnController::GetMoveScore(int steps) {
-    GameManager& game = GameManager::Instance();
-    if (currentPosition < 0) return steps == 6 ? 300 : 0;
-    if (game.mode == MyGameMode::Quick && game.currentPlayer->canEnterHome) return 500;
-    if (inJoint()) steps /= 2;
-    const int last = int(path.size()) - 1;
-    const int destination = currentPosition + steps;
-    if (destination > last) return 0; // not a legal move; never offered
-    if (destination == last) return 1000;
-    const bool standsProtected = path[currentPosition]->isProtectedPlace;
-    const LudoPathObjectController& target = *path[destination];
-    if (!standsProtected && target.isProtectedPlace) return 400;
-    const auto& standing = target.pawns;
-    if (std::any_of(standing.begin(), standing.end(), [&](auto* p) { return p->playerIndex == playerIndex; }))
-        return 700;
-    if (!standing.empty()) return 500;
-    if (standsProtected) return -100;
-    return 0;
+    return rules::MoveScore(ludoController->RulesBoard(), playerIndex, index, steps);
 }
 
 } // namespace dc

@@ -16,11 +16,14 @@ class GameObject;
 class LudoGameController;
 class LudoPathObjectController;
 class PlayerObject;
+namespace rules {
+struct Board;
+}
 
 enum class PawnState { Yard, Walking, Standing, Home };
 
-// One pawn: the Ludo rules of a single pawn (when it may move, how it walks, what its arrival
-// does) and the layout of the pawns that share its square.
+// One pawn: how it walks and shows what its arrival does, and the layout of the pawns that share
+// its square. Whether it may move and what its arrival does are the rules' (match/rules).
 //
 // Pawns and squares must be children of the same board element: a square's anchored position is
 // where a pawn standing on it is placed. The pawn's own Button (if any) is bound to MakeMove.
@@ -31,6 +34,8 @@ public:
     // May this pawn move with this dice value? A yes also highlights it; a no leaves the
     // highlight as it was.
     bool CheckIfCanMove(int steps);
+    // The same check on a board read once for all pawns of a roll.
+    bool CheckIfCanMove(const rules::Board& board, int steps);
     // The local player moves this pawn with LudoGameController::steps (raises PawnMove first).
     void MakeMove();
     // The same move for a computer seat or a move received from another device; sends nothing.
@@ -93,8 +98,12 @@ private:
     // The arrival of this pawn, or of the joint whose main pawn it is: captures, joints, home
     // and the move's end, processed once per move.
     void ProcessArrival();
-    // Captures `other` if the rules allow it here; true when it was sent home.
-    bool CaptureOnArrival(LudoPawnController& other);
+    // What the rules decided on arrival, shown on the pawns: a joint dissolving here, a joint
+    // formed with `other`, `other` captured.
+    void SplitJoint();
+    void FormJoint(LudoPawnController& other);
+    void Capture(LudoPawnController& other);
+    LudoPawnController& SeatPawn(int seat, int pawn) const;
     // Counts a pawn home for the seat on turn; true when that finishes the seat's game.
     bool CountHome();
 

@@ -17,6 +17,7 @@
 #include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
 #include "match/StaticGameVariablesController.h"
+#include "match/rules/Finish.h"
 #include "matchscreen/MatchRoom.h"
 #include "matchscreen/PlayerAvatarController.h"
 #include "matchscreen/SeatData.h"
@@ -135,8 +136,10 @@ void GameGUIController::ChargeStake() {
     GameManager& gm = GameManager::Instance();
     if (!gm.myPlayerData) return;
     MyPlayerData& data = *gm.myPlayerData;
-    data.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() - gm.payoutCoins)},
-                         {MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}});
+    data.UpdateFrom([&] {
+        return UserDataUpdate{{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() - gm.payoutCoins)},
+                              {MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}};
+    });
 }
 
 void GameGUIController::BuildSeats() {
@@ -205,8 +208,8 @@ void GameGUIController::BindSeatsToSlots() {
 }
 
 void GameGUIController::ShowPrizes() {
-    const Prizes prizes =
-        PrizesForSeatCount(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
+    const rules::Prizes prizes =
+        rules::PrizesFor(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
     firstPlacePrize = prizes.first;
     secondPlacePrize = prizes.second;
     if (firstPrizeText) firstPrizeText->text = std::to_string(firstPlacePrize);

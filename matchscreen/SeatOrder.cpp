@@ -55,17 +55,4 @@ std::vector<int> HiddenSlots(int seatCount, bool secondPlayerOnDiagonal) {
     return secondPlayerOnDiagonal ? std::vector<int>{1, 3} : std::vector<int>{2, 3};
 }
 
-Prizes PrizesForSeatCount(int seatCount, int stake) {
-    switch (seatCount) {
-    case 2:
-        return {2 * stake, 0};
-    case 3:
-        return {2 * stake, stake};
-    case 4:
-        return {3 * stake, stake};
-    default:
-        return {stake, 0};
-    }
-}
-
 } // namespace dc

@@ -30,12 +30,4 @@ int SlotOfVisitedSeat(int k, int seatCount, bool secondPlayerOnDiagonal);
 // Slots whose panels and pawns are hidden for this seat count.
 std::vector<int> HiddenSlots(int seatCount, bool secondPlayerOnDiagonal);
 
-struct Prizes {
-    int first = 0;
-    int second = 0;
-};
-
-// Prizes from the seat count: 2 seats 2x/0, 3 seats 2x/1x, 4 seats 3x/1x, otherwise 1x/0.
-Prizes PrizesForSeatCount(int seatCount, int stake);
-
 } // namespace dc

@@ -1,3 +1,4 @@
+#include "match/rules/Finish.h"
 #include "matchscreen/SeatOrder.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(SeatOrder, PrizesBySeatCount) {
     };
     const std::vector<Case> cases = {{2, 1000, 0}, {3, 1000, 500}, {4, 1500, 500}, {1, 500, 0}, {5, 500, 0}};
     for (const Case& c : cases) {
-        const Prizes p = PrizesForSeatCount(c.seats, 500);
+        const rules::Prizes p = rules::PrizesFor(c.seats, 500);
         EXPECT_EQ(p.first, c.first) << c.seats;
         EXPECT_EQ(p.second, c.second) << c.seats;
     }

@@ -22,6 +22,31 @@ namespace {
 using namespace scene;
 
 constexpr Vector2 kDialogSize{620, 900};
+const Color kWarning = Color::FromBytes(226, 64, 72);
+const Color kGrey = kGrey;
+
+Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size, const std::string& text,
+            int fontSize = 28) {
+    return AddText(Child(name, parent, position, size), text, fontSize);
+}
+
+// A one-line text field on a light panel, with a grey placeholder.
+InputField& Field(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
+                  const std::string& placeholder, bool password = false) {
+    constexpr Vector2 kSize{480, 64};
+    GameObject& object = Child(name, parent, position, kSize);
+    AddImage(object, art, "white").color = Color::FromBytes(245, 243, 250);
+    InputField& field = object.AddComponent<InputField>();
+    Text& text = Label("Text", object, {}, {kSize.x - 24, kSize.y - 8}, "", 26);
+    text.alignment = TextAnchor::MiddleLeft;
+    Text& hint = Label("Placeholder", object, {}, {kSize.x - 24, kSize.y - 8}, placeholder, 26);
+    hint.alignment = TextAnchor::MiddleLeft;
+    hint.color = Color::FromBytes(150, 146, 160);
+    field.textComponent = &text;
+    field.placeholder = &hint.gameObject();
+    field.isPassword = password;
+    return field;
+}
 constexpr Vector2 kWideButton{480, 96};
 
 GameObject& NewCanvas(const std::string& name, int sortingOrder) {
@@ -29,12 +54,6 @@ GameObject& NewCanvas(const std::string& name, int sortingOrder) {
     canvas.AddComponent<Canvas>().sortingOrder = sortingOrder;
     canvas.transform().sizeDelta = {720, 1280};
     return canvas;
-}
-
-// The red "X" in a dialog's corner.
-void CloseButton(GameObject& dialog, SceneArt& art, std::function<void()> onClick) {
-    TextButton("Close", dialog, art, {kDialogSize.x / 2 - 40, kDialogSize.y / 2 - 40}, {60, 60}, "X",
-               std::move(onClick), kWarning);
 }
 
 // A hidden message line of a dialog (the invalid-input and information texts).
@@ -124,7 +143,7 @@ void BuildEmailLogin(GameObject& dialog, SceneArt& art, FacebookManager& faceboo
                [&facebook] { facebook.showRegisterDialog(); });
     TextButton(
         "ForgotPasswordButton", dialog, art, {0, -290}, kWideButton, "FORGOT PASSWORD?",
-        [&facebook] { facebook.showForgetPasswordDialog(); }, Color::FromBytes(120, 112, 140));
+        [&facebook] { facebook.showForgetPasswordDialog(); }, kGrey);
     CloseButton(dialog, art, [&facebook] { facebook.CloseLoginDialog(); });
 }
 
@@ -165,7 +184,7 @@ void BuildSocialLogin(GameObject& dialog, SceneArt& art, FacebookManager& facebo
                [&facebook] { facebook.SocialLoginContinue(); });
     TextButton(
         "CancelButton", dialog, art, {0, -230}, kWideButton, "CANCEL",
-        [&facebook] { facebook.SocialLoginCancel(); }, Color::FromBytes(120, 112, 140));
+        [&facebook] { facebook.SocialLoginCancel(); }, kGrey);
 }
 
 // Long-lived: it draws over every scene.
@@ -190,7 +209,7 @@ void BuildReconnectWindow(SceneArt& art) {
     GameObject& root = NewCanvas(ReconnectWindowController::kElementName, 89);
     root.DontDestroyOnLoad();
     auto& controller = root.AddComponent<ReconnectWindowController>();
-    GameObject& window = Window("Window", root, art, {560, 240});
+    GameObject& window = PopupWindow("Window", root, art, {560, 240});
     Label("Text", window, {}, {500, 160}, "Reconnecting...", 32);
     controller.window = &window;
 }
@@ -210,7 +229,7 @@ void BuildLoginSplash(World&, SceneArt& art) {
     auto& facebook = facebookObject.AddComponent<FacebookManager>();
 
     GameObject& canvas = NewCanvas("Canvas", 0);
-    Background(canvas, art);
+    AddImage(Child("Background", canvas, {}, {720, 1280}), art, "background").raycastTarget = false;
     GameObject& splash = Child("SplashCanvas", canvas, {}, {720, 1280});
     BuildSplash(splash, art);
     splash.SetActive(false);
@@ -220,13 +239,13 @@ void BuildLoginSplash(World&, SceneArt& art) {
     // Shown by LoginGame when no automatic login runs (after the menu's switch-user).
     login.SetActive(false);
 
-    GameObject& emailLogin = Window("IDLoginDialog", canvas, art, kDialogSize);
+    GameObject& emailLogin = PopupWindow("IDLoginDialog", canvas, art, kDialogSize);
     BuildEmailLogin(emailLogin, art, facebook, playFab);
-    GameObject& registration = Window("IDRegisterDialog", canvas, art, kDialogSize);
+    GameObject& registration = PopupWindow("IDRegisterDialog", canvas, art, kDialogSize);
     BuildRegister(registration, art, facebook, playFab);
-    GameObject& forgot = Window("ForgetPasswordDialog", canvas, art, kDialogSize);
+    GameObject& forgot = PopupWindow("ForgetPasswordDialog", canvas, art, kDialogSize);
     BuildForgotPassword(forgot, art, facebook, playFab);
-    GameObject& social = Window("SocialLoginDialog", facebookObject, art, kDialogSize);
+    GameObject& social = PopupWindow("SocialLoginDialog", facebookObject, art, kDialogSize);
     BuildSocialLogin(social, art, facebook);
 
     facebook.facebookLoginButton = facebook.FbLoginButton = buttons.social;

@@ -1,13 +1,29 @@
 #include "app/scenes/SceneParts.h"
 
 #include "app/scenes/SceneArt.h"
+#include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 
 namespace dc::scene {
+
+namespace {
+
+// Keeps `other` shown exactly while this object is.
+class ShowsWith : public Component {
+public:
+    GameObject* other = nullptr;
+    void OnEnable() override {
+        if (other) other->SetActive(true);
+    }
+    void OnDisable() override {
+        if (other) other->SetActive(false);
+    }
+};
+
+} // namespace
 
 GameObject& Child(const std::string& name, GameObject& parent, Vector2 position, Vector2 size) {
     GameObject& object = GameObject::Create(name, &parent);
@@ -30,51 +46,51 @@ Text& AddText(GameObject& object, const std::string& text, int fontSize) {
     return label;
 }
 
-Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size,
-            const std::string& text, int fontSize) {
-    return AddText(Child(name, parent, position, size), text, fontSize);
+Image& AddPanel(GameObject& object, SceneArt& art, Color color) {
+    Image& panel = AddImage(object, art, "panel");
+    panel.type = Image::Type::Sliced;
+    panel.color = color;
+    return panel;
 }
 
-GameObject& Window(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 size) {
-    GameObject& window = Child(name, canvas, {}, size);
-    AddImage(window, art, "panel").type = Image::Type::Sliced;
-    window.SetActive(false);
-    return window;
+Text& AddLabel(GameObject& parent, const std::string& text, int fontSize) {
+    const Vector2 size = parent.transform().sizeDelta;
+    Text& label = AddText(Child("Text", parent, {}, {size.x - 16, size.y - 10}), text, fontSize);
+    label.bestFit = true;
+    return label;
 }
 
 GameObject& TextButton(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
-                       Vector2 size, const std::string& label, std::function<void()> onClick, Color colour) {
+                       Vector2 size, const std::string& label, std::function<void()> onClick, Color color) {
     GameObject& button = Child(name, parent, position, size);
-    Image& face = AddImage(button, art, "panel");
-    face.type = Image::Type::Sliced;
-    face.color = colour;
-    Text& text = AddText(Child("Text", button, {}, {size.x - 16, size.y - 10}), label, 26);
+    AddPanel(button, art, color);
+    Text& text = AddLabel(button, label);
     text.color = Color::white();
     text.fontStyle = FontStyle::Bold;
-    text.bestFit = true;
     button.AddComponent<Button>().onClick.AddListener(std::move(onClick));
     return button;
 }
 
-InputField& Field(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
-                  const std::string& placeholder, bool password) {
-    constexpr Vector2 kSize{480, 64};
-    GameObject& object = Child(name, parent, position, kSize);
-    AddImage(object, art, "white").color = Color::FromBytes(245, 243, 250);
-    InputField& field = object.AddComponent<InputField>();
-    Text& text = Label("Text", object, {}, {kSize.x - 24, kSize.y - 8}, "", 26);
-    text.alignment = TextAnchor::MiddleLeft;
-    Text& hint = Label("Placeholder", object, {}, {kSize.x - 24, kSize.y - 8}, placeholder, 26);
-    hint.alignment = TextAnchor::MiddleLeft;
-    hint.color = Color::FromBytes(150, 146, 160);
-    field.textComponent = &text;
-    field.placeholder = &hint.gameObject();
-    field.isPassword = password;
-    return field;
+GameObject& PopupWindow(const std::string& name, GameObject& parent, SceneArt& art, Vector2 size) {
+    GameObject& dimmer = Child(name + "Dimmer", parent, {}, {720, 1280});
+    AddImage(dimmer, art, "white").color = Color{0, 0, 0, 0.6f};
+    dimmer.SetActive(false);
+    GameObject& window = Child(name, parent, {}, size);
+    AddPanel(window, art);
+    window.SetActive(false);
+    window.AddComponent<ShowsWith>().other = &dimmer;
+    return window;
 }
 
-void Background(GameObject& canvas, SceneArt& art) {
-    AddImage(Child("Background", canvas, {}, {720, 1280}), art, "background").raycastTarget = false;
+GameObject& CloseButton(GameObject& window, SceneArt& art, std::function<void()> onClick) {
+    const Vector2 size = window.transform().sizeDelta;
+    GameObject& close = Child("Close", window, {size.x / 2 - 40, size.y / 2 - 40}, {60, 60});
+    AddImage(close, art, "disc").color = Color::FromBytes(226, 64, 72);
+    Text& cross = AddText(Child("Text", close, {}, {60, 60}), "X", 30);
+    cross.color = Color::white();
+    cross.fontStyle = FontStyle::Bold;
+    close.AddComponent<Button>().onClick.AddListener(std::move(onClick));
+    return close;
 }
 
 } // namespace dc::scene

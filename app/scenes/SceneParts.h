@@ -1,5 +1,8 @@
 #pragma once
 
+// The small building blocks of the scenes built in code: placed objects, pictures, labels,
+// buttons and pop-up windows over a dimmed screen.
+
 #include "engine/core/Math.h"
 
 #include <functional>
@@ -9,36 +12,31 @@ namespace dc {
 
 class GameObject;
 class Image;
-class InputField;
 class SceneArt;
 class Text;
 
-// The building blocks of the scenes built in code, in the match screen's look: light panels,
-// dark ink, blue buttons with white bold labels.
 namespace scene {
 
-inline const Color kInk = Color::FromBytes(44, 36, 60);
-inline const Color kAccent = Color::FromBytes(47, 107, 223);
-inline const Color kWarning = Color::FromBytes(226, 64, 72);
+inline const Color kInk = Color::FromBytes(44, 36, 60);      // text on light panels
+inline const Color kAccent = Color::FromBytes(47, 107, 223); // buttons
 
+// A child at `position` (canvas units from the parent's centre, y up) of `size`.
 GameObject& Child(const std::string& name, GameObject& parent, Vector2 position = {},
                   Vector2 size = {100, 100});
 Image& AddImage(GameObject& object, SceneArt& art, const std::string& sprite);
 Text& AddText(GameObject& object, const std::string& text, int fontSize = 28);
-// A label child named `name`.
-Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size,
-            const std::string& text, int fontSize = 28);
-// A hidden window: a sliced panel of that size in the middle of `canvas`.
-GameObject& Window(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 size);
-// A panel button with a label child "Text"; `onClick` runs when it is pressed.
+// A rounded panel of `color`.
+Image& AddPanel(GameObject& object, SceneArt& art, Color color = Color::white());
+// A label child "Text" filling `parent`.
+Text& AddLabel(GameObject& parent, const std::string& text, int fontSize = 26);
+// A panel button with a white bold label; `onClick` runs when it is pressed.
 GameObject& TextButton(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
                        Vector2 size, const std::string& label, std::function<void()> onClick,
-                       Color colour = kAccent);
-// A one-line text field on a white panel, with a grey placeholder.
-InputField& Field(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
-                  const std::string& placeholder, bool password = false);
-// The full-screen background of a scene.
-void Background(GameObject& canvas, SceneArt& art);
+                       Color color = kAccent);
+// A pop-up window (inactive) with a dark veil over the screen behind it while it is shown.
+GameObject& PopupWindow(const std::string& name, GameObject& parent, SceneArt& art, Vector2 size);
+// The button child "Close" at a window's top-right corner; `onClick` hides the window.
+GameObject& CloseButton(GameObject& window, SceneArt& art, std::function<void()> onClick);
 
 } // namespace scene
 } // namespace dc

@@ -33,6 +33,8 @@ struct ServerHostOptions {
     std::string makerAppKey;
     // Signs the social network's access tokens; empty: DC_SOCIAL_TOKEN_KEY, else generated.
     std::string socialTokenKey;
+    // Where devices fetch the maker's promotion files; empty: this host's maker port.
+    std::string makerFilesUrl;
     BackendOptions backend;
     // Hosts, loops and per-peer limits of the relay and the chat; their address and port come
     // from `host` and `ports`, their keys from the secrets.

@@ -95,7 +95,7 @@ std::optional<std::string> SocialServer::UserOfToken(const std::string& accessTo
 }
 
 void SocialServer::AddRoutes() {
-    httplib::Server& http = http_.server();
+    HttpRoutes& http = http_.server();
     // Every route answers JSON; a refusal becomes {"error": ...} with its status.
     const auto route = [](auto handler) {
         return [handler](const httplib::Request& request, httplib::Response& response) {

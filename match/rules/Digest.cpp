@@ -1,0 +1,37 @@
+#include "match/rules/Digest.h"
+
+namespace dc::rules {
+namespace {
+
+// FNV-1a, 64 bits: stable across devices and builds.
+struct Fnv {
+    std::uint64_t hash = 14695981039346656037ull;
+    void Add(std::int64_t value) {
+        for (int byte = 0; byte < 8; ++byte) {
+            hash ^= std::uint64_t(value >> (8 * byte)) & 0xff;
+            hash *= 1099511628211ull;
+        }
+    }
+};
+
+} // namespace
+
+std::uint64_t BoardDigest(const Board& board, int botCounter, int seatOnTurn) {
+    Fnv fnv;
+    fnv.Add(board.seatCount);
+    for (int seat = 0; seat < board.seatCount; ++seat) {
+        const Seat& s = board.seats[size_t(seat)];
+        for (const Pawn& pawn : s.pawns) {
+            fnv.Add(pawn.entry);
+            fnv.Add(pawn.partner);
+            fnv.Add(pawn.main);
+        }
+        fnv.Add(PawnsHome(board, seat));
+        fnv.Add(s.canEnterHome);
+    }
+    fnv.Add(botCounter);
+    fnv.Add(seatOnTurn);
+    return fnv.hash;
+}
+
+} // namespace dc::rules

@@ -1,0 +1,130 @@
+#include "match/rules/Moves.h"
+
+#include <algorithm>
+
+namespace dc::rules {
+namespace {
+
+bool JointFirst(const Board& board, const Square& square) {
+    return square.count >= 2 && board.pawn(square.pawns[0]).partner >= 0;
+}
+
+} // namespace
+
+Verdict CheckMove(const Board& board, int seat, int index, int value) {
+    const Pawn& pawn = board.pawn(seat, index);
+    if (pawn.entry < 0) return value == 6 ? Verdict::Moves : Verdict::NeedsSix;
+    const bool inJoint = pawn.partner >= 0;
+    int steps = value;
+    if (inJoint) {
+        if (value % 2 != 0) return Verdict::OddForJoint;
+        steps /= 2;
+    }
+    const int destination = pawn.entry + steps;
+    if (destination <= kHome) {
+        const Square& square = board.SquareAt(seat, destination);
+        if (square.count == 2 && board.pawn(square.pawns[0]).partner >= 0) {
+            if (!inJoint || SeatOf(square.pawns[0]) == seat) return Verdict::JointStands;
+            return Verdict::CapturesJoint;
+        }
+    }
+    for (int entry = pawn.entry + 1; entry <= std::min(destination, kHome); ++entry)
+        if (JointFirst(board, board.SquareAt(seat, entry))) return Verdict::Blockade;
+    if (pawn.entry == kHome) return Verdict::AtHome;
+    if (destination > kHome) return Verdict::PastHome;
+    if (destination > kLastOpenEntry && board.homeCondition && !board.seats[size_t(seat)].canEnterHome)
+        return Verdict::HomeLocked;
+    return Verdict::Moves;
+}
+
+unsigned LegalMoves(const Board& board, int seat, int value) {
+    unsigned moves = 0;
+    for (int pawn = 0; pawn < kPawnsPerSeat; ++pawn)
+        if (CanMove(board, seat, pawn, value)) moves |= 1u << pawn;
+    return moves;
+}
+
+Arrival Arrive(Board& board, int seat, int index) {
+    Arrival arrival;
+    Pawn& pawn = board.pawn(seat, index);
+    const int squareIndex = board.SquareOf(seat, pawn.entry);
+    Square& square = board.squares[size_t(squareIndex)];
+    int arrived[2] = {index, -1};
+
+    if (board.protectedSquare[size_t(squareIndex)]) {
+        if (pawn.partner >= 0) {
+            const int partner = pawn.partner;
+            board.pawn(seat, partner) = Pawn{pawn.entry, -1, false};
+            pawn.partner = -1;
+            pawn.main = false;
+            arrived[1] = partner;
+            arrival.Add({ArrivalEvent::Kind::Split, index, partner, 0});
+        }
+    } else {
+        const PawnId self = IdOf(seat, index);
+        for (int i = square.count - 1; i >= 0; --i) {
+            const PawnId other = square.pawns[size_t(i)];
+            if (other == self || (pawn.partner >= 0 && other == IdOf(seat, pawn.partner))) continue;
+            const int otherSeat = SeatOf(other);
+            if (otherSeat == seat) {
+                // Only two single pawns form a joint: joining a partner of another joint would
+                // leave that joint's other pawn pointing at a pawn that no longer points back.
+                Pawn& mate = board.pawn(other);
+                if (board.joints && pawn.partner < 0 && mate.partner < 0) {
+                    pawn.partner = std::int8_t(IndexOf(other));
+                    pawn.main = true;
+                    mate.partner = std::int8_t(index);
+                    mate.main = false;
+                    arrival.Add({ArrivalEvent::Kind::Joint, index, IndexOf(other), 0});
+                }
+                continue;
+            }
+            int sameSeat = 0;
+            for (int j = 0; j < square.count; ++j)
+                sameSeat += SeatOf(square.pawns[size_t(j)]) == otherSeat;
+            if (sameSeat != 1 && !board.joints) continue;
+            arrival.captured = true;
+            board.seats[size_t(seat)].canEnterHome = true;
+            arrival.Add({ArrivalEvent::Kind::Capture, index, otherSeat, IndexOf(other)});
+            SendToYard(board, other);
+            square.Remove(other);
+        }
+    }
+    for (int home : arrived) {
+        if (home < 0 || board.pawn(seat, home).entry != kHome) continue;
+        ++arrival.homeArrivals;
+        arrival.Add({ArrivalEvent::Kind::Home, home, 0, 0});
+    }
+    return arrival;
+}
+
+Move ApplyMove(Board& board, int seat, int index, int rolled) {
+    Move move;
+    Pawn& pawn = board.pawn(seat, index);
+    move.from = pawn.entry;
+    move.partner = pawn.partner;
+    if (pawn.entry < 0) {
+        pawn.entry = 0;
+        move.to = 0;
+        board.SquareAt(seat, 0).Add(IdOf(seat, index));
+        move.arrival = Arrive(board, seat, index);
+        return move;
+    }
+    const int steps = move.partner >= 0 ? rolled / 2 : rolled;
+    move.to = std::min(pawn.entry + std::max(steps, 0), kHome);
+    // The partner sets off first and so arrives first.
+    int walkers[2] = {move.partner, index};
+    for (int walker : walkers) {
+        if (walker < 0) continue;
+        Pawn& walking = board.pawn(seat, walker);
+        board.SquareAt(seat, walking.entry).Remove(IdOf(seat, walker));
+        walking.entry = std::int8_t(move.to);
+    }
+    for (int walker : walkers)
+        if (walker >= 0) board.SquareAt(seat, move.to).Add(IdOf(seat, walker));
+    const int main = move.partner >= 0 && !pawn.main ? move.partner : index;
+    move.arrival = Arrive(board, seat, main);
+    return move;
+}
+
+} // namespace dc::rules

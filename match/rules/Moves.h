@@ -1,0 +1,66 @@
+#pragma once
+
+#include "match/rules/Board.h"
+
+#include <array>
+
+namespace dc::rules {
+
+// Why a pawn may or may not move with a dice value: the first of the rules below that decides.
+enum class Verdict {
+    Moves,
+    CapturesJoint, // a joint lands on exactly another seat's joint (it may move)
+    NeedsSix,      // 1. a pawn in its yard enters only with a 6
+    OddForJoint,   // 2. a joint walks half the value, so only even values
+    JointStands,   // 3. the destination holds exactly a joint this pawn may not land on
+    Blockade,      // 4. a joint stands on a square on the way (or on the destination)
+    AtHome,        // 5. a pawn home never moves again
+    PastHome,      // 6. home needs the exact count
+    HomeLocked,    // 8. the home stretch before the seat's first capture
+};
+
+inline bool Allowed(Verdict verdict) {
+    return verdict == Verdict::Moves || verdict == Verdict::CapturesJoint;
+}
+
+Verdict CheckMove(const Board& board, int seat, int pawn, int value);
+inline bool CanMove(const Board& board, int seat, int pawn, int value) {
+    return Allowed(CheckMove(board, seat, pawn, value));
+}
+// The seat's pawns that may move with `value`: bit p for pawn p.
+unsigned LegalMoves(const Board& board, int seat, int value);
+
+// What an arrival did, in the order it happened. A joint's arrival is processed once, by its
+// main pawn, also when it dissolves on a protected square.
+struct ArrivalEvent {
+    enum class Kind { Capture, Joint, Split, Home } kind;
+    int pawn;      // the arriving pawn (the joint's main pawn) or, for Home, the pawn home
+    int other = 0; // Capture: the victim's seat; Joint, Split: the partner
+    int otherPawn = 0;
+};
+
+struct Arrival {
+    std::array<ArrivalEvent, 2 * kMaxSeats * kPawnsPerSeat> events{};
+    int eventCount = 0;
+    bool captured = false;
+    int homeArrivals = 0;
+
+    void Add(ArrivalEvent event) { events[size_t(eventCount++)] = event; }
+};
+
+// The arrival of pawn `pawn` of `seat`, already listed on the square of its entry (a joint's
+// partner too): joints, splits, captures and home, applied to the board.
+Arrival Arrive(Board& board, int seat, int pawn);
+
+struct Move {
+    int from = -1;
+    int to = 0;
+    int partner = -1; // the joint partner that walked along, -1 for a single pawn
+    Arrival arrival;
+};
+
+// Plays pawn `pawn` of `seat` for the rolled value (a joint walks half of it), as a move from
+// another device is played: without checking the rules again, but never past home.
+Move ApplyMove(Board& board, int seat, int pawn, int rolled);
+
+} // namespace dc::rules
