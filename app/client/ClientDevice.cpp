@@ -1,7 +1,7 @@
 #include "app/client/ClientDevice.h"
 
-#include "account/StaticStrings.h"
 #include "account/PlayFabManager.h"
+#include "account/StaticStrings.h"
 #include "app/scenes/GameScene.h"
 #include "app/scenes/LoginSplash.h"
 #include "app/scenes/MenuScene.h"
@@ -26,7 +26,8 @@ void ConnectRelayHooks(ClientServices& services) {
     services.relay.appId = RelayAppId();
     services.connectRelay = [asked](const std::string& playFabId, const std::string& token) {
         *asked = false;
-        return RelayConnection::Instance().Connect(ClientServices::Of(*World::current()).relay, playFabId, token);
+        return RelayConnection::Instance().Connect(ClientServices::Of(*World::current()).relay, playFabId,
+                                                   token);
     };
     services.disconnectRelay = [asked] {
         *asked = true;

@@ -150,7 +150,7 @@ TEST_F(ClientFlowTest, AFirstRunMakesAGuestThatTheNextRunLogsInAgain) {
     EXPECT_TRUE(std::regex_match(record.GetPlayerName(), std::regex("Guest[0-8]{6}")))
         << record.GetPlayerName();
     EXPECT_EQ(world().prefs().GetString("LoggedType"), "Guest");
-    EXPECT_EQ(TextAt("Canvas/NameText"), record.GetPlayerName());
+    EXPECT_TRUE(TickUntil([&] { return TextAt("Canvas/TopBar/PlayerName") == record.GetPlayerName(); }));
     const std::string guestId = GuestId();
     EXPECT_FALSE(world().prefs().HasKey("unique_identifier")); // kept sealed, not in the clear
     const std::string playFabId = manager().PlayFabId;
@@ -255,9 +255,8 @@ TEST_F(ClientFlowTest, ASocialLinkAddsItsCoinsOnceAndHidesTheLinkButton) {
     StartDevice("phone");
     ASSERT_TRUE(UntilScene("MenuScene"));
     GameManager& game = GameManager::Instance();
-    ASSERT_TRUE(game.FacebookLinkButton);
-    game.facebookManager->FBLinkAccount();
-    world().tick();
+    ASSERT_TRUE(TickUntil([&] { return game.FacebookLinkButton != nullptr; }));
+    Click("Canvas/Menu/FacebookLinkButton");
     ASSERT_TRUE(IsActive("/FacebookManager/SocialLoginDialog"));
     Type("/FacebookManager/SocialLoginDialog/Account", "Ana Social");
     Click("/FacebookManager/SocialLoginDialog/ContinueButton");

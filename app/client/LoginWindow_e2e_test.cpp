@@ -36,7 +36,7 @@ struct Picture {
     }
 };
 
-// The buttons' blue (47, 107, 223) and the dice's white, give or take shading.
+// The buttons' blue (47, 107, 223) and the panels' white, give or take shading.
 bool IsButtonBlue(Rgb c) {
     return std::abs(c.r - 47) + std::abs(c.g - 107) + std::abs(c.b - 223) < 60;
 }
@@ -58,13 +58,13 @@ TEST(LoginWindow, TheFirstRunShowsTheSplashArrivesAndTheLoginCanvasLeadsBack) {
         std::ofstream script(folder / "login.txt");
         script << "until Canvas/SplashCanvas active 20\n"
                << "screenshot " << splash.string() << "\n"
-               << "until Canvas/NameText active 30\n"
+               << "until Canvas/TopBar/PlayerName active 30\n"
                << "screenshot " << arrival.string() << "\n"
-               << "click Canvas/SwitchUserButton\n"
+               << "click Canvas/Menu/SwitchUserButton\n"
                << "until Canvas/LoginCanvas active 20\n"
                << "screenshot " << login.string() << "\n"
                << "click Canvas/LoginCanvas/Panel/GuestLoginButton\n"
-               << "until Canvas/NameText active 30\n";
+               << "until Canvas/TopBar/PlayerName active 30\n";
     }
     std::ostringstream command;
     command << "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software timeout 120 ";
@@ -85,11 +85,13 @@ TEST(LoginWindow, TheFirstRunShowsTheSplashArrivesAndTheLoginCanvasLeadsBack) {
     ASSERT_NE(choice.surface, nullptr) << IMG_GetError();
     // The splash's row of dice: the two's face is white in its middle.
     EXPECT_TRUE(IsWhite(first.At(216, 950)));
-    // The login canvas: the guest button's blue left of its label; the menu has none there.
+    // The login canvas: its white panel and the guest button's blue left of its label.
+    EXPECT_TRUE(IsWhite(choice.At(75, 450)));
     EXPECT_TRUE(IsButtonBlue(choice.At(135, 710)));
-    EXPECT_FALSE(IsButtonBlue(menu.At(135, 710)));
-    // The menu's switch-user button.
-    EXPECT_TRUE(IsButtonBlue(menu.At(200, 840)));
+    // The menu: no login panel, and the green quick-game button.
+    EXPECT_FALSE(IsWhite(menu.At(75, 450)));
+    const Rgb quickGame = menu.At(360, 400);
+    EXPECT_TRUE(quickGame.g > quickGame.r + 40 && quickGame.g > quickGame.b + 40);
     fs::remove_all(folder);
 }
 

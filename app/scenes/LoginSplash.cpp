@@ -25,8 +25,8 @@ constexpr Vector2 kDialogSize{620, 900};
 const Color kWarning = Color::FromBytes(226, 64, 72);
 const Color kGrey = kGrey;
 
-Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size, const std::string& text,
-            int fontSize = 28) {
+Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size,
+            const std::string& text, int fontSize = 28) {
     return AddText(Child(name, parent, position, size), text, fontSize);
 }
 

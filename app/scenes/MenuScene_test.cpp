@@ -21,8 +21,8 @@
 #include "matchscreen/GameGUIController.h"
 #include "menu/OnlineMatchmaking.h"
 #include "menu/RandomName.h"
-#include "platform/credentials/CredentialStore.h"
 #include "platform/adnet/AdNetwork.h"
+#include "platform/credentials/CredentialStore.h"
 #include "sdk/DataUI.h"
 
 #include <chrono>

@@ -5,7 +5,7 @@
 namespace dc::server {
 
 // A square profile picture for a social account: a disc in a colour of the account's own on a
-// lighter ground, as an uncompressed 24-bit BMP file of `size` pixels.
+// light ground, as a PNG file of `size` pixels.
 std::string SocialPicture(const std::string& accountId, int size);
 
 } // namespace dc::server

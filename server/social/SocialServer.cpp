@@ -161,7 +161,7 @@ void SocialServer::AddRoutes() {
                  if (request.has_param("size"))
                      size = PictureSize("picture.width(" + request.get_param_value("size") + ")");
                  if (size == 0) throw Refusal{400, "size must be a number"};
-                 response.set_content(SocialPicture(id, size), "image/bmp");
+                 response.set_content(SocialPicture(id, size), "image/png");
              }));
     http.Get("/me/invitable_friends",
              route([this, user](const httplib::Request& request, httplib::Response& response) {

@@ -95,9 +95,8 @@ TEST_F(SocialServerTest, ProfilePictureFriendsRequestsAndShares) {
     ASSERT_TRUE(url.starts_with(prefix)) << url;
     httplib::Result image = social->http.Get(url.substr(prefix.size()).c_str());
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->get_header_value("Content-Type"), "image/bmp");
-    EXPECT_EQ(image->body.substr(0, 2), "BM");
-    EXPECT_EQ(image->body.size(), 54u + 200 * 200 * 3);
+    EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(image->body.substr(0, 8), "\x89PNG\r\n\x1a\n");
 
     const json friends = social->Send("GET", "/me/invitable_friends", nullptr, token).body["data"];
     ASSERT_EQ(friends.size(), 1u);
