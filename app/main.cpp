@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
     app.add_flag("--menu", menu, "development: start in the menu, logged in as a guest")->excludes(offline);
     bool autoplay = false;
     app.add_flag("--autoplay", autoplay, "the computer plays the local seat too (--offline, --menu)");
+    float timeScale = 1;
+    app.add_option("--time-scale", timeScale, "in the window, game time runs this many times faster")
+        ->check(CLI::Range(0.1f, 50.0f));
     CLI11_PARSE(app, argc, argv);
 
     if (!configFile.empty()) {
@@ -103,7 +106,7 @@ int main(int argc, char** argv) {
             if (!script.empty()) options.script = script;
             options.seed = seed;
             options.autoplay = autoplay;
-            if (!headless) options.window = dc::MakeOfflineWindow(autoplay);
+            if (!headless) options.window = dc::MakeOfflineWindow(autoplay, timeScale);
             return dc::RunMenuEntry(options, art, std::cout);
         }
         if (!offlineMode.empty()) {
@@ -115,14 +118,14 @@ int main(int argc, char** argv) {
             if (!script.empty()) options.script = script;
             options.seed = seed;
             options.verbose = client.verbose;
-            if (!headless) options.window = dc::MakeOfflineWindow(autoplay);
+            if (!headless) options.window = dc::MakeOfflineWindow(autoplay, timeScale);
             return dc::RunOfflineEntry(options, art, std::cout);
         }
         client.dataFolder = dataFolder;
         client.seed = seed;
         client.startedAt = kProcessStart;
         if (!script.empty()) client.script = script;
-        if (!headless) client.window = dc::MakeOfflineWindow(false);
+        if (!headless) client.window = dc::MakeOfflineWindow(false, timeScale);
         return dc::RunClient(client, art, std::cout);
     } catch (const std::exception& error) {
         std::cerr << "dicecourt: " << error.what() << "\n";
