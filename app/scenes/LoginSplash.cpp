@@ -23,7 +23,7 @@ using namespace scene;
 
 constexpr Vector2 kDialogSize{620, 900};
 const Color kWarning = Color::FromBytes(226, 64, 72);
-const Color kGrey = kGrey;
+const Color kGrey = Color::FromBytes(120, 112, 140);
 
 Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size,
             const std::string& text, int fontSize = 28) {
