@@ -21,7 +21,8 @@ public:
     ServerProcess(const std::filesystem::path& dataDir, const std::string& databaseUrl) {
         std::filesystem::remove(dataDir / "ports.json");
         std::vector<std::string> arguments = {
-            DC_SERVER_EXECUTABLE, "--data", dataDir.string(), "--only", "backend", "--log-level", "warn"};
+            DC_SERVER_EXECUTABLE, "--data", dataDir.string(), "--only", "backend",
+            "--backend-port",     "0",      "--log-level",    "warn"};
         if (!databaseUrl.empty()) arguments.insert(arguments.end(), {"--database", databaseUrl});
         pid = ::fork();
         if (pid == 0) {
