@@ -225,5 +225,31 @@ TEST_F(WindowedClient, ATwoSeatMatchEndsWithTheLocalPlayersResult) {
         << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
 }
 
+// Where the clip's white die is along the middle row of the menu's promotion slot (576 x 180,
+// centred at 360, 1180): the mean of its columns, or -1 when no white shows there.
+float DieInTheSlot(const Picture& picture) {
+    float sum = 0;
+    int count = 0;
+    for (float x = 72; x < 648; x += 2) {
+        assets::Rgba c = picture.At(x, 1180);
+        if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f) sum += x, ++count;
+    }
+    return count >= 10 ? sum / float(count) : -1;
+}
+
+TEST_F(WindowedClient, TheMenusPromotionSlotPlaysTheServedClip) {
+    ASSERT_TRUE(Run("--menu", {"until Canvas/Menu/PromotionSlot/AdsButton/AdsVideo active 20", "wait 0.5",
+                               TakeShot("clip-early"), "wait 0.5", TakeShot("clip-later")}))
+        << output;
+    EXPECT_NE(output.find("开始播放"), std::string::npos) << output;
+    Picture early(Shot("clip-early")), later(Shot("clip-later"));
+    ASSERT_TRUE(early.surface && later.surface);
+    float before = DieInTheSlot(early), after = DieInTheSlot(later);
+    ASSERT_GE(before, 0);
+    ASSERT_GE(after, 0);
+    // The die rolls across the slot: half a second later it is elsewhere.
+    EXPECT_GT(std::abs(after - before), 20);
+}
+
 } // namespace
 } // namespace dc
