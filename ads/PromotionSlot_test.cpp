@@ -170,6 +170,25 @@ TEST_F(PromotionSlotTest, OrdinalRotationFollowsTheWeighAsTextAndGoesOnAfterARes
     EXPECT_EQ(Reports("show").back(), 3);
 }
 
+TEST_F(PromotionSlotTest, RamdomRotationDrawsFromTheWholeListAndAnUnknownRuleShowsNothing) {
+    ServeMenu({Item(1, FileUrl("board.png"), "image"), Item(2, FileUrl("gems.png"), "image")}, "ramdom");
+    AddSlot();
+    auto shows = [&] { return Reports("show"); };
+    ASSERT_TRUE(RunUntil([&] {
+        auto ids = shows();
+        return std::count(ids.begin(), ids.end(), 1) > 0 && std::count(ids.begin(), ids.end(), 2) > 0;
+    }));
+    EXPECT_FALSE(device->world->prefs().HasKey("menu")); // the counter is the ordinal rule's
+
+    ServeMenu({Item(1, FileUrl("board.png"), "image")}, "weighted");
+    Restart();
+    AddSlot();
+    ASSERT_TRUE(RunUntil([&] { return Count("/api/extApi/new/mutualPush") == 1; }));
+    RunFor(5);
+    EXPECT_FALSE(Button().activeSelf());
+    EXPECT_THAT(Reports("show"), ::testing::IsEmpty());
+}
+
 TEST_F(PromotionSlotTest, AnItemShownAgainIsReportedOnceAndEveryTapIsReported) {
     ServeMenu({Item(7, FileUrl("gems.png"), "image")});
     AddSlot();
@@ -188,6 +207,15 @@ TEST_F(PromotionSlotTest, AnItemShownAgainIsReportedOnceAndEveryTapIsReported) {
     EXPECT_THAT(Reports("click"), ElementsAre(7, 7));
     EXPECT_THAT(device->world->application().openedUrls(),
                 ElementsAre("https://example.org/promo/7", "https://example.org/promo/7"));
+
+    // The menu built again (back from a match): position and picture come from the client's
+    // caches at once, and the slot shows them without being hidden again.
+    GameObject::Destroy(*ads->gameObject().parent());
+    Forget();
+    AddSlot();
+    RunFor(1);
+    EXPECT_TRUE(Button().activeSelf());
+    EXPECT_EQ(Count("/api/extApi/new/mutualPush"), 0);
 }
 
 TEST_F(PromotionSlotTest, AClipPlaysToItsEndThenTheNextItemFollowsAndALaterRunNeedsNoDownload) {
