@@ -80,6 +80,7 @@ std::vector<std::string> OnlineDevice::Comparable(const std::vector<std::string>
     std::vector<std::string> lines;
     for (const std::string& text : record) {
         nlohmann::ordered_json line = nlohmann::ordered_json::parse(text);
+        line.erase("m"); // how many matches this device has played
         if (line["e"] == "start") {
             line.erase("local");
             line.erase("slots");

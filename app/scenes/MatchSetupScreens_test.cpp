@@ -153,7 +153,8 @@ TEST_F(SetupScreens, AFriendJoinsByCodeAndTheOwnerStartsWithTwo) {
     EXPECT_FALSE(Usable(owner, "MatchPlayers/StartButton"));
     MatchmakingDevice& guest = Device(MyGameType::Private);
     JoinWithCode(guest, TextAt(owner, "RoomCode/Code"));
-    ASSERT_TRUE(Until([&] { return Active(owner, "Slots/Slot0/Avatar") && Active(guest, "Slots/Slot0/Avatar"); }));
+    ASSERT_TRUE(
+        Until([&] { return Active(owner, "Slots/Slot0/Avatar") && Active(guest, "Slots/Slot0/Avatar"); }));
     EXPECT_EQ(TextAt(owner, "Slots/Slot0/Avatar/Name"), "Name2");
     EXPECT_FALSE(Active(guest, "RoomCode"));
     EXPECT_FALSE(Active(guest, "GameConfiguration"));
@@ -178,9 +179,10 @@ TEST_F(SetupScreens, SharingBeforeTheRoomExistsWaitsForTheCode) {
     Click(owner, "RoomCode/ShareButton");
     ASSERT_TRUE(Until([&] { return owner.world->singleton<Clipboard>().GetText() != ""; }));
     const std::string code = TextAt(owner, "RoomCode/Code");
-    EXPECT_EQ(owner.world->singleton<Clipboard>().GetText(),
-              "Join me in Dice Court. My PRIVATE ROOM CODE is: " + code +
-                  "\n\nDownload Dice Court from: https://play.google.com/store/apps/details?id=com.dicecourt.ludo");
+    EXPECT_EQ(
+        owner.world->singleton<Clipboard>().GetText(),
+        "Join me in Dice Court. My PRIVATE ROOM CODE is: " + code +
+            "\n\nDownload Dice Court from: https://play.google.com/store/apps/details?id=com.dicecourt.ludo");
 }
 
 TEST_F(SetupScreens, TheBackButtonLeavesAnEmptyRandomRoom) {

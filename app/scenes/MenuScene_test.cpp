@@ -250,17 +250,17 @@ TEST_F(MenuSceneTest, TheGameModeButtonsChooseTheTypeAndOpenTheSetUp) {
         EXPECT_EQ(GameManager::Instance().type, c.type) << c.button;
         EXPECT_TRUE(driver().IsActive("GameConfiguration")) << c.button;
     }
-    // Without online matchmaking on this device the waiting panel stands in for it.
-    Click("GameConfiguration/PlayButton");
-    EXPECT_TRUE(driver().IsActive("Canvas/MatchPlayers/MatchPlayer"));
-    Click("Canvas/MatchPlayers/BackButton");
-    EXPECT_FALSE(driver().IsActive("Canvas/MatchPlayers"));
-    // Once the online side fills the hook, the buttons go there.
+    Click("GameConfiguration/Close");
+    // The quick game goes to the online side's matchmaking; without one the matchmaking canvas
+    // is shown and waits.
     int started = 0;
     world().singleton<OnlineMatchmaking>().startRandomGame = [&started] { ++started; };
     Click("Canvas/Menu/QuickGameButton");
     EXPECT_EQ(started, 1);
-    EXPECT_FALSE(driver().IsActive("Canvas/MatchPlayers"));
+    world().singleton<OnlineMatchmaking>().startRandomGame = nullptr;
+    Click("Canvas/Menu/QuickGameButton");
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(GameManager::Instance().MatchPlayersCanvas->activeInHierarchy());
 }
 
 TEST_F(MenuSceneTest, SwitchingUserForgetsTheDeviceAndGoesToTheLoginScene) {

@@ -79,7 +79,8 @@ OfflineEntryWindow MakeOfflineWindow(bool autoplay, float timeScale) {
         auto opened = std::make_shared<WindowState>();
         opened->painting = std::async(std::launch::async, [] { GameArt::Get(); });
         std::string error;
-        opened->window = render::GameWindow::Open(world, {}, error);
+        const render::GameWindow::Options options;
+        opened->window = render::GameWindow::Open(world, options, error);
         if (!opened->window) {
             out << "cannot open the window: " << error << "\n";
             return nullptr;
