@@ -22,6 +22,7 @@
 #include "menu/OnlineMatchmaking.h"
 #include "menu/RandomName.h"
 #include "platform/adnet/AdNetwork.h"
+#include "platform/credentials/CredentialStore.h"
 #include "sdk/DataUI.h"
 
 #include <chrono>
@@ -264,11 +265,12 @@ TEST_F(MenuSceneTest, TheGameModeButtonsChooseTheTypeAndOpenTheSetUp) {
 }
 
 TEST_F(MenuSceneTest, SwitchingUserForgetsTheDeviceAndGoesToTheLoginScene) {
-    ASSERT_FALSE(world().prefs().GetString("unique_identifier").empty());
+    const CredentialStore credentials(world().application().persistentDataPath);
+    ASSERT_TRUE(credentials.Get(CredentialStore::kGuestId));
     world().scenes().Register("LoginSplash", [](World&) { GameObject::Create("Splash"); });
     Click("Canvas/Menu/SwitchUserButton");
     ASSERT_TRUE(Until([&] { return world().scenes().activeSceneName() == "LoginSplash"; }));
-    EXPECT_EQ(world().prefs().GetString("unique_identifier"), "");
+    EXPECT_FALSE(credentials.Get(CredentialStore::kGuestId));
     EXPECT_EQ(world().prefs().GetString("LoggedType"), "");
     EXPECT_EQ(GameObject::FindIncludingInactive("PlayFabManager"), nullptr);
     EXPECT_EQ(GameManager::Instance().avatarMy, nullptr);

@@ -106,7 +106,8 @@ protected:
             command << "xvfb-run -a -s '-screen 0 1280x1400x24' ";
         else
             command << "SDL_VIDEODRIVER=offscreen ";
-        command << DICECOURT_BINARY << " " << arguments << " --data " << (folder / "data").string()
+        // --verbose: the checks read log lines, which a quiet console keeps in the log file.
+        command << DICECOURT_BINARY << " --verbose " << arguments << " --data " << (folder / "data").string()
                 << " --script " << (folder / "play.txt").string() << " > " << (folder / "out.txt").string()
                 << " 2>&1";
         int status = std::system(command.str().c_str());

@@ -158,6 +158,11 @@ TEST_F(HttpFrontTest, AtTheCapOfAnAddressItsLongestIdleConnectionMakesRoom) {
         // Answered once, so each is an idle keep-alive connection, the first the longest idle.
         idle.back()->Send(Get("/hello"));
         ASSERT_TRUE(idle.back()->ReadAnswer(3s));
+        // The server counts it idle just after its answer has left.
+        auto until = std::chrono::steady_clock::now() + 3s;
+        while (http.idleConnections() < i + 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(http.idleConnections(), i + 1);
     }
     std::optional<RawAnswer> fifth = Ask(Get("/hello"), "127.0.0.2");
     ASSERT_TRUE(fifth);

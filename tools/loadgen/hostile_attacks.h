@@ -16,10 +16,12 @@ struct HostileTarget {
     int64_t dailyLimit = -1; // the "*" limit of Gem on the maker's server, when known
 };
 
-// What an attack did and what came of it, for its JSON line.
+// What an attack did, what came of it, and whether the service held (the attack got nothing it
+// should not: no second payment, no hour-long connection, no unbounded body).
 struct AttackReport {
     nlohmann::json tried;
     nlohmann::json outcome;
+    bool held = true;
 };
 
 // One way a hostile client tries to take a service down or make it pay twice. Each runs for

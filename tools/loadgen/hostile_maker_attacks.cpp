@@ -78,20 +78,21 @@ public:
 AttackReport SignedReplay(const HostileTarget& target, double) {
     constexpr int posts = 20;
     MakerClient client(target);
-    if (!client.Register()) return {{{"posts", posts}}, {{"failed", "could not register a user"}}};
+    if (!client.Register()) return {{{"posts", posts}}, {{"failed", "could not register a user"}}, false};
     std::string body = client.Increase(1, "video");
     int accepted = 0;
     for (int i = 0; i < posts; ++i)
         accepted += client.Post("/api/extApi/sign/user/data/change", body).value("code", -1) == 0;
-    return {{{"posts", posts}, {"gem_each", 1}},
-            {{"answered_success", accepted}, {"gem_paid", client.Balance()}}};
+    double paid = client.Balance();
+    return {
+        {{"posts", posts}, {"gem_each", 1}}, {{"answered_success", accepted}, {"gem_paid", paid}}, paid == 1};
 }
 
 // Five made-up sources, each asking for more than the whole day's "*" limit of Gem.
 AttackReport MadeUpSources(const HostileTarget& target, double) {
     constexpr int sources = 5;
     MakerClient client(target);
-    if (!client.Register()) return {{{"sources", sources}}, {{"failed", "could not register a user"}}};
+    if (!client.Register()) return {{{"sources", sources}}, {{"failed", "could not register a user"}}, false};
     double ask = target.dailyLimit > 0 ? double(target.dailyLimit) : 1000;
     // Each source takes all it may in four steps; the steps differ by a thousandth, so that no
     // two requests are the same one sent again.
@@ -99,9 +100,12 @@ AttackReport MadeUpSources(const HostileTarget& target, double) {
         for (int step = 0; step < 4; ++step)
             client.Post("/api/extApi/sign/user/data/change",
                         client.Increase(ask / 4 - 0.001 * step, "made-up-" + std::to_string(i)));
-    nlohmann::json outcome = {{"gem_paid", client.Balance()}};
+    double paid = client.Balance();
+    nlohmann::json outcome = {{"gem_paid", paid}};
     if (target.dailyLimit >= 0) outcome["daily_limit"] = target.dailyLimit;
-    return {{{"sources", sources}, {"asked_per_source", ask}}, outcome};
+    return {{{"sources", sources}, {"asked_per_source", ask}},
+            outcome,
+            target.dailyLimit < 0 || paid <= double(target.dailyLimit) + 0.001};
 }
 
 } // namespace dc::loadgen

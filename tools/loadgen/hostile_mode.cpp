@@ -130,6 +130,7 @@ void PrintAttack(const Attack& attack, const AttackReport& report, const nlohman
     std::cout << nlohmann::json{{"attack", attack.name},
                                 {"tried", report.tried},
                                 {"outcome", report.outcome},
+                                {"held", report.held},
                                 {"normal", normal}}
                      .dump()
               << std::endl;
@@ -143,7 +144,7 @@ int OneByOne(const HostileOptions& options, const Services& services) {
             std::launch::async, [&] { return NormalPlayers(services, options.seconds, options.normalRate); });
         AttackReport report = attack.run(services.target, options.seconds);
         BackendLoadResult result = normal.get();
-        failures += result.errors > 0 || !result.error.empty();
+        failures += result.errors > 0 || !result.error.empty() || !report.held;
         PrintAttack(attack, report, NormalJson(result));
     }
     return failures == 0 ? 0 : 1;
@@ -187,7 +188,9 @@ int AllAtOnce(const HostileOptions& options, const Services& services) {
                               {"server_memory", MemoryOf(options.serverPid)}};
     if (!relay.error.empty()) summary["relay_room"]["error"] = relay.error;
     std::cout << summary.dump() << std::endl;
-    bool clean = players.errors == 0 && players.error.empty() && relay.error.empty() &&
+    bool held =
+        std::all_of(reports.begin(), reports.end(), [](const auto& entry) { return entry.second.held; });
+    bool clean = held && players.errors == 0 && players.error.empty() && relay.error.empty() &&
                  relay.lostOrOutOfOrder == 0 && relay.delivered > 0;
     return clean ? 0 : 1;
 }

@@ -83,8 +83,8 @@ struct Shared {
             if (differ.first != first.begin() + common) {
                 ++result.desynced;
                 if (result.firstError.empty())
-                    result.firstError = "records differ in room " + room + ": " + differ.first->substr(0, 300) +
-                                        " / " + differ.second->substr(0, 300);
+                    result.firstError = "records differ in room " + room + ": " +
+                                        differ.first->substr(0, 300) + " / " + differ.second->substr(0, 300);
                 break;
             }
         }
