@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: run test bench fmt deps configure build test-asan fuzz
+.PHONY: run test bench fmt deps configure build test-asan test-tsan fuzz
 
 deps:
 	@scripts/install-deps
@@ -23,6 +23,11 @@ test: build
 # The same tests under the address and undefined-behaviour sanitizers.
 test-asan:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp $(MAKE) test BUILD=build-asan CMAKE_ARGS=-DDC_SANITIZE=ON
+
+# The same tests under the thread sanitizer (data races, lock order). Neither sanitizer run is
+# part of `make test`: each takes a build of its own.
+test-tsan:
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(MAKE) test BUILD=build-tsan CMAKE_ARGS=-DDC_TSAN=ON
 
 bench: build
 	scripts/run-benchmarks $(BUILD)

@@ -3,6 +3,12 @@
 # Warnings as errors on our own code only; third-party headers come in as SYSTEM.
 function(dc_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # g++ 12 at -O3 takes std::string appends in its own headers for overlapping copies (GCC bug
+  # 105651, mended in 13): a false -Wrestrict, so that one warning is off for that compiler only.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # dc_library(NAME SOURCES a.cpp b.cpp DEPS other_lib ...)

@@ -38,11 +38,11 @@ OnlineDevice::OnlineDevice(const OnlineDeviceOptions& options, SceneArt& art, On
     game.playfabManager = &managerObject.AddComponent<PlayFabManager>();
     game.resetAllData();
     BackendClient::Current().Configure(services_.backendUrl, StaticStrings::PlayFabTitleID);
-    if (options.automaticPlayer) {
-        GameObject& player = GameObject::Create("PolicyPlayer");
-        player.DontDestroyOnLoad();
-        player.AddComponent<PolicyPlayer>();
-    }
+    // A player of the match scene only: it goes with the scene, before the seats go.
+    if (options.automaticPlayer)
+        world_->scenes().sceneLoaded.AddListener([](const std::string& name) {
+            if (name == "GameScene") GameObject::Create("PolicyPlayer").AddComponent<PolicyPlayer>();
+        });
     MatchRecorder::Instance().SetSink([this](std::string_view line) { record.emplace_back(line); });
     connection_ = &RelayConnection::Instance();
 }
@@ -80,6 +80,7 @@ std::vector<std::string> OnlineDevice::Comparable(const std::vector<std::string>
     std::vector<std::string> lines;
     for (const std::string& text : record) {
         nlohmann::ordered_json line = nlohmann::ordered_json::parse(text);
+        line.erase("m"); // how many matches this device has played
         if (line["e"] == "start") {
             line.erase("local");
             line.erase("slots");

@@ -265,6 +265,11 @@ void MatchmakingManager::OnJoinedRoom() {
         // A malformed "bt" leaves the sequences as they were.
         if (!bt->second.isString() || !dc::extractBotMoves(bt->second.asString(), game))
             Debug::LogWarning("Room property bt is not well formed; ignored");
+    } else {
+        // A room without computer seats (a private room): no sequences of an earlier room linger
+        // in this match's record.
+        game.botDiceValues.clear();
+        game.botDelays.clear();
     }
     game.firstPlayerInGame = NumberProperty(room->customProperties, RoomProperty::FirstPlayer).value_or(0);
     Debug::Log("Players in room " + std::to_string(room->playerCount()));
@@ -301,24 +306,30 @@ void MatchmakingManager::OnPlayerEnteredRoom(const RelayPlayer& player) {
 }
 
 void MatchmakingManager::OnPlayerLeftRoom(const RelayPlayer& player) {
-    ControlAvatars* matchmaking = screen();
-    // In the match scene the leaving is the match screen's.
-    if (!matchmaking) return;
     GameManager& game = GameManager::Instance();
+    // In the match scene the leaving is the match screen's.
+    if (game.gameSceneStarted) return;
     game.opponentDisconnected = true;
     game.invitationID = "";
     Debug::Log("PLAYER DISCONNECTED " + player.nickName);
+    ControlAvatars* matchmaking = screen();
     const RelayRoom* room = client().CurrentRoom();
-    matchmaking->setPrivateStartUsable(room && room->playerCount() > 1);
-    if (const int slot = SlotOf(player.nickName); slot >= 0) matchmaking->PlayerDisconnected(slot);
+    if (matchmaking) matchmaking->setPrivateStartUsable(room && room->playerCount() > 1);
+    const int slot = SlotOf(player.nickName);
+    if (slot < 0) return;
+    game.opponentsIDs[slot].clear();
+    game.opponentsNames[slot].clear();
+    game.opponentsAvatars[slot] = nullptr;
+    game.currentPlayersCount -= 1;
+    if (matchmaking) matchmaking->PlayerDisconnected(slot);
+    Debug::Log("Current players count: " + std::to_string(game.currentPlayersCount));
 }
 
 void MatchmakingManager::OnMasterClientSwitched(const RelayPlayer& newMaster) {
-    ControlAvatars* matchmaking = screen();
-    if (!matchmaking) return;
+    if (GameManager::Instance().gameSceneStarted) return;
     if (IsPrivate()) {
         client().LeaveRoom();
-        matchmaking->ShowJoinFailed("Room closed");
+        if (ControlAvatars* matchmaking = screen()) matchmaking->ShowJoinFailed("Room closed");
         return;
     }
     if (newMaster.isLocal) {

@@ -140,6 +140,14 @@ TEST_F(MatchmakingRooms, AMalformedBtIsIgnoredAndAMissingFpMeansSeatZero) {
     EXPECT_TRUE(B().world->log().Contains("Room property bt is not well formed; ignored"));
 }
 
+TEST_F(MatchmakingRooms, ARoomWithoutBtLeavesNoSequencesOfAnEarlierRoom) {
+    B().game().botDiceValues = {3};
+    B().game().botDelays = {2.0f};
+    JoinRoom({{"pc", 500}});
+    EXPECT_TRUE(B().game().botDiceValues.empty());
+    EXPECT_TRUE(B().game().botDelays.empty());
+}
+
 TEST_F(MatchmakingRooms, ReadyAndStartEventsActWithoutAMatchScene) {
     JoinRoom({});
     ASSERT_EQ(B().game().readyPlayersCount, 1);

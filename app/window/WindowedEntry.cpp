@@ -71,14 +71,16 @@ struct WindowState {
 
 } // namespace
 
-OfflineEntryWindow MakeOfflineWindow(bool autoplay) {
+OfflineEntryWindow MakeOfflineWindow(bool autoplay, float timeScale) {
     auto state = std::make_shared<std::weak_ptr<WindowState>>();
     OfflineEntryWindow entry;
-    entry.open = [state, autoplay](World& world, std::ostream& out) -> std::shared_ptr<void> {
+    entry.open = [state, autoplay, timeScale](World& world, std::ostream& out) -> std::shared_ptr<void> {
+        world.time().timeScale = timeScale;
         auto opened = std::make_shared<WindowState>();
         opened->painting = std::async(std::launch::async, [] { GameArt::Get(); });
         std::string error;
-        opened->window = render::GameWindow::Open(world, {}, error);
+        const render::GameWindow::Options options;
+        opened->window = render::GameWindow::Open(world, options, error);
         if (!opened->window) {
             out << "cannot open the window: " << error << "\n";
             return nullptr;

@@ -20,6 +20,7 @@ HttpLimits TestLimits() {
     limits.headDeadline = 400ms;
     limits.bodyDeadline = 400ms;
     limits.connectionsPerAddress = 4;
+    limits.refusalDelay = 300ms;
     return limits;
 }
 
@@ -31,6 +32,8 @@ protected:
         routes.Get("/hello", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("hello", "text/plain");
         });
+        routes.Get("/limited",
+                   [](const httplib::Request&, httplib::Response& response) { response.status = 429; });
         routes.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(std::to_string(request.body.size()), "text/plain");
         });
@@ -116,6 +119,21 @@ TEST_F(HttpFrontTest, TwoDifferentContentLengthsAreRefused) {
         Ask("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc");
     ASSERT_TRUE(same);
     EXPECT_EQ(same->body, "3");
+}
+
+TEST_F(HttpFrontTest, ATooManyRequestsAnswerIsHeldBackSoHammeringGainsNothing) {
+    RawConnection connection("127.0.0.1", port);
+    auto started = std::chrono::steady_clock::now();
+    connection.Send(Get("/limited") + Get("/limited") + Get("/hello"));
+    for (int i = 0; i < 2; ++i) {
+        std::optional<RawAnswer> refused = connection.ReadAnswer(3s);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 429);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2 * TestLimits().refusalDelay);
+    std::optional<RawAnswer> other = Ask(Get("/hello"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->body, "hello");
 }
 
 TEST_F(HttpFrontTest, PipelinedRequestsAreAnsweredInOrder) {

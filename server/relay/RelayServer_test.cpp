@@ -268,9 +268,11 @@ TEST_F(RelayFixture, PausedClientWithShortBackgroundTimeoutIsSeenLeaving) {
     ASSERT_TRUE(a.client.RaiseEvent(175, wire::Value(7)));
     a.client.backgroundTimeout = 0.2f;
     a.client.OnApplicationPause(true);
-    // Only B is serviced from here on, as if A's frame loop had stopped.
+    // Only B is serviced from here on, as if A's frame loop had stopped. The leave and the
+    // master switch arrive as separate messages: wait for both.
     auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!b.seen.Saw("left:A") && std::chrono::steady_clock::now() < deadline) {
+    while (!(b.seen.Saw("left:A") && b.client.IsMasterClient()) &&
+           std::chrono::steady_clock::now() < deadline) {
         b.client.Service();
         std::this_thread::sleep_for(1ms);
     }
