@@ -173,6 +173,13 @@ void MatchRecorder::Left(int seat) {
     Write(line);
 }
 
+void MatchRecorder::Timeout(int seat) {
+    if (!recording()) return;
+    auto line = Begin("timeout");
+    line["seat"] = seat;
+    Write(line);
+}
+
 void MatchRecorder::End(const std::vector<int>& order, int firstPrize, int secondPrize) {
     if (!recording()) return;
     auto line = Begin("end");

@@ -53,6 +53,8 @@ public:
     void Home(int seat, int pawn);
     void Finish(int seat, int place);
     void Left(int seat);
+    // The local player's turn timer ran out: the turn passes without a (further) move.
+    void Timeout(int seat);
     void End(const std::vector<int>& order, int firstPrize, int secondPrize);
     // The simulator's last line of a match that can no longer move, instead of an end line.
     void Stalled();

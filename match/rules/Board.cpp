@@ -64,11 +64,8 @@ void SendToYard(Board& board, PawnId id) {
 }
 
 void SeatLeft(Board& board, int seat) {
-    Seat& left = board.seats[size_t(seat)];
-    const bool finished = HasFinished(board, seat);
-    left.inPlay = false;
-    if (finished) return;
-    for (Pawn& pawn : left.pawns)
+    if (HasFinished(board, seat)) return;
+    for (Pawn& pawn : board.seats[size_t(seat)].pawns)
         pawn = Pawn{};
 }
 

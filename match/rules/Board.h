@@ -91,8 +91,8 @@ bool HasFinished(const Board& board, int seat);
 // Sends a pawn (and its joint partner) to the yard. They stay listed on their square, as the
 // arrival that captures them removes each in turn.
 void SendToYard(Board& board, PawnId id);
-// A seat whose player left: unless it had finished, its pawns go to the yard but stay listed
-// where they stood.
+// The pawns of a seat whose player left: unless it had finished, they go to the yard but stay
+// listed where they stood. (LeavePlay takes the seat out of play.)
 void SeatLeft(Board& board, int seat);
 
 } // namespace dc::rules

@@ -365,8 +365,11 @@ TEST(Rules, ASeatThatLeftDoesNotHoldTheLockOpen) {
     for (int seat : {0, 1})
         for (int pawn = 0; pawn < 4; ++pawn)
             table.Place(seat, pawn, 50);
-    for (int seat : {2, 3})
+    Standings standings;
+    for (int seat : {2, 3}) {
         SeatLeft(table.board, seat); // its pawns in the yard could enter on a six
+        LeavePlay(table.board, standings, seat, 0, false);
+    }
     EXPECT_TRUE(LiftHomeEntryLock(table.board));
     EXPECT_FALSE(table.board.seats[2].canEnterHome);
 }
