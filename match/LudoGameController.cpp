@@ -15,6 +15,7 @@
 #include "match/RelayPayload.h"
 #include "match/StaticGameVariablesController.h"
 #include "match/rules/Choice.h"
+#include "match/rules/HomeLock.h"
 
 namespace dc {
 namespace {
@@ -80,6 +81,22 @@ void LudoGameController::BotTurn(bool first) {
     }
     Invoke("RollDiceWithDelay", botSequence.NextDelay(), [this] { RollDiceWithDelay(); });
     botSequence.Advance();
+}
+
+void LudoGameController::TurnHandedOver(const std::vector<bool>& inPlay) {
+    GameManager& game = GameManager::Instance();
+    rules::Board board = RulesBoard();
+    for (size_t seat = 0; seat < inPlay.size() && seat < size_t(board.seatCount); ++seat)
+        board.seats[seat].inPlay = inPlay[seat];
+    if (!rules::LiftHomeEntryLock(board)) return;
+    for (int seat = 0; seat < board.seatCount; ++seat) {
+        if (!board.seats[size_t(seat)].inPlay) continue;
+        PlayerObject& player = *game.playerObjects[size_t(seat)];
+        player.canEnterHome = true;
+        Show(player.homeLockObjects, false);
+    }
+    if (!homeLockLifted_) Debug::Log("Home-entry condition lifted: no seat could move without it");
+    homeLockLifted_ = true;
 }
 
 void LudoGameController::RollDiceWithDelay() {

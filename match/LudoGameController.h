@@ -37,6 +37,9 @@ public:
     void setOpponentTurn() override;
     void CheckShot() override {}
     void BotTurn(bool first) override;
+    // When no seat in play can move with any value but one could if it were allowed into its home
+    // stretch, the home-entry condition is lifted for every seat in play (logged once).
+    void TurnHandedOver(const std::vector<bool>& inPlay) override;
 
     // Evaluates the roll `steps` for the seat on turn; `player` has no effect.
     void HighlightPawnsToMove(int player, int steps);
@@ -77,6 +80,7 @@ private:
     RulesView rulesView_;
     int relayHandler_ = -1;
     bool reactionRunning_ = false;
+    bool homeLockLifted_ = false;
 };
 
 // The computer seats' choice: the first pawn (in the given order) with the highest
