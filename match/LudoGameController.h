@@ -5,8 +5,12 @@
 #include "match/BotSequenceCursor.h"
 #include "match/IMiniGame.h"
 #include "match/MatchRelay.h"
+#include "match/RelayPayload.h"
 #include "match/RulesView.h"
 
+#include <array>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@ namespace dc {
 class GameObject;
 class IMatchScreen;
 class LudoPawnController;
+class PlayerObject;
 struct Sprite;
 
 // The board controller of the match scene (element "GameSpecific"): evaluates each roll, moves a
@@ -74,6 +79,18 @@ public:
 
 private:
     Routine BotReaction(int lostSeat);
+    // The seat an event names, when its player sent it; otherwise the event is dropped.
+    PlayerObject* SenderSeat(std::uint8_t code, int seatIndex, int senderId);
+    void OnDiceRoll(const DiceRollPayload& roll, int senderId);
+    void OnPawnMove(const PawnMovePayload& move, int senderId);
+    void OnPawnRemove(const PawnRemovePayload& remove, int senderId);
+    // At every hand-over: this device's digest of the board, sent when the turn that ended was
+    // the local player's, and compared with the other devices' digests of the same hand-over.
+    void KeepDigest(const rules::Board& board);
+    // Shows the rules' lifting of the home-entry condition for the seats in play of `board`.
+    void LiftHomeEntryLock(const rules::Board& board);
+    void OnBoardDigest(const BoardDigestPayload& theirs, int senderId);
+    void CompareDigest(const BoardDigestPayload& theirs, std::uint64_t mine);
     void MoveAtOnce(LudoPawnController& pawn);
 
     IMatchScreen* screen_ = nullptr;
@@ -81,6 +98,10 @@ private:
     int relayHandler_ = -1;
     bool reactionRunning_ = false;
     bool homeLockLifted_ = false;
+    int handOvers_ = 0;
+    int previousSeatOnTurn_ = -1;
+    std::array<std::pair<int, std::uint64_t>, 32> digests_{}; // by hand-over, the recent ones
+    std::map<int, BoardDigestPayload> awaitedDigests_;        // received before this device got there
 };
 
 // The computer seats' choice: the first pawn (in the given order) with the highest

@@ -358,6 +358,8 @@ std::vector<std::string> LockstepMatch::Record(int d) const {
     std::vector<std::string> lines;
     for (const std::string& text : parts_->devices[d].record) {
         nlohmann::ordered_json line = nlohmann::ordered_json::parse(text);
+        // What only this device saw: its own timer running out, another device's digest.
+        if (line["e"] == "timeout" || line["e"] == "desync") continue;
         if (line["e"] == "start") {
             line.erase("local");
             line.erase("slots");
@@ -367,6 +369,10 @@ std::vector<std::string> LockstepMatch::Record(int d) const {
         lines.push_back(line.dump());
     }
     return lines;
+}
+
+const std::vector<std::string>& LockstepMatch::RawRecord(int d) const {
+    return parts_->devices[d].record;
 }
 
 std::string LockstepMatch::FinishWindow(int d) {

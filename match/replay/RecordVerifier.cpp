@@ -103,7 +103,7 @@ struct RecordVerifier::Match {
         if (!board.seats[size_t(seat)].inPlay) return true; // it had finished
         rules::SeatLeft(board, seat);
         const size_t ranked = standings.order.size();
-        rules::LeavePlay(board, standings, seat, local, false);
+        rules::LeavePlay(board, standings, seat, false);
         ExpectFinishes(ranked);
         if (standings.over) return true;
         if (seat == onTurn && (next == Next::Roll || next == Next::Move)) {
@@ -217,7 +217,7 @@ struct RecordVerifier::Match {
         const bool finished = rules::HasFinished(board, seat);
         if (finished) {
             const size_t ranked = standings.order.size();
-            rules::LeavePlay(board, standings, seat, local, true);
+            rules::LeavePlay(board, standings, seat, true);
             ExpectFinishes(ranked);
             if (!standings.over) {
                 EndTurn();

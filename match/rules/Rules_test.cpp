@@ -368,7 +368,7 @@ TEST(Rules, ASeatThatLeftDoesNotHoldTheLockOpen) {
     Standings standings;
     for (int seat : {2, 3}) {
         SeatLeft(table.board, seat); // its pawns in the yard could enter on a six
-        LeavePlay(table.board, standings, seat, 0, false);
+        LeavePlay(table.board, standings, seat, false);
     }
     EXPECT_TRUE(LiftHomeEntryLock(table.board));
     EXPECT_FALSE(table.board.seats[2].canEnterHome);
@@ -383,12 +383,12 @@ struct StandingsCase {
     bool over;
 };
 
-// Seat 0 is the local player.
 TEST(Rules, TheFinishChecksRankTheSeatsAndEndTheMatch) {
     const StandingsCase cases[] = {
         {"a computer seat first: the local player takes the last place", 2, {false, true}, {1}, {1, 0}, true},
         {"the local player first against a computer seat", 2, {false, true}, {0}, {0, 1}, true},
-        {"the local player first against a human waits for its finish", 2, {false, false}, {0}, {0}, false},
+        {"the local player first against a human: the human takes the last place", 2, {false, false}, {0},
+         {0, 1}, true},
         {"four seats: the match goes on after the first finish",
          4,
          {false, true, true, true},
@@ -409,7 +409,7 @@ TEST(Rules, TheFinishChecksRankTheSeatsAndEndTheMatch) {
             board.seats[size_t(seat)].bot = c.bots[size_t(seat)];
         Standings standings;
         for (int seat : c.finishing)
-            LeavePlay(board, standings, seat, 0, true);
+            LeavePlay(board, standings, seat, true);
         EXPECT_EQ(standings.order, c.order) << c.name;
         EXPECT_EQ(standings.over, c.over) << c.name;
     }

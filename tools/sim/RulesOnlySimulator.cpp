@@ -139,7 +139,7 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
         }
         if (finished) {
             const size_t ranked = standings.order.size();
-            rules::LeavePlay(board, standings, onTurn, local, true);
+            rules::LeavePlay(board, standings, onTurn, true);
             for (size_t place = ranked; place < standings.order.size(); ++place)
                 recorder_.Finish(standings.order[place], int(place) + 1);
             if (standings.over) {
