@@ -129,7 +129,7 @@ void LudoGameController::HighlightPawnsToMove(int, int value) {
     }
 
     PlayerObject& seat = *game.currentPlayer;
-    const rules::Board board = RulesBoard();
+    const rules::Board& board = RulesBoard();
     unsigned candidates = 0;
     for (size_t index = 0; index < seat.pawns.size(); ++index) {
         LudoPawnController* pawn = PawnOf(seat.pawns[index]);
@@ -145,7 +145,7 @@ void LudoGameController::HighlightPawnsToMove(int, int value) {
         // One candidate, or one joint (moved through its non-main pawn).
         MoveAtOnce(*PawnOf(seat.pawns[size_t(forced)]));
     } else if (botPawns.size() >= 2) {
-        if (seat.isBot) StartCoroutine(movePawn(ChooseByMoveScore(botPawns, steps), true));
+        if (seat.isBot) StartCoroutine(movePawn(ChooseByMoveScore(board, botPawns, steps), true));
         // A human seat waits for a tap on one of the highlighted pawns.
     } else if (screen_) {
         Debug::Log("game controller call finish turn");
@@ -162,18 +162,21 @@ void LudoGameController::MoveAtOnce(LudoPawnController& pawn) {
 }
 
 LudoPawnController* ChooseByMoveScore(const std::vector<LudoPawnController*>& candidates, int steps) {
+    return ChooseByMoveScore(candidates.front()->ludoController->RulesBoard(), candidates, steps);
+}
+
+LudoPawnController* ChooseByMoveScore(const rules::Board& board,
+                                      const std::vector<LudoPawnController*>& candidates, int steps) {
     unsigned mask = 0;
     for (const LudoPawnController* pawn : candidates)
         mask |= 1u << pawn->index;
-    const LudoPawnController& first = *candidates.front();
-    const int chosen =
-        rules::ChooseByScore(first.ludoController->RulesBoard(), first.playerIndex, mask, steps);
+    const int chosen = rules::ChooseByScore(board, candidates.front()->playerIndex, mask, steps);
     for (LudoPawnController* pawn : candidates)
         if (pawn->index == chosen) return pawn;
     return candidates.front();
 }
 
-rules::Board LudoGameController::RulesBoard() {
+const rules::Board& LudoGameController::RulesBoard() {
     return rulesView_.Read(GameManager::Instance());
 }
 

@@ -60,8 +60,9 @@ public:
     // Relay events of the room: DiceRoll, PawnMove, PawnRemove, DiceSave; others are only logged.
     void OnEvent(std::uint8_t code, const RelayContent& content, int senderId);
 
-    // The board as the rules see it now (a copy: deciding on it changes nothing in the scene).
-    rules::Board RulesBoard();
+    // The board as the rules see it now, valid until the next call (deciding on it, or on a
+    // copy, changes nothing in the scene).
+    const rules::Board& RulesBoard();
 
     IMatchScreen* screen() const { return screen_; }
     // For a board driven without GameGui's component (tests, tools): the match screen to call.
@@ -107,6 +108,8 @@ private:
 // The computer seats' choice: the first pawn (in the given order) with the highest
 // GetMoveScore for `steps`; a later pawn wins only with a strictly higher score.
 LudoPawnController* ChooseByMoveScore(const std::vector<LudoPawnController*>& candidates, int steps);
+LudoPawnController* ChooseByMoveScore(const rules::Board& board,
+                                      const std::vector<LudoPawnController*>& candidates, int steps);
 
 // One per device (world), not per match: no computer seat's emoji reaction is running.
 struct BotReactionState {

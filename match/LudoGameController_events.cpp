@@ -108,6 +108,7 @@ void LudoGameController::OnPawnRemove(const PawnRemovePayload& remove, int sende
 
 void LudoGameController::KeepDigest(const rules::Board& board) {
     GameManager& game = GameManager::Instance();
+    if (game.offlineMode) return; // no other device to compare with
     const int onTurn = SeatOnTurn(game);
     const std::uint64_t digest = rules::BoardDigest(board, botSequence.botCounter, onTurn);
     ++handOvers_;

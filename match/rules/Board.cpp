@@ -10,6 +10,7 @@ void Square::Remove(PawnId id) {
         for (int j = i + 1; j < count; ++j)
             pawns[size_t(j - 1)] = pawns[size_t(j)];
         --count;
+        --ofSeat[size_t(SeatOf(id))];
         return;
     }
 }

@@ -54,8 +54,12 @@ inline constexpr int IndexOf(PawnId id) {
 struct Square {
     std::uint8_t count = 0;
     std::array<PawnId, kMaxSeats * kPawnsPerSeat> pawns{};
+    std::array<std::uint8_t, kMaxSeats> ofSeat{}; // how many of the listed pawns are each seat's
 
-    void Add(PawnId id) { pawns[count++] = id; }
+    void Add(PawnId id) {
+        pawns[count++] = id;
+        ++ofSeat[size_t(SeatOf(id))];
+    }
     void Remove(PawnId id); // the first occurrence, if listed
 };
 

@@ -45,6 +45,8 @@ int Verify(const std::vector<std::string>& files) {
 template <class Sim>
 int Simulate(Sim& simulator, const SimOptions& options, int matches, std::ostream* out, const char* kind) {
     if (out) simulator.SetRecordSink([out](std::string_view line) { *out << line << '\n'; });
+    double virtualStart = 0;
+    if constexpr (std::is_same_v<Sim, Simulator>) virtualStart = simulator.virtualSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     int stalled = 0;
     int hung = 0;
@@ -59,7 +61,7 @@ int Simulate(Sim& simulator, const SimOptions& options, int matches, std::ostrea
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     double virtualSeconds = 0;
-    if constexpr (std::is_same_v<Sim, Simulator>) virtualSeconds = simulator.virtualSeconds();
+    if constexpr (std::is_same_v<Sim, Simulator>) virtualSeconds = simulator.virtualSeconds() - virtualStart;
     char summary[320];
     std::snprintf(
         summary, sizeof summary,
