@@ -77,8 +77,7 @@ int MyPlayerData::GetInt(const std::string& key) const {
     const std::string* text = Find(key);
     if (!text) return 0;
     if (auto value = ParseInt(*text)) return *value;
-    Debug::LogError("Profile value of " + key + " is not a 32-bit integer: " + *text);
-    return 0;
+    throw PlayerDataError("Profile value of " + key + " is not a 32-bit integer: " + *text);
 }
 
 int MyPlayerData::GetCoins() const {
@@ -142,6 +141,18 @@ void MyPlayerData::UpdateUserData(const UserDataUpdate& update) {
     BackendClient::Current().UpdateUserData(
         update, UserDataPermission::Public, [] { Debug::Log("Data updated successfull "); },
         [](const BackendError& error) { Debug::Log("Data updated error " + error.errorMessage); });
+}
+
+bool MyPlayerData::UpdateFrom(const std::function<UserDataUpdate()>& build) {
+    UserDataUpdate update;
+    try {
+        update = build();
+    } catch (const PlayerDataError& error) {
+        Debug::LogError(std::string(error.what()) + "; nothing was written");
+        return false;
+    }
+    UpdateUserData(update);
+    return true;
 }
 
 UserDataUpdate MyPlayerData::InitialUserData(bool fb) {

@@ -2,11 +2,20 @@
 
 #include "platform/backend/UserData.h"
 
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace dc {
+
+// A profile integer that does not parse: the operation that needed it stops, so a damaged
+// balance is never replaced by one counted from 0.
+class PlayerDataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // One player's profile record (the local player's or another player's) with typed getters and
 // the one write path. `data` is exactly what the back-end returned; it is absent until the
@@ -34,6 +43,8 @@ public:
     // shown name and avatar of GameManager and logs "MY DATA LOADED".
     MyPlayerData(UserDataMap loaded, bool myData);
 
+    // The integer getters throw PlayerDataError when the stored text is not a 32-bit integer;
+    // a missing key reads as 0.
     int GetCoins() const;
     int GetTotalEarnings() const;
     int GetTwoPlayerWins() const;
@@ -50,6 +61,9 @@ public:
     // The write path: overwrites cached keys (keys the cache lacks are not added), then sends
     // the whole update with public permission. The result is only logged.
     void UpdateUserData(const UserDataUpdate& update);
+    // Writes what `build` makes from the record. When a value it reads is damaged, the error is
+    // logged and nothing is written; false then.
+    bool UpdateFrom(const std::function<UserDataUpdate()>& build);
 
     // The initial record of a new account.
     static UserDataUpdate InitialUserData(bool fb);

@@ -113,8 +113,16 @@ TEST_F(MyPlayerDataWorld, TypedGettersReadTheRecord) {
     EXPECT_EQ(record.GetPlayedGamesCount(), 7);
     EXPECT_EQ(record.GetTotalEarnings(), -40);
     EXPECT_EQ(record.GetTwoPlayerWins(), 3);
-    EXPECT_EQ(record.GetFourPlayerWins(), 0);
-    EXPECT_TRUE(world.log().Contains("Profile value of FourPlayerWins is not a 32-bit integer: bad"));
+    EXPECT_THROW(
+        {
+            try {
+                record.GetFourPlayerWins();
+            } catch (const PlayerDataError& error) {
+                EXPECT_STREQ(error.what(), "Profile value of FourPlayerWins is not a 32-bit integer: bad");
+                throw;
+            }
+        },
+        PlayerDataError);
     EXPECT_EQ(record.GetEmoji(), ";'1'");
     EXPECT_EQ(record.GetPlayerName(), "Guest123456");
     EXPECT_EQ(record.GetAvatarIndex(), "fb");
@@ -133,6 +141,26 @@ TEST_F(MyPlayerDataWorld, WritePathOverwritesCachedKeysOnly) {
     // No back-end is configured here: the write still goes out, and its failure is logged.
     world.tick();
     EXPECT_TRUE(world.log().Contains("Data updated error No back-end is configured"));
+}
+
+// A damaged balance must not be replaced by one counted from 0: the write stops, the record
+// keeps its text and nothing goes to the back-end.
+TEST_F(MyPlayerDataWorld, ADamagedIntegerStopsTheWriteThatNeededIt) {
+    MyPlayerData record(Record({{"Coins", "12x"}, {"GamesPlayed", "3"}}), false);
+    bool written = record.UpdateFrom([&] {
+        return UserDataUpdate{{"GamesPlayed", std::to_string(record.GetPlayedGamesCount() + 1)},
+                              {"Coins", std::to_string(record.GetCoins() + 100)}};
+    });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(record.data->at("Coins").Value, "12x");
+    EXPECT_EQ(record.data->at("GamesPlayed").Value, "3");
+    EXPECT_TRUE(
+        world.log().Contains("Profile value of Coins is not a 32-bit integer: 12x; nothing was written"));
+    world.tick();
+    EXPECT_FALSE(world.log().Contains("Data updated"));
+
+    EXPECT_TRUE(record.UpdateFrom([&] { return UserDataUpdate{{"GamesPlayed", "4"}}; }));
+    EXPECT_EQ(record.data->at("GamesPlayed").Value, "4");
 }
 
 TEST_F(MyPlayerDataWorld, FirstFreeGiftIsNotAddedToTheCache) {

@@ -2,7 +2,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
-#include "match/MatchRelay.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,14 +13,15 @@ namespace dc {
 
 // The long-lived back-end manager (object "PlayFabManager", survives scene loads). Its members
 // are defined in one source file per concern: PlayFabManager_data.cpp (player data), and the
-// login, rooms and friends files of their subsystems.
+// login and friends files of their subsystems. Its relay side is its own component,
+// online/MatchmakingManager.
 class PlayFabManager : public Component {
 public:
     // The local back-end account identifier (set by the login flows).
     std::string PlayFabId;
     // The relay authentication token issued by the back-end.
     std::string authToken;
-    // Relay state, set by the relay side; the menu-loading wait reads them.
+    // Relay state, set by the relay side (online/MatchmakingManager); the menu-loading wait reads them.
     bool isInMaster = false;
     bool isInLobby = false;
 
@@ -44,20 +44,7 @@ public:
     std::string generateBotMoves();
     void extractBotMoves(const std::string& bt);
 
-    // Relay side (online/PlayFabManager_relay.cpp); the online relay connection calls them.
-    // A room was joined: its "bt" becomes the computer-player sequences, its "fp" the first seat.
-    void OnJoinedRoom();
-    // Room events 171, 173, 174 and 179 (the others belong to the match scene).
-    void OnEvent(std::uint8_t code, const RelayContent& content, int senderId);
-    // Loads "GameScene" once per match.
-    void LoadGameScene();
-    // Closes the room and fills the empty opponent slots with computer seats.
-    void LoadBots();
-    void AddBots();
-
 private:
-    Routine AddBot(int slot, std::vector<std::string> names);
-
     Routine waitForLobbyThenLoadMenu();
 
     Coroutine menuLoadingWait;

@@ -55,11 +55,13 @@ void PlayFabManager::CheckIfFirstTitleLogin(const std::string& playFabId, bool f
 void PlayFabManager::addCoinsRequest(int count) {
     if (count > 0 && coinFlyEffect) coinFlyEffect(7);
     MyPlayerData& record = LocalPlayerData();
-    // Saturate rather than wrap: a balance beyond 32 bits could never be read back.
-    long long balance =
-        std::clamp<long long>(static_cast<long long>(record.GetCoins()) + count,
-                              std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    record.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(balance)}});
+    record.UpdateFrom([&] {
+        // Saturate rather than wrap: a balance beyond 32 bits could never be read back.
+        long long balance =
+            std::clamp<long long>(static_cast<long long>(record.GetCoins()) + count,
+                                  std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        return UserDataUpdate{{MyPlayerData::CoinsKey, std::to_string(balance)}};
+    });
 }
 
 void PlayFabManager::updateBoughtChats(int index) {

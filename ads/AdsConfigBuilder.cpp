@@ -32,22 +32,22 @@ void ReadAdsConfig(const nlohmann::json& json, AdsConfig& config) {
 }
 
 AdsConfigBuilder::AdsConfigBuilder(std::string name, AdsType type) {
-    _Config.Name = std::move(name);
-    _Config.Type = AdsTypeName(type);
+    config_.Name = std::move(name);
+    config_.Type = AdsTypeName(type);
 }
 
 AdsConfigBuilder::AdsConfigBuilder(const std::string& json) {
     auto parsed = nlohmann::json::parse(json, nullptr, false);
     if (!parsed.is_object()) return;
     try {
-        ReadAdsConfig(parsed, _Config);
+        ReadAdsConfig(parsed, config_);
     } catch (const nlohmann::json::exception&) {
-        _Config = AdsConfig{};
+        config_ = AdsConfig{};
     }
 }
 
 AdsConfigBuilder& AdsConfigBuilder::SetIsTest(bool isTest) {
-    _Config.IsTest = isTest;
+    config_.IsTest = isTest;
     return *this;
 }
 
@@ -55,41 +55,41 @@ AdsConfigBuilder& AdsConfigBuilder::SetAppID(std::string android, std::string io
     return SetAppID(ID{std::move(ios), std::move(android)});
 }
 AdsConfigBuilder& AdsConfigBuilder::SetAppID(ID id) {
-    _Config.AppID = std::move(id);
+    config_.AppID = std::move(id);
     return *this;
 }
 AdsConfigBuilder& AdsConfigBuilder::SetBannerID(std::string android, std::string ios) {
     return SetBannerID(ID{std::move(ios), std::move(android)});
 }
 AdsConfigBuilder& AdsConfigBuilder::SetBannerID(ID id) {
-    _Config.BannerID = std::move(id);
+    config_.BannerID = std::move(id);
     return *this;
 }
 AdsConfigBuilder& AdsConfigBuilder::SetInterstitialID(std::string android, std::string ios) {
     return SetInterstitialID(ID{std::move(ios), std::move(android)});
 }
 AdsConfigBuilder& AdsConfigBuilder::SetInterstitialID(ID id) {
-    _Config.InterstitialID = std::move(id);
+    config_.InterstitialID = std::move(id);
     return *this;
 }
 AdsConfigBuilder& AdsConfigBuilder::SetRewardedVideoID(std::string android, std::string ios) {
     return SetRewardedVideoID(ID{std::move(ios), std::move(android)});
 }
 AdsConfigBuilder& AdsConfigBuilder::SetRewardedVideoID(ID id) {
-    _Config.RewardedVideoID = std::move(id);
+    config_.RewardedVideoID = std::move(id);
     return *this;
 }
 AdsConfigBuilder& AdsConfigBuilder::SetNativeAdID(std::string android, std::string ios) {
     return SetNativeAdID(ID{std::move(ios), std::move(android)});
 }
 AdsConfigBuilder& AdsConfigBuilder::SetNativeAdID(ID id) {
-    _Config.NativeAdID = std::move(id);
+    config_.NativeAdID = std::move(id);
     return *this;
 }
 
 std::optional<AdsConfig> AdsConfigBuilder::Build() const {
-    if (_Config.Name.empty()) return std::nullopt;
-    return _Config;
+    if (config_.Name.empty()) return std::nullopt;
+    return config_;
 }
 
 const char* AdsConfigBuilder::AdsTypeName(AdsType type) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sdk/ReqRecords.h"
+#include "wire/maker/ReqRecords.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -55,7 +55,7 @@ public:
     static std::optional<AdsType> ParseAdsType(const std::string& name);
 
 private:
-    AdsConfig _Config;
+    AdsConfig config_;
 };
 
 using AdsConfig = AdsConfigBuilder::AdsConfig;

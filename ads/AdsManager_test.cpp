@@ -1,8 +1,10 @@
+#include "ads/AdsConfigBuilder.h"
 #include "ads/AdsManager.h"
 #include "ads/CountCycleAdsRules.h"
 #include "ads/GoogleAds.h"
 #include "ads/UnionAdsHelper.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/testing/Driver.h"
 #include "platform/adnet/AdNetwork.h"
@@ -122,6 +124,41 @@ TEST_F(AdsFacadeTest, ABannerHiddenAndShownAtOnceLoadsFirstAndShowsOnALaterReque
     ASSERT_TRUE(RunUntil([] { return UnionAdsHelper::Instance().IsBannerAvailable(); }));
     AdsManager::ShowBanner();
     EXPECT_TRUE(driver_.IsActive("AdCanvas/AdBanner"));
+}
+
+// A network switch drops the handlers of loads still in flight; the native advert must not stay
+// "loading" for the rest of the run because of it.
+TEST_F(AdsFacadeTest, ANativeLoadInFlightAcrossANetworkSwitchLoadsAgainAfterwards) {
+    adnet::FillSettings slow;
+    slow.latency = std::chrono::milliseconds(200);
+    world_.singleton<adnet::AdNetwork>().Configure(slow);
+    AdsConfigBuilder builder("G", AdsConfigBuilder::AdsType::GoogleAds);
+    builder.SetAppID("app-1", "").SetNativeAdID("native", "");
+    GoogleAds ads;
+    ads.Initialize(*builder.Build());
+    world_.tick(); // the native load starts
+    EXPECT_FALSE(ads.IsNativeAdAvailable());
+    ads.Destroy();
+    world_.singleton<adnet::AdNetwork>().Configure(
+        adnet::FillSettings{.latency = std::chrono::milliseconds(0)});
+    ads.Initialize(*builder.Build());
+    EXPECT_TRUE(RunUntil([&] { return ads.IsNativeAdAvailable(); }));
+}
+
+TEST(GoogleAdsBanner, WidthIsTheSafeAreaInPoints) {
+    struct Case {
+        Screen screen;
+        int points;
+    };
+    const Case cases[] = {
+        {{720, 1280, {0, 0, 720, 1280}, 1}, 720},         // the desktop
+        {{1080, 2340, {0, 80, 1080, 2180}, 2.625f}, 411}, // a phone with a notch
+        {{1440, 3120, {0, 0, 0, 0}, 3.5f}, 411},          // no safe area reported: the screen
+        {{1179, 2556, {0, 59, 1179, 2463}, 3}, 393},      // cut to an integer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GoogleAds::BannerWidth(c.screen), c.points)
+            << c.screen.width << " at " << c.screen.scaleFactor;
 }
 
 TEST_F(AdsFacadeTest, TestModeTakesTheNetworksTestUnitsAndKeepsTheAppId) {

@@ -65,7 +65,7 @@ std::string ToJson(const CountCycleAdsRules::RemoteAdsInfo& info) {
 }
 
 CountCycleAdsRules::CountCycleAdsRules(std::string defaultName, std::string remoteConfig)
-    : _DefaultName(std::move(defaultName)), _RemoteConfig(std::move(remoteConfig)) {}
+    : defaultName_(std::move(defaultName)), remoteConfig_(std::move(remoteConfig)) {}
 
 CountCycleAdsRules::CountCycleAdsRulesData CountCycleAdsRules::ReadData() {
     auto& prefs = World::current()->prefs();
@@ -105,9 +105,9 @@ void CountCycleAdsRules::Initialize() {
 void CountCycleAdsRules::Reset() {
     CountCycleAdsRulesData data;
     data.Time = TodayTicks();
-    for (const auto& [name, config] : _ConfigList) {
-        auto limits = _ConfigLimits.find(name);
-        data.AdsList.push_back(Counted(config, limits != _ConfigLimits.end() ? limits->second : Limits{}));
+    for (const auto& [name, config] : configList_) {
+        auto limits = configLimits_.find(name);
+        data.AdsList.push_back(Counted(config, limits != configLimits_.end() ? limits->second : Limits{}));
     }
     Debug::Log("CountCycleAdsRules 重置 " + ToJson(data));
     SaveData(data);
@@ -127,11 +127,11 @@ void CountCycleAdsRules::CheckSync() {
     Debug::Log("CountCycleAdsRules 更新配置");
     auto stored = ReadData();
 
-    Debug::Log("CountCycleAdsRules 远程数据" + _RemoteConfig);
+    Debug::Log("CountCycleAdsRules 远程数据" + remoteConfig_);
     RemoteCountCycleAdsRulesData remote;
-    if (!_RemoteConfig.empty()) {
+    if (!remoteConfig_.empty()) {
         try {
-            auto json = Json::parse(_RemoteConfig);
+            auto json = Json::parse(remoteConfig_);
             if (auto it = json.find("DefaultName"); it != json.end() && !it->is_null())
                 it->get_to(remote.DefaultName);
             if (auto it = json.find("AdsList"); it != json.end() && !it->is_null()) {
@@ -158,9 +158,9 @@ void CountCycleAdsRules::CheckSync() {
         else
             merged.push_back(std::move(info));
     };
-    for (const auto& [name, config] : _ConfigList) {
-        auto limits = _ConfigLimits.find(name);
-        put(Counted(config, limits != _ConfigLimits.end() ? limits->second : Limits{}));
+    for (const auto& [name, config] : configList_) {
+        auto limits = configLimits_.find(name);
+        put(Counted(config, limits != configLimits_.end() ? limits->second : Limits{}));
     }
     for (auto entry : remote.AdsList) {
         if (entry.Name.empty()) continue;
@@ -170,16 +170,16 @@ void CountCycleAdsRules::CheckSync() {
             *local = entry;
         } else {
             Debug::Log("CountCycleAdsRules 增加ID配置" + entry.Name + " " + ToJson(entry));
-            _ConfigList.emplace_back(entry.Name, entry);
+            configList_.emplace_back(entry.Name, entry);
         }
-        _ConfigLimits[entry.Name] = entry;
+        configLimits_[entry.Name] = entry;
         put(Counted(entry, entry));
     }
 
     auto holds = [&merged](const std::string& name) {
         return std::any_of(merged.begin(), merged.end(), [&](const AdsInfo& e) { return e.Name == name; });
     };
-    if (!remote.DefaultName.empty() && holds(remote.DefaultName)) _DefaultName = remote.DefaultName;
+    if (!remote.DefaultName.empty() && holds(remote.DefaultName)) defaultName_ = remote.DefaultName;
 
     for (const auto& old : stored.AdsList) {
         if (old.Name.empty()) continue;
@@ -199,7 +199,7 @@ void CountCycleAdsRules::CheckSync() {
     stored.AdsList = std::move(merged);
     Debug::Log("CountCycleAdsRules 更新本地数据" + ToJson(stored));
     SaveData(stored);
-    _CurrentIndex = -1;
+    currentIndex_ = -1;
     SwitchAds();
 }
 
@@ -213,16 +213,16 @@ void CountCycleAdsRules::DestroyCurrentAds() {
 void CountCycleAdsRules::SwitchAds() {
     Debug::Log("CountCycleAdsRules 切换平台");
     auto data = ReadData();
-    _FailCount = 0;
+    failCount_ = 0;
     const int n = static_cast<int>(data.AdsList.size());
 
-    const bool hasCurrent = _CurrentIndex >= 0 && _CurrentIndex < n;
+    const bool hasCurrent = currentIndex_ >= 0 && currentIndex_ < n;
     bool exhausted = true;
     int start = 0;
     int scanCount = n;
     if (hasCurrent) {
-        exhausted = !IsUsable(data.AdsList[_CurrentIndex]);
-        start = _CurrentIndex + 1;
+        exhausted = !IsUsable(data.AdsList[currentIndex_]);
+        start = currentIndex_ + 1;
         scanCount = n - 1;
     }
     if (scanCount <= 0) return;
@@ -231,27 +231,27 @@ void CountCycleAdsRules::SwitchAds() {
     for (int step = 0; step < scanCount; ++step) {
         const int index = (start + step) % n;
         const AdsInfo& entry = data.AdsList[index];
-        if (entry.Name == _DefaultName) {
+        if (entry.Name == defaultName_) {
             defaultIndex = index;
             Debug::Log("找到默认" + entry.Name + "广告索引为" + std::to_string(index));
         }
         if (IsUsable(entry)) {
             if (hasCurrent) DestroyCurrentAds();
-            _CurrentIndex = index;
+            currentIndex_ = index;
             Debug::Log("CountCycleAdsRules 切换下一个平台" + entry.Name);
             return;
         }
     }
     if (!exhausted || defaultIndex < 0) return;
     if (hasCurrent) DestroyCurrentAds();
-    _CurrentIndex = defaultIndex;
+    currentIndex_ = defaultIndex;
     Debug::Log("CountCycleAdsRules 切换默认平台" + data.AdsList[defaultIndex].Name);
 }
 
 CountCycleAdsRules::AdsInfo* CountCycleAdsRules::CurrentEntry(CountCycleAdsRulesData& data) {
-    if (_CurrentIndex < 0 || data.AdsList.empty()) return nullptr;
-    _CurrentIndex %= static_cast<int>(data.AdsList.size());
-    return &data.AdsList[_CurrentIndex];
+    if (currentIndex_ < 0 || data.AdsList.empty()) return nullptr;
+    currentIndex_ %= static_cast<int>(data.AdsList.size());
+    return &data.AdsList[currentIndex_];
 }
 
 IAds* CountCycleAdsRules::GetCurrentAds() {
@@ -261,7 +261,7 @@ IAds* CountCycleAdsRules::GetCurrentAds() {
     if (!current->Name.empty()) {
         if (IAds* ads = GetAdsByName(current->Name)) return ads;
     }
-    std::string line = "CountCycleAdsRules 无效的索引" + std::to_string(_CurrentIndex);
+    std::string line = "CountCycleAdsRules 无效的索引" + std::to_string(currentIndex_);
     if (!current->Name.empty()) line += "不存在" + current->Name;
     Debug::Log(line);
     const std::string name = current->Name;
@@ -272,7 +272,7 @@ IAds* CountCycleAdsRules::GetCurrentAds() {
 }
 
 IAds* CountCycleAdsRules::GetAds() {
-    if (_ConfigList.empty()) return nullptr;
+    if (configList_.empty()) return nullptr;
     CheckReset();
     CheckSuccess();
     CheckFail();
@@ -290,7 +290,7 @@ void CountCycleAdsRules::CheckSuccess() {
 void CountCycleAdsRules::CheckFail() {
     auto data = ReadData();
     AdsInfo* current = CurrentEntry(data);
-    if (!current || _FailCount < current->MaxFailCount) return;
+    if (!current || failCount_ < current->MaxFailCount) return;
     Debug::Log("CountCycleAdsRules 已经满失败上限" + current->Name);
     SwitchAds();
 }
@@ -302,7 +302,7 @@ void CountCycleAdsRules::Success() {
     current->Count += 1;
     Debug::Log("CountCycleAdsRules 广告成功一次" + current->Name + " " + std::to_string(current->Count) +
                " " + std::to_string(current->MaxSuccessCount));
-    _FailCount = 0;
+    failCount_ = 0;
     SaveData(data);
 }
 
@@ -310,9 +310,9 @@ void CountCycleAdsRules::Fail() {
     auto data = ReadData();
     AdsInfo* current = CurrentEntry(data);
     if (!current) return;
-    Debug::Log("CountCycleAdsRules 广告失败一次" + current->Name + " " + std::to_string(_FailCount) + " " +
+    Debug::Log("CountCycleAdsRules 广告失败一次" + current->Name + " " + std::to_string(failCount_) + " " +
                std::to_string(current->MaxFailCount));
-    _FailCount += 1;
+    failCount_ += 1;
     SaveData(data);
 }
 

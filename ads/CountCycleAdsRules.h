@@ -42,10 +42,10 @@ public:
     void OnShowRewardedVideoSuccess() override { Success(); }
     void OnRewardBasedVideoFailedToLoad() override { Fail(); }
 
-    int _CurrentIndex = -1;
-    int _FailCount = 0;
-    std::string _DefaultName;
-    std::string _RemoteConfig;
+    int currentIndex_ = -1;
+    int failCount_ = 0;
+    std::string defaultName_;
+    std::string remoteConfig_;
 
     CountCycleAdsRulesData ReadData();
     void SaveData(const CountCycleAdsRulesData& data) const;
@@ -60,13 +60,13 @@ private:
     void CheckFail();
     void Success();
     void Fail();
-    // The current entry of the stored list after reducing `_CurrentIndex`; null when none.
+    // The current entry of the stored list after reducing `currentIndex_`; null when none.
     AdsInfo* CurrentEntry(CountCycleAdsRulesData& data);
     void DestroyCurrentAds();
 
     // Weights and limits of the configurations that came from the server; local ones use
     // the defaults.
-    std::map<std::string, Limits> _ConfigLimits;
+    std::map<std::string, Limits> configLimits_;
 };
 
 std::string ToJson(const CountCycleAdsRules::CountCycleAdsRulesData& data);

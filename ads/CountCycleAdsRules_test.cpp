@@ -58,8 +58,8 @@ protected:
 
     std::string Current() {
         auto data = rules_->ReadData();
-        if (rules_->_CurrentIndex < 0 || data.AdsList.empty()) return "";
-        return data.AdsList[rules_->_CurrentIndex % data.AdsList.size()].Name;
+        if (rules_->currentIndex_ < 0 || data.AdsList.empty()) return "";
+        return data.AdsList[rules_->currentIndex_ % data.AdsList.size()].Name;
     }
 
     int CountOf(const std::string& name) {
@@ -147,7 +147,7 @@ TEST_F(CountCycleAdsRulesTest, FiveConsecutiveFailuresSwitchAndASuccessStartsThe
     rules.OnRewardBasedVideoFailedToLoad();
     rules.GetAds();
     EXPECT_EQ(Current(), "B");
-    EXPECT_EQ(rules._FailCount, 0);
+    EXPECT_EQ(rules.failCount_, 0);
 }
 
 TEST_F(CountCycleAdsRulesTest, AWeightOfZeroIsNeverChosenButStaysInTheList) {

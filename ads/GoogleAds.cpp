@@ -1,6 +1,7 @@
 #include "ads/GoogleAds.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "sdk/MainThread.h"
 
@@ -31,7 +32,7 @@ GoogleAds::OnMainWithMessage(std::function<void(const std::string&)> handler) {
 
 IAds::AdsIDs GoogleAds::GetTestAdsIDs() {
     AdsConfigBuilder builder("TestGoogleAds", AdsConfigBuilder::AdsType::GoogleAds);
-    builder.SetAppID(_Config ? _Config->AppID : ID{})
+    builder.SetAppID(config_ ? config_->AppID : ID{})
         .SetRewardedVideoID("ca-app-pub-3940256099942544/5224354917",
                             "ca-app-pub-3940256099942544/1712485313")
         .SetInterstitialID("ca-app-pub-3940256099942544/1033173712", "ca-app-pub-3940256099942544/4411468910")
@@ -41,7 +42,7 @@ IAds::AdsIDs GoogleAds::GetTestAdsIDs() {
 }
 
 void GoogleAds::Initialize() {
-    if (!_Config) return;
+    if (!config_) return;
     const std::string appId = GetAppID();
     if (appId.empty()) return;
     network_.Initialize(appId);
@@ -54,48 +55,48 @@ void GoogleAds::Initialize() {
 // Rewarded video ------------------------------------------------------------------------------
 
 void GoogleAds::PreloadRewardedVideo() {
-    if (!_Config || _RewardedVideoLoading || GetRewardedVideoID().empty()) return;
+    if (!config_ || rewardedVideoLoading_ || GetRewardedVideoID().empty()) return;
     Debug::Log("Google视频预加载!");
-    _RewardedVideoLoading = true;
+    rewardedVideoLoading_ = true;
     adnet::RewardedAd::Handlers handlers;
     handlers.onLoaded = OnMain([this] {
-        _RewardedVideoLoading = false;
+        rewardedVideoLoading_ = false;
         Debug::Log("Google视频预加载成功!");
     });
     handlers.onFailedToLoad = OnMainWithMessage([this](const std::string& message) {
-        _RewardedVideoLoading = false;
+        rewardedVideoLoading_ = false;
         Debug::Log("Google视频预加载失败!" + message);
-        if (_Config && OnRewardBasedVideoFailedToLoad) OnRewardBasedVideoFailedToLoad();
+        if (config_ && OnRewardBasedVideoFailedToLoad) OnRewardBasedVideoFailedToLoad();
         PreloadRewardedVideo();
     });
     // Reward and close arrive through the same queue in the order the network raised them,
     // so a watched video reports true once and the later close finds no callback.
     handlers.onEarnedReward = OnMain([this] {
         Debug::Log("Google视频发放奖励!");
-        if (auto callback = std::exchange(_RewardedVideoCallback, nullptr)) callback(true);
+        if (auto callback = std::exchange(rewardedVideoCallback_, nullptr)) callback(true);
         PreloadRewardedVideo();
     });
     handlers.onClosed = OnMain([this] {
         Debug::Log("Google视频关闭!");
-        if (auto callback = std::exchange(_RewardedVideoCallback, nullptr)) {
+        if (auto callback = std::exchange(rewardedVideoCallback_, nullptr)) {
             callback(false);
             PreloadRewardedVideo();
         }
     });
-    _RewardBasedVideo =
+    rewardBasedVideo_ =
         std::make_unique<adnet::RewardedAd>(network_, GetRewardedVideoID(), std::move(handlers));
-    _RewardBasedVideo->Load();
+    rewardBasedVideo_->Load();
 }
 
 void GoogleAds::ShowRewardedVideo(std::function<void(bool)> callback) {
-    if (!_Config) {
+    if (!config_) {
         callback(false);
         return;
     }
-    if (_RewardBasedVideo && _RewardBasedVideo->IsLoaded()) {
+    if (rewardBasedVideo_ && rewardBasedVideo_->IsLoaded()) {
         Debug::Log("Google视频显示!");
-        _RewardedVideoCallback = std::move(callback);
-        _RewardBasedVideo->Show();
+        rewardedVideoCallback_ = std::move(callback);
+        rewardBasedVideo_->Show();
         return;
     }
     callback(false);
@@ -103,8 +104,8 @@ void GoogleAds::ShowRewardedVideo(std::function<void(bool)> callback) {
 }
 
 bool GoogleAds::IsRewardedVideoAvailable() {
-    if (!_Config) return false;
-    if (_RewardBasedVideo && _RewardBasedVideo->IsLoaded()) return true;
+    if (!config_) return false;
+    if (rewardBasedVideo_ && rewardBasedVideo_->IsLoaded()) return true;
     PreloadRewardedVideo();
     return false;
 }
@@ -112,17 +113,17 @@ bool GoogleAds::IsRewardedVideoAvailable() {
 // Interstitial --------------------------------------------------------------------------------
 
 void GoogleAds::PreloadInterstitial() {
-    if (!_Config || _InterstitialLoading || GetInterstitialID().empty()) return;
+    if (!config_ || interstitialLoading_ || GetInterstitialID().empty()) return;
     Debug::Log("Google插屏预加载!");
-    _InterstitialLoading = true;
-    if (!_Interstitial) {
+    interstitialLoading_ = true;
+    if (!interstitial_) {
         adnet::InterstitialAd::Handlers handlers;
         handlers.onLoaded = OnMain([this] {
-            _InterstitialLoading = false;
+            interstitialLoading_ = false;
             Debug::Log("Google插屏预加载成功!");
         });
         handlers.onFailedToLoad = OnMainWithMessage([this](const std::string& message) {
-            _InterstitialLoading = false;
+            interstitialLoading_ = false;
             Debug::Log("Google插屏预加载失败!" + message);
             PreloadInterstitial();
         });
@@ -130,98 +131,103 @@ void GoogleAds::PreloadInterstitial() {
             Debug::Log("Google插屏显示成功!");
             PreloadInterstitial();
         });
-        _Interstitial =
+        interstitial_ =
             std::make_unique<adnet::InterstitialAd>(network_, GetInterstitialID(), std::move(handlers));
     }
-    _Interstitial->Load();
+    interstitial_->Load();
 }
 
 void GoogleAds::ShowInterstitial() {
-    if (!_Config) return;
-    if (_Interstitial && _Interstitial->IsLoaded()) {
+    if (!config_) return;
+    if (interstitial_ && interstitial_->IsLoaded()) {
         Debug::Log("Google插屏显示!");
-        _Interstitial->Show();
+        interstitial_->Show();
         return;
     }
     PreloadInterstitial();
 }
 
 bool GoogleAds::IsInterstitialAvailable() {
-    if (!_Config) return false;
-    if (_Interstitial && _Interstitial->IsLoaded()) return true;
+    if (!config_) return false;
+    if (interstitial_ && interstitial_->IsLoaded()) return true;
     PreloadInterstitial();
     return false;
 }
 
 // Banner --------------------------------------------------------------------------------------
 
+// Points across the safe area (the whole screen when the device reports none).
+int GoogleAds::BannerWidth(const Screen& screen) {
+    float pixels = screen.safeArea.width > 0 ? screen.safeArea.width : static_cast<float>(screen.width);
+    float scale = screen.scaleFactor > 0 ? screen.scaleFactor : 1;
+    return static_cast<int>(pixels / scale);
+}
+
 void GoogleAds::PreloadBanner() {
-    if (!_Config || _BannerLoading || _IsInterstitialAvailable || GetBannerID().empty()) return;
-    _BannerLoading = true;
+    if (!config_ || bannerLoading_ || isInterstitialAvailable_ || GetBannerID().empty()) return;
+    bannerLoading_ = true;
     Debug::Log("Google横幅请求!");
-    if (!_BannerView) {
-        // The desktop stands in for a phone whose whole 720-point canvas is safe, at scale 1.
-        constexpr float kSafeAreaWidth = 720, kScaleFactor = 1;
-        const int width = static_cast<int>(kSafeAreaWidth / kScaleFactor);
+    if (!bannerView_) {
+        const int width = BannerWidth(World::current()->singleton<Screen>());
         Debug::Log("requesting width: " + std::to_string(width));
         adnet::BannerView::Handlers handlers;
         handlers.onLoaded = OnMain([this] {
-            _BannerLoading = false;
-            if (_BannerView) _BannerView->Hide();
-            _IsInterstitialAvailable = true;
+            bannerLoading_ = false;
+            if (bannerView_) bannerView_->Hide();
+            isInterstitialAvailable_ = true;
             Debug::Log("Google横幅预加载成功!");
         });
         handlers.onFailedToLoad = OnMainWithMessage([this](const std::string& message) {
-            _IsInterstitialAvailable = false;
-            _BannerLoading = false;
+            isInterstitialAvailable_ = false;
+            bannerLoading_ = false;
             Debug::Log("Google横幅预加载失败!" + message);
             PreloadBanner();
         });
-        _BannerView =
+        bannerView_ =
             std::make_unique<adnet::BannerView>(network_, GetBannerID(), width, std::move(handlers));
     }
-    _BannerView->Load();
+    bannerView_->Load();
 }
 
 void GoogleAds::ShowBanner() {
-    if (!_Config) return;
+    if (!config_) return;
     if (IsBannerAvailable()) {
         Debug::Log("Google横幅显示!");
-        _BannerView->Show();
+        bannerView_->Show();
     }
 }
 
 bool GoogleAds::IsBannerAvailable() {
-    if (!_Config) return false;
-    if (_BannerView && _IsInterstitialAvailable) return true;
+    if (!config_) return false;
+    if (bannerView_ && isInterstitialAvailable_) return true;
     PreloadBanner();
     return false;
 }
 
 void GoogleAds::HideBanner() {
-    if (!_Config) return;
+    if (!config_) return;
     Debug::Log("Google横幅隐藏!");
-    _IsInterstitialAvailable = false;
-    if (_BannerView) _BannerView->Hide();
+    isInterstitialAvailable_ = false;
+    if (bannerView_) bannerView_->Hide();
 }
 
 // Native --------------------------------------------------------------------------------------
 
 void GoogleAds::PreloadNativeAd() {
-    if (!_Config || _NativeAdLoading || GetNativeAdID().empty()) return;
-    _NativeAdLoading = true;
+    if (!config_ || nativeAdLoading_ || GetNativeAdID().empty()) return;
+    nativeAdLoading_ = true;
     adnet::NativeAdLoader::Handlers handlers;
     auto main = MainThread::Instance().queue();
     handlers.onLoaded = [this, main, alive = std::weak_ptr(alive_)](std::shared_ptr<adnet::NativeAd> ad) {
         main->Add([this, alive, ad] {
             if (!alive.lock()) return;
-            _NativeAd = ad;
-            _NativeAdLoading = false;
+            nativeAd_ = ad;
+            nativeAdLoading_ = false;
             Debug::Log("Google原生广告预加载成功!");
         });
     };
     handlers.onFailedToLoad = OnMainWithMessage([this](const std::string& message) {
-        _NativeAdLoading = false;
+        nativeAdLoading_ = false;
         Debug::Log("Google原生广告预加载失败!" + message);
         PreloadNativeAd();
     });
@@ -230,13 +236,13 @@ void GoogleAds::PreloadNativeAd() {
 }
 
 std::shared_ptr<adnet::NativeAd> GoogleAds::GetNativeAd() {
-    if (!_NativeAdLoading && _NativeAd) return std::exchange(_NativeAd, nullptr);
+    if (!nativeAdLoading_ && nativeAd_) return std::exchange(nativeAd_, nullptr);
     PreloadNativeAd();
     return nullptr;
 }
 
 bool GoogleAds::IsNativeAdAvailable() {
-    if (!_NativeAdLoading && _NativeAd) return true;
+    if (!nativeAdLoading_ && nativeAd_) return true;
     PreloadNativeAd();
     return false;
 }
@@ -245,16 +251,17 @@ bool GoogleAds::IsNativeAdAvailable() {
 
 void GoogleAds::Destroy() {
     HideBanner();
-    if (_BannerView) _BannerView->Destroy();
-    if (_Interstitial) _Interstitial->Destroy();
-    _NativeAd.reset();
-    _BannerLoading = false;
-    _RewardedVideoLoading = false;
-    _InterstitialLoading = false;
-    _Config.reset();
-    _BannerView.reset();
-    _Interstitial.reset();
-    _RewardBasedVideo.reset();
+    if (bannerView_) bannerView_->Destroy();
+    if (interstitial_) interstitial_->Destroy();
+    nativeAd_.reset();
+    nativeAdLoading_ = false;
+    bannerLoading_ = false;
+    rewardedVideoLoading_ = false;
+    interstitialLoading_ = false;
+    config_.reset();
+    bannerView_.reset();
+    interstitial_.reset();
+    rewardBasedVideo_.reset();
     nativeLoader_.reset();
     // Handlers still queued for the old objects must not reach a provider that starts again.
     alive_ = std::make_shared<bool>(true);

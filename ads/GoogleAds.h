@@ -8,6 +8,8 @@
 
 namespace dc {
 
+struct Screen;
+
 // The banner, interstitial, rewarded and native advert network. Keeps one advert of each kind
 // preloaded; every show, failure or close starts the next load. The network raises its
 // handlers on its own thread; they are all handed to the main thread before they touch the
@@ -32,6 +34,9 @@ public:
     std::shared_ptr<adnet::NativeAd> GetNativeAd();
     bool IsNativeAdAvailable();
 
+    // The width, in points, that banners are requested at.
+    static int BannerWidth(const Screen& screen);
+
 private:
     void PreloadRewardedVideo();
     void PreloadInterstitial();
@@ -43,17 +48,17 @@ private:
     OnMainWithMessage(std::function<void(const std::string&)> handler);
 
     adnet::AdNetwork& network_;
-    std::unique_ptr<adnet::BannerView> _BannerView;
-    std::unique_ptr<adnet::InterstitialAd> _Interstitial;
-    std::unique_ptr<adnet::RewardedAd> _RewardBasedVideo;
-    std::shared_ptr<adnet::NativeAd> _NativeAd;
-    std::function<void(bool)> _RewardedVideoCallback;
-    bool _RewardedVideoLoading = false;
-    bool _InterstitialLoading = false;
+    std::unique_ptr<adnet::BannerView> bannerView_;
+    std::unique_ptr<adnet::InterstitialAd> interstitial_;
+    std::unique_ptr<adnet::RewardedAd> rewardBasedVideo_;
+    std::shared_ptr<adnet::NativeAd> nativeAd_;
+    std::function<void(bool)> rewardedVideoCallback_;
+    bool rewardedVideoLoading_ = false;
+    bool interstitialLoading_ = false;
     // The banner-ready flag, despite its name: a banner has loaded and waits hidden.
-    bool _IsInterstitialAvailable = false;
-    bool _BannerLoading = false;
-    bool _NativeAdLoading = false;
+    bool isInterstitialAvailable_ = false;
+    bool bannerLoading_ = false;
+    bool nativeAdLoading_ = false;
     std::unique_ptr<adnet::NativeAdLoader> nativeLoader_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -6,15 +6,15 @@
 namespace dc {
 
 void IAds::Initialize(const AdsConfig& config) {
-    if (_Config) return;
-    _Config = config;
+    if (config_) return;
+    config_ = config;
     MainThread::Instance().Execute([this] { Initialize(); });
 }
 
 IAds::AdsIDs IAds::GetAdsIDs() {
-    if (!_Config) return {};
-    if (_Config->IsTest) return GetTestAdsIDs();
-    return *_Config;
+    if (!config_) return {};
+    if (config_->IsTest) return GetTestAdsIDs();
+    return *config_;
 }
 
 std::string IAds::GetCurrentID(const ID& id) const {

@@ -19,7 +19,7 @@ public:
 
     // Raised when a rewarded video fails to load, on whatever thread the network uses.
     std::function<void()> OnRewardBasedVideoFailedToLoad;
-    std::optional<AdsConfig> _Config;
+    std::optional<AdsConfig> config_;
 
     virtual AdsIDs GetTestAdsIDs() = 0;
     // Starts the network's SDK; called on the main thread after `Initialize(config)`.
@@ -33,11 +33,11 @@ public:
     virtual void HideBanner() = 0;
     virtual bool IsBannerAvailable() = 0;
 
-    bool IsInitialize() const { return _Config.has_value(); }
+    bool IsInitialize() const { return config_.has_value(); }
     // Keeps the configuration and starts the network at the next main-thread drain; a
     // provider that already has a configuration ignores the call.
     void Initialize(const AdsConfig& config);
-    bool IsTest() const { return !_Config || _Config->IsTest; }
+    bool IsTest() const { return !config_ || config_->IsTest; }
     AdsIDs GetAdsIDs();
     std::string GetCurrentID(const ID& id) const;
     std::string GetAppID() { return GetCurrentID(GetAdsIDs().AppID); }

@@ -15,15 +15,15 @@ void IAdsRules::Initialize(const std::vector<AdsConfig>& configs) {
             Debug::LogError("IAdsRules: the advert network " + config.Name + " is configured twice");
             continue;
         }
-        _ConfigList.emplace_back(config.Name, config);
+        configList_.emplace_back(config.Name, config);
     }
     Initialize();
 }
 
 const AdsConfig* IAdsRules::FindConfig(const std::string& name) const {
     auto it =
-        std::find_if(_ConfigList.begin(), _ConfigList.end(), [&](const auto& e) { return e.first == name; });
-    return it == _ConfigList.end() ? nullptr : &it->second;
+        std::find_if(configList_.begin(), configList_.end(), [&](const auto& e) { return e.first == name; });
+    return it == configList_.end() ? nullptr : &it->second;
 }
 
 AdsConfig* IAdsRules::FindConfig(const std::string& name) {
@@ -31,8 +31,8 @@ AdsConfig* IAdsRules::FindConfig(const std::string& name) {
 }
 
 IAds* IAdsRules::FindAds(const std::string& name) const {
-    auto it = std::find_if(_AdsList.begin(), _AdsList.end(), [&](const auto& e) { return e.first == name; });
-    return it == _AdsList.end() ? nullptr : it->second.get();
+    auto it = std::find_if(adsList_.begin(), adsList_.end(), [&](const auto& e) { return e.first == name; });
+    return it == adsList_.end() ? nullptr : it->second.get();
 }
 
 IAds* IAdsRules::GetAdsByName(const std::string& name) {
@@ -56,7 +56,7 @@ IAds* IAdsRules::GetAdsByName(const std::string& name) {
             });
         };
         ads = created.get();
-        _AdsList.emplace_back(name, std::move(created));
+        adsList_.emplace_back(name, std::move(created));
     }
     if (!ads->IsInitialize() && config) {
         Debug::Log("初始化" + config->Type + "广告 " + name);

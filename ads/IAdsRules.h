@@ -17,9 +17,9 @@ public:
     virtual ~IAdsRules() = default;
 
     // Name → configuration, in insertion order.
-    std::vector<std::pair<std::string, AdsConfig>> _ConfigList;
+    std::vector<std::pair<std::string, AdsConfig>> configList_;
     // Name → provider, created on first use.
-    std::vector<std::pair<std::string, std::unique_ptr<IAds>>> _AdsList;
+    std::vector<std::pair<std::string, std::unique_ptr<IAds>>> adsList_;
 
     // Adds each configuration under its name; a repeated name is an error (logged, skipped).
     virtual void Initialize(const std::vector<AdsConfig>& configs);
@@ -33,8 +33,8 @@ public:
     virtual void OnShowRewardedVideoFail() {}
     virtual void OnRewardBasedVideoFailedToLoad() {}
 
-    bool IsInitialize() const { return !_ConfigList.empty(); }
-    int GetConfigCount() const { return static_cast<int>(_ConfigList.size()); }
+    bool IsInitialize() const { return !configList_.empty(); }
+    int GetConfigCount() const { return static_cast<int>(configList_.size()); }
     // The provider of a configured network, created and initialised on first use; none for
     // an unknown name or a type without a provider.
     IAds* GetAdsByName(const std::string& name);

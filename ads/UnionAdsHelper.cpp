@@ -9,32 +9,32 @@ UnionAdsHelper& UnionAdsHelper::Instance() {
 }
 
 void UnionAdsHelper::ShowBanner() {
-    if (_AdsRules) _AdsRules->ShowBanner();
+    if (adsRules_) adsRules_->ShowBanner();
 }
 
 void UnionAdsHelper::HideBanner() {
-    if (_AdsRules) _AdsRules->HideBanner();
+    if (adsRules_) adsRules_->HideBanner();
 }
 
 void UnionAdsHelper::ShowInterstitial() {
-    if (_AdsRules) _AdsRules->ShowInterstitial();
+    if (adsRules_) adsRules_->ShowInterstitial();
 }
 
 bool UnionAdsHelper::IsBannerAvailable() {
-    return _AdsRules && _AdsRules->IsBannerAvailable();
+    return adsRules_ && adsRules_->IsBannerAvailable();
 }
 
 bool UnionAdsHelper::IsInterstitialAvailable() {
-    return _AdsRules && _AdsRules->IsInterstitialAvailable();
+    return adsRules_ && adsRules_->IsInterstitialAvailable();
 }
 
 bool UnionAdsHelper::IsRewardedVideoAvailable() {
-    return _AdsRules && _AdsRules->IsRewardedVideoAvailable();
+    return adsRules_ && adsRules_->IsRewardedVideoAvailable();
 }
 
 void UnionAdsHelper::ShowRewardedVideo(std::function<void(bool)> callback) {
-    if (_AdsRules)
-        _AdsRules->ShowRewardedVideo(std::move(callback));
+    if (adsRules_)
+        adsRules_->ShowRewardedVideo(std::move(callback));
     else
         callback(false);
 }

@@ -14,8 +14,8 @@ public:
     static UnionAdsHelper& Instance();
 
     void Initialize() {}
-    void SetAdsRules(std::unique_ptr<IAdsRules> rules) { _AdsRules = std::move(rules); }
-    IAdsRules* rules() const { return _AdsRules.get(); }
+    void SetAdsRules(std::unique_ptr<IAdsRules> rules) { adsRules_ = std::move(rules); }
+    IAdsRules* rules() const { return adsRules_.get(); }
 
     void ShowBanner();
     void HideBanner();
@@ -26,7 +26,7 @@ public:
     void ShowRewardedVideo(std::function<void(bool)> callback);
 
 private:
-    std::unique_ptr<IAdsRules> _AdsRules;
+    std::unique_ptr<IAdsRules> adsRules_;
 };
 
 // One provider of a given network type, created on first access. Kept for completeness of the

@@ -19,7 +19,7 @@ public:
         main_->Add([this, alive = alive_, message] {
             if (!alive.lock()) return;
             Debug::Log("VideoNetAds error: " + message);
-            if (owner_._Config && owner_.OnRewardBasedVideoFailedToLoad)
+            if (owner_.config_ && owner_.OnRewardBasedVideoFailedToLoad)
                 owner_.OnRewardBasedVideoFailedToLoad();
         });
     }
@@ -43,11 +43,11 @@ VideoNetAds::~VideoNetAds() {
 }
 
 IAds::AdsIDs VideoNetAds::GetTestAdsIDs() {
-    return _Config ? static_cast<AdsIDs>(*_Config) : AdsIDs{};
+    return config_ ? static_cast<AdsIDs>(*config_) : AdsIDs{};
 }
 
 void VideoNetAds::Initialize() {
-    if (!_Config) return;
+    if (!config_) return;
     const std::string gameId = GetAppID();
     if (gameId.empty()) return;
     Debug::Log("VideoNetAds 初始化 " + gameId);
@@ -61,13 +61,13 @@ void VideoNetAds::Initialize() {
 
 void VideoNetAds::OnFinished(const std::string& placementId, adnet::ShowResult result) {
     if (placementId != GetRewardedVideoID()) return;
-    if (auto callback = std::exchange(_RewardedVideoCallback, nullptr))
+    if (auto callback = std::exchange(rewardedVideoCallback_, nullptr))
         callback(result == adnet::ShowResult::Finished);
 }
 
 void VideoNetAds::ShowRewardedVideo(std::function<void(bool)> callback) {
-    if (_Config && network_.IsReady(GetRewardedVideoID())) {
-        _RewardedVideoCallback = std::move(callback);
+    if (config_ && network_.IsReady(GetRewardedVideoID())) {
+        rewardedVideoCallback_ = std::move(callback);
         network_.Show(GetRewardedVideoID());
         return;
     }
@@ -75,27 +75,27 @@ void VideoNetAds::ShowRewardedVideo(std::function<void(bool)> callback) {
 }
 
 bool VideoNetAds::IsRewardedVideoAvailable() {
-    return _Config && network_.IsReady(GetRewardedVideoID());
+    return config_ && network_.IsReady(GetRewardedVideoID());
 }
 
 void VideoNetAds::ShowInterstitial() {
-    if (_Config && network_.IsReady(GetInterstitialID())) network_.Show(GetInterstitialID());
+    if (config_ && network_.IsReady(GetInterstitialID())) network_.Show(GetInterstitialID());
 }
 
 bool VideoNetAds::IsInterstitialAvailable() {
-    return _Config && network_.IsReady(GetInterstitialID());
+    return config_ && network_.IsReady(GetInterstitialID());
 }
 
 void VideoNetAds::ShowBanner() {
-    if (_Config && network_.IsReady(GetBannerID())) network_.ShowBanner(GetBannerID());
+    if (config_ && network_.IsReady(GetBannerID())) network_.ShowBanner(GetBannerID());
 }
 
 void VideoNetAds::HideBanner() {
-    if (_Config) network_.HideBanner();
+    if (config_) network_.HideBanner();
 }
 
 bool VideoNetAds::IsBannerAvailable() {
-    return _Config && network_.IsReady(GetBannerID());
+    return config_ && network_.IsReady(GetBannerID());
 }
 
 void VideoNetAds::Destroy() {
@@ -105,7 +105,7 @@ void VideoNetAds::Destroy() {
         listener_.reset();
         alive_.reset();
     }
-    _Config.reset();
+    config_.reset();
 }
 
 } // namespace dc

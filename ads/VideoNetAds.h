@@ -33,7 +33,7 @@ private:
     adnet::VideoNetwork& network_;
     std::shared_ptr<Listener> listener_;
     std::shared_ptr<bool> alive_;
-    std::function<void(bool)> _RewardedVideoCallback;
+    std::function<void(bool)> rewardedVideoCallback_;
 };
 
 } // namespace dc

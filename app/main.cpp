@@ -1,3 +1,4 @@
+#include "app/dev/MenuEntry.h"
 #include "app/dev/OfflineEntry.h"
 #include "app/scenes/SceneArt.h"
 #include "app/window/PaintedArt.h"
@@ -48,10 +49,31 @@ int main(int argc, char** argv) {
     app.add_option("--script", script, "commands to run against the client")->check(CLI::ExistingFile);
     app.add_option("--data", dataFolder, "the data folder of the client and the embedded services");
     app.add_option("--seed", seed, "seed of the device's local random source");
+    bool menu = false;
+    app.add_flag("--menu", menu,
+                 "start in the menu (the development entry until the login scene leads there)")
+        ->excludes(offline);
     bool autoplay = false;
-    app.add_flag("--autoplay", autoplay, "in the window, the computer plays the local seat too");
+    app.add_flag("--autoplay", autoplay, "the computer plays the local seat too");
     CLI11_PARSE(app, argc, argv);
 
+    dc::BlankArt blank;
+    dc::PaintedArt painted;
+    dc::SceneArt& art = headless ? static_cast<dc::SceneArt&>(blank) : painted;
+    if (menu) {
+        dc::MenuEntryOptions options;
+        options.dataFolder = dataFolder;
+        if (!script.empty()) options.script = script;
+        options.seed = seed;
+        options.autoplay = autoplay;
+        if (!headless) options.window = dc::MakeOfflineWindow(autoplay);
+        try {
+            return dc::RunMenuEntry(options, art, std::cout);
+        } catch (const std::exception& error) {
+            std::cerr << "dicecourt: " << error.what() << "\n";
+            return 1;
+        }
+    }
     if (!headless && offlineMode.empty()) { // `make run`: until the menu exists, a four-seat Classic match
         offlineMode = "Classic";
         seats = 4;
@@ -68,11 +90,8 @@ int main(int argc, char** argv) {
     if (!script.empty()) options.script = script;
     options.seed = seed;
     if (!headless) options.window = dc::MakeOfflineWindow(autoplay);
-    dc::BlankArt blank;
-    dc::PaintedArt painted;
     try {
-        return dc::RunOfflineEntry(options, headless ? static_cast<dc::SceneArt&>(blank) : painted,
-                                   std::cout);
+        return dc::RunOfflineEntry(options, art, std::cout);
     } catch (const std::exception& error) {
         std::cerr << "dicecourt: " << error.what() << "\n";
         return 1;

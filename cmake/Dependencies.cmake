@@ -8,6 +8,8 @@ find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(CLI11 REQUIRED)
+# Asio and Beast, header-only: the HTTP front of the services.
+find_package(Boost 1.74 REQUIRED)
 include(GoogleTest)
 
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)

@@ -36,6 +36,7 @@ public:
     MyGameType type = MyGameType::TwoPlayer;
     int payoutCoins = 15000000;
     int requiredPlayers = 4;
+    int tableNumber = 0;
     std::string privateRoomID;
     bool JoinedByID = false;
     bool roomOwner = false;

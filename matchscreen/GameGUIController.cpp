@@ -136,8 +136,10 @@ void GameGUIController::ChargeStake() {
     GameManager& gm = GameManager::Instance();
     if (!gm.myPlayerData) return;
     MyPlayerData& data = *gm.myPlayerData;
-    data.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() - gm.payoutCoins)},
-                         {MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}});
+    data.UpdateFrom([&] {
+        return UserDataUpdate{{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() - gm.payoutCoins)},
+                              {MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}};
+    });
 }
 
 void GameGUIController::BuildSeats() {

@@ -74,17 +74,17 @@ void GameGUIController::WriteFinishRewards(int place) {
     if (place > 2 || !gm.myPlayerData) return;
     MyPlayerData& data = *gm.myPlayerData;
     const int prize = place == 1 ? firstPlacePrize : secondPlacePrize;
-    UserDataUpdate update = {
-        {MyPlayerData::CoinsKey, std::to_string(data.GetCoins() + prize)},
-        {MyPlayerData::TotalEarningsKey, std::to_string(data.GetTotalEarnings() + prize)}};
-    if (place == 1) {
-        if (WinSound) WinSound->Play();
-        if (gm.type == MyGameType::TwoPlayer)
+    if (place == 1 && WinSound) WinSound->Play();
+    data.UpdateFrom([&] {
+        UserDataUpdate update = {
+            {MyPlayerData::CoinsKey, std::to_string(data.GetCoins() + prize)},
+            {MyPlayerData::TotalEarningsKey, std::to_string(data.GetTotalEarnings() + prize)}};
+        if (place == 1 && gm.type == MyGameType::TwoPlayer)
             update[MyPlayerData::TwoPlayerWinsKey] = std::to_string(data.GetTwoPlayerWins() + 1);
-        else if (gm.type == MyGameType::FourPlayer)
+        else if (place == 1 && gm.type == MyGameType::FourPlayer)
             update[MyPlayerData::FourPlayerWinsKey] = std::to_string(data.GetFourPlayerWins() + 1);
-    }
-    data.UpdateUserData(update);
+        return update;
+    });
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {

@@ -1,6 +1,6 @@
 #include "account/StaticStrings.h"
+#include "engine/core/ScreenshotHook.h"
 #include "engine/core/World.h"
-#include "engine/testing/ScreenshotHook.h"
 #include "matchscreen/GameGUIController.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/share/ShareSheet.h"

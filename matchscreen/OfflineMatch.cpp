@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "match/BotMoves.h"
 #include "match/GameManager.h"
+#include "matchscreen/ComputerNames.h"
 #include "matchscreen/MatchRoom.h"
 
 #include <algorithm>
@@ -11,10 +12,7 @@
 namespace dc {
 
 const std::vector<std::string>& DefaultComputerNames() {
-    static const std::vector<std::string> names = {
-        "Amara", "Bruno", "Chen", "Dalia",  "Emil",  "Farah", "Goran", "Hana",  "Ivo",
-        "Jamal", "Kaito", "Lena", "Mateo",  "Nadia", "Oskar", "Priya", "Quinn", "Rosa",
-        "Sami",  "Tariq", "Uma",  "Viktor", "Wanda", "Xavi",  "Yara",  "Zoltan"};
+    static const std::vector<std::string> names = SplitNameList(ComputerNamesText());
     return names;
 }
 

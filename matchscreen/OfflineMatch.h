@@ -20,7 +20,7 @@ class World;
 void PrepareOfflineMatch(World& world, const std::vector<std::string>& nameList,
                          const std::vector<std::shared_ptr<Sprite>>& avatars);
 
-// The built-in computer-player names (one per line in the name list of the build).
+// The built-in computer-player names (ComputerNamesText), for starts without the menu's RandomName.
 const std::vector<std::string>& DefaultComputerNames();
 
 // `count` distinct names drawn uniformly from `nameList` (fewer when the list holds fewer).

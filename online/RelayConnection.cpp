@@ -1,6 +1,5 @@
 #include "online/RelayConnection.h"
 
-#include "account/PlayFabManager.h"
 #include "engine/core/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -11,7 +10,9 @@
 #include "match/LudoPawnController.h"
 #include "match/PlayerObject.h"
 #include "matchscreen/GameGUIController.h"
+#include "online/MatchmakingManager.h"
 #include "online/RelayMatchRoom.h"
+#include "online/RoomProperties.h"
 
 namespace dc {
 
@@ -51,10 +52,6 @@ bool MustWait(std::uint8_t code, const GameManager& game) {
     return BoardIsPlaying(game) || ComputerSeatPlays(code);
 }
 
-PlayFabManager* Manager() {
-    return GameManager::Instance().playfabManager;
-}
-
 } // namespace
 
 RelayConnection& RelayConnection::Instance() {
@@ -74,9 +71,7 @@ void RelayConnection::Awake() {
     GameManager::Instance().matchRelay = room;
     MatchRoom::Install(world(), room);
     client.AddCallbackTarget(this);
-    eventHandler_ = room->AddEventHandler([](std::uint8_t code, const RelayContent& content, int sender) {
-        if (PlayFabManager* manager = Manager()) manager->OnEvent(code, content, sender);
-    });
+    gameObject().AddComponent<MatchmakingManager>();
 }
 
 void RelayConnection::Update() {
@@ -85,7 +80,6 @@ void RelayConnection::Update() {
 }
 
 void RelayConnection::OnDestroy() {
-    room->RemoveEventHandler(eventHandler_);
     room->Detach();
     client.RemoveCallbackTarget(this);
     GameManager& game = GameManager::Instance();
@@ -102,11 +96,7 @@ bool RelayConnection::Connect(const RelaySettings& settings, const std::string& 
     client.authValues.AddAuthParameter("username", playFabId);
     client.authValues.AddAuthParameter("Token", token);
     client.nickName = playFabId;
-    return client.ConnectUsingSettings(settings, "1.4");
-}
-
-void RelayConnection::OnJoinedRoom() {
-    if (PlayFabManager* manager = Manager()) manager->OnJoinedRoom();
+    return client.ConnectUsingSettings(settings, kGameVersion);
 }
 
 void RelayConnection::OnOperationRefused(int code, const std::string& message) {

@@ -12,8 +12,9 @@ class RelayMatchRoom;
 
 // The device's relay connection (object "RelayConnection", kept across scene loads): the relay
 // client, pumped once per frame; the room as the match sees it, installed as
-// GameManager::matchRelay and as the world's MatchRoom; and PlayFabManager's relay handler,
-// registered for the whole run, so that no room event is lost while a scene loads.
+// GameManager::matchRelay and as the world's MatchRoom; and, on the same object, the
+// matchmaking manager (PlayFabManager's relay side), which hears every relay callback and room
+// event for the whole run, so that none is lost while a scene loads.
 class RelayConnection : public Component, public RelayCallbacks {
 public:
     static constexpr const char* kElementName = "RelayConnection";
@@ -26,18 +27,14 @@ public:
     void OnDestroy() override;
 
     // Connects with the back-end's relay token: user id and nickname are the back-end id, the
-    // application version is "1.4". False when the client is already connected or the address
+    // application version is kGameVersion. False when the client is already connected or the address
     // cannot be used.
     bool Connect(const RelaySettings& settings, const std::string& playFabId, const std::string& token);
 
-    void OnJoinedRoom() override;
     void OnOperationRefused(int code, const std::string& message) override;
 
     RelayClient client;
     std::shared_ptr<RelayMatchRoom> room;
-
-private:
-    int eventHandler_ = 0;
 };
 
 } // namespace dc

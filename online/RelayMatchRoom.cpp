@@ -42,10 +42,7 @@ void RelayMatchRoom::Release() {
     while (!held_.empty() && !(holdIncoming && holdIncoming(held_.front().code))) {
         const Arrival arrival = std::move(held_.front());
         held_.pop_front();
-        // A copy, so that a handler may register or remove handlers.
-        const auto handlers = handlers_;
-        for (const auto& [id, handler] : handlers)
-            if (handlers_.contains(id)) handler(arrival.code, arrival.content, arrival.senderId);
+        handlers_.Invoke(arrival.code, arrival.content, arrival.senderId);
     }
 }
 
@@ -62,12 +59,11 @@ void RelayMatchRoom::RaiseEmptyEvent(std::uint8_t code) {
 }
 
 int RelayMatchRoom::AddEventHandler(EventHandler handler) {
-    handlers_[nextHandlerId_] = std::move(handler);
-    return nextHandlerId_++;
+    return static_cast<int>(handlers_.AddListener(std::move(handler)));
 }
 
 void RelayMatchRoom::RemoveEventHandler(int handlerId) {
-    handlers_.erase(handlerId);
+    handlers_.RemoveListener(static_cast<std::uint64_t>(handlerId));
 }
 
 std::string RelayMatchRoom::NicknameOf(int senderId) const {

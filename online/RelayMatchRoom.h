@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Event.h"
 #include "match/MatchRelay.h"
 #include "matchscreen/MatchRoom.h"
 
@@ -62,8 +63,7 @@ private:
     RelayClient* client_;
     int clientHandler_ = 0;
     std::deque<Arrival> held_;
-    std::map<int, EventHandler> handlers_;
-    int nextHandlerId_ = 1;
+    Event<std::uint8_t, const RelayContent&, int> handlers_;
     std::uint64_t raised_ = 0;
     std::uint64_t received_ = 0;
 };

@@ -5,6 +5,8 @@
 #include "sdk/Qiri.h"
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 
 namespace dc {
 
@@ -13,6 +15,22 @@ using QiriSDK::ReqCode;
 using QiriSDK::ReqContainer;
 using QiriSDK::ReqQuery;
 using QiriSDK::ReqSync;
+
+namespace {
+
+// 128 random bits in hexadecimal: unique among a user's changes without any coordination.
+std::string NewRequestId() {
+    std::random_device source;
+    std::string id;
+    for (int part = 0; part < 4; ++part) {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(source()));
+        id += text;
+    }
+    return id;
+}
+
+} // namespace
 
 void DataUI::Start() {
     UpdateUI();
@@ -46,13 +64,11 @@ void DataUI::GetGem(std::function<void(int)> callback) {
 
 void DataUI::ChangGem(float gem, const std::string& source, bool IsUpdateUI,
                       std::function<void(bool)> callback) {
-    QueueChange(gem, source, IsUpdateUI, std::move(callback), 0);
+    QueueChange({gem, source, IsUpdateUI, std::move(callback), NewRequestId()}, 0);
 }
 
-void DataUI::QueueChange(float gem, std::string source, bool IsUpdateUI, std::function<void(bool)> callback,
-                         float delay) {
-    auto action = lifetime_.Guard(
-        [this, gem, source, IsUpdateUI, callback] { SendChange(gem, source, IsUpdateUI, callback); });
+void DataUI::QueueChange(Change change, float delay) {
+    auto action = lifetime_.Guard([this, change = std::move(change)] { SendChange(change); });
     if (delay > 0) {
         NetWork::Instance().Execute(std::move(action), delay);
     } else {
@@ -60,17 +76,16 @@ void DataUI::QueueChange(float gem, std::string source, bool IsUpdateUI, std::fu
     }
 }
 
-void DataUI::SendChange(float gem, std::string source, bool IsUpdateUI, std::function<void(bool)> callback) {
-    Qiri::Instance().SyncData(GemName, gem, source,
-                              lifetime_.Guard([this, gem, source, IsUpdateUI,
-                                               callback](std::optional<ReqContainer<ReqSync>> answer) {
+void DataUI::SendChange(const Change& change) {
+    Qiri::Instance().SyncData(GemName, change.gem, change.source, change.requestId,
+                              lifetime_.Guard([this, change](std::optional<ReqContainer<ReqSync>> answer) {
                                   if (!answer) {
-                                      QueueChange(gem, source, IsUpdateUI, callback, Delay);
+                                      QueueChange(change, Delay);
                                   } else if (answer->code != ReqCode::Success) {
-                                      if (callback) callback(false);
-                                  } else if (IsUpdateUI) {
+                                      if (change.callback) change.callback(false);
+                                  } else if (change.IsUpdateUI) {
                                       UpdateUI();
-                                      if (callback) callback(true);
+                                      if (change.callback) change.callback(true);
                                   }
                               }));
 }

@@ -52,6 +52,28 @@ TEST_F(DispatchTest, MainThreadTakesActionsFromOtherThreadsAndAfterADelay) {
     EXPECT_EQ(ran, 11);
 }
 
+// Another thread has no world: reaching the dispatchers there is refused with a clear error
+// instead of touching memory, and the queue handed over beforehand is the way back.
+TEST_F(DispatchTest, AnotherThreadIsRefusedTheInstancesAndUsesTheQueue) {
+    std::shared_ptr<ActionQueue> queue = MainThread::Instance().queue();
+    std::atomic<int> refused = 0;
+    std::atomic<bool> ranOnMain = false;
+    std::thread([&] {
+        for (auto reach : {+[] { MainThread::Instance(); }, +[] { NetWork::Instance(); }}) {
+            try {
+                reach();
+            } catch (const std::logic_error& error) {
+                if (std::string(error.what()).find("needs the world's thread") != std::string::npos)
+                    ++refused;
+            }
+        }
+        queue->Add([&] { ranOnMain = World::current() == device.world.get(); });
+    }).join();
+    EXPECT_EQ(refused, 2);
+    device.Ticks(1);
+    EXPECT_TRUE(ranOnMain);
+}
+
 TEST_F(DispatchTest, NetWorkRunsOneActionPerFrameOnlyWhileOnline) {
     NetWork& network = NetWork::Instance();
     Application& application = device.world->application();
@@ -189,8 +211,8 @@ TEST_F(FileServerTest, TransportFailureIsNoAnswerForBothAndStoppingARoutineDrops
 
 TEST_F(FileServerTest, DownloadWritesTheFileAndACompleteFileNeedsNoRequest) {
     auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4?v=2"), folder.string());
-    EXPECT_EQ(job->_SaveFilePath, folder.string() + "/clip.mp4");
-    EXPECT_EQ(job->_TempSaveFilePath, folder.string() + "/clip.temp");
+    EXPECT_EQ(job->saveFilePath_, folder.string() + "/clip.mp4");
+    EXPECT_EQ(job->tempSaveFilePath_, folder.string() + "/clip.temp");
     EXPECT_EQ(job->GetProcess(), 0.0f);
     bool done = false;
     job->StartDownloadByCache([&] { done = true; });

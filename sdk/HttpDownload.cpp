@@ -20,7 +20,7 @@ constexpr const char* kRangeRefused = "range refused, partial file restarted";
 } // namespace
 
 void IDownload::StartDownload(std::function<void()>) {
-    if (!_SrcUrl.empty() && !_SavePath.empty()) FileHelper::CreateDirectory(_SaveFilePath);
+    if (!srcUrl_.empty() && !savePath_.empty()) FileHelper::CreateDirectory(saveFilePath_);
 }
 
 std::string DownloadFileName(const std::string& url) {
@@ -33,19 +33,19 @@ std::string DownloadFileName(const std::string& url) {
 }
 
 HttpDownload::HttpDownload(const std::string& url, const std::string& path) {
-    _SrcUrl = url;
-    _SavePath = path;
+    srcUrl_ = url;
+    savePath_ = path;
     std::filesystem::path name = DownloadFileName(url);
-    _FileExt = name.extension().string();
-    _FileNameWithoutExt = name.stem().string();
-    _SaveFilePath = path + "/" + _FileNameWithoutExt + _FileExt;
-    _TempSaveFilePath = path + "/" + _FileNameWithoutExt + _TempFileExt;
+    fileExt_ = name.extension().string();
+    fileNameWithoutExt_ = name.stem().string();
+    saveFilePath_ = path + "/" + fileNameWithoutExt_ + fileExt_;
+    tempSaveFilePath_ = path + "/" + fileNameWithoutExt_ + tempFileExt_;
 }
 
 float HttpDownload::GetProcess() {
-    int64_t total = _FileLength;
+    int64_t total = fileLength_;
     if (total <= 0) return 0;
-    return std::clamp(static_cast<float>(_CurrentLength) / static_cast<float>(total), 0.0f, 1.0f);
+    return std::clamp(static_cast<float>(currentLength_) / static_cast<float>(total), 0.0f, 1.0f);
 }
 
 void HttpDownload::StartDownloadByCache(std::function<void()> callback) {
@@ -53,9 +53,9 @@ void HttpDownload::StartDownloadByCache(std::function<void()> callback) {
     auto self = shared_from_this();
     MainThread::Instance().Execute([self, callback = std::move(callback)] {
         std::error_code error;
-        if (std::filesystem::is_regular_file(self->_SaveFilePath, error)) {
-            self->_CurrentLength = static_cast<int64_t>(std::filesystem::file_size(self->_SaveFilePath));
-            self->_FileLength = self->_CurrentLength.load();
+        if (std::filesystem::is_regular_file(self->saveFilePath_, error)) {
+            self->currentLength_ = static_cast<int64_t>(std::filesystem::file_size(self->saveFilePath_));
+            self->fileLength_ = self->currentLength_.load();
             if (callback) callback();
         } else {
             self->StartDownload(callback);
@@ -72,7 +72,7 @@ void HttpDownload::StartDownload(std::function<void()> callback) {
     std::thread([self, mainQueue, callback = std::move(callback)] {
         std::string error = self->Transfer();
         if (!error.empty()) {
-            mainQueue->Add([error, url = self->_SrcUrl] {
+            mainQueue->Add([error, url = self->srcUrl_] {
                 Debug::LogError("Download of " + url + " failed: " + error);
             });
         } else if (callback) {
@@ -90,18 +90,18 @@ std::string HttpDownload::Transfer() {
 
 std::string HttpDownload::TransferOnce() {
     namespace fs = std::filesystem;
-    HttpRequest request = HttpRequest::Get(_SrcUrl);
+    HttpRequest request = HttpRequest::Get(srcUrl_);
     std::error_code error;
     std::fstream file;
-    if (fs::is_regular_file(_TempSaveFilePath, error)) {
-        file.open(_TempSaveFilePath, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
-        _CurrentLength = static_cast<int64_t>(fs::file_size(_TempSaveFilePath, error));
-        request.rangeStart = _CurrentLength.load();
+    if (fs::is_regular_file(tempSaveFilePath_, error)) {
+        file.open(tempSaveFilePath_, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+        currentLength_ = static_cast<int64_t>(fs::file_size(tempSaveFilePath_, error));
+        request.rangeStart = currentLength_.load();
     } else {
-        file.open(_TempSaveFilePath, std::ios::binary | std::ios::out | std::ios::trunc);
-        _CurrentLength = 0;
+        file.open(tempSaveFilePath_, std::ios::binary | std::ios::out | std::ios::trunc);
+        currentLength_ = 0;
     }
-    if (!file) return "cannot open " + _TempSaveFilePath;
+    if (!file) return "cannot open " + tempSaveFilePath_;
 
     bool lengthKnown = false;
     std::string refused;
@@ -111,8 +111,8 @@ std::string HttpDownload::TransferOnce() {
             // The whole file came back (or the part asked for does not exist): start the partial
             // file again instead of appending a second copy to it.
             file.close();
-            file.open(_TempSaveFilePath, std::ios::binary | std::ios::out | std::ios::trunc);
-            _CurrentLength = 0;
+            file.open(tempSaveFilePath_, std::ios::binary | std::ios::out | std::ios::trunc);
+            currentLength_ = 0;
             if (status == 416) {
                 refused = kRangeRefused;
                 return false;
@@ -122,25 +122,25 @@ std::string HttpDownload::TransferOnce() {
             return false;
         }
         lengthKnown = contentLength >= 0;
-        _FileLength = lengthKnown ? contentLength + _CurrentLength : 0;
-        _IsStartDownload = true;
+        fileLength_ = lengthKnown ? contentLength + currentLength_ : 0;
+        isStartDownload_ = true;
         return true;
     };
     auto onChunk = [&](const char* data, size_t size) {
-        _CurrentLength += static_cast<int64_t>(size);
+        currentLength_ += static_cast<int64_t>(size);
         file.write(data, static_cast<std::streamsize>(size));
         return static_cast<bool>(file);
     };
     HttpResponse response = HttpStreamGet(request, kChunkBytes, onHeaders, onChunk);
-    _IsStartDownload = false;
+    isStartDownload_ = false;
     file.close();
     if (!refused.empty()) return refused;
     if (!response.transportOk()) return response.error;
-    if (!lengthKnown) _FileLength = _CurrentLength.load();
+    if (!lengthKnown) fileLength_ = currentLength_.load();
     // A body that ended early stays partial for the next attempt.
-    if (_CurrentLength < _FileLength) return "the body ended before its announced length";
-    fs::rename(_TempSaveFilePath, _SaveFilePath, error);
-    if (error) return "cannot rename to " + _SaveFilePath + ": " + error.message();
+    if (currentLength_ < fileLength_) return "the body ended before its announced length";
+    fs::rename(tempSaveFilePath_, saveFilePath_, error);
+    if (error) return "cannot rename to " + saveFilePath_ + ": " + error.message();
     return {};
 }
 

@@ -21,12 +21,12 @@ public:
     // complete. A failed transfer keeps the partial file and queues no callback.
     void StartDownload(std::function<void()> callback) override;
     float GetProcess() override;
-    int64_t GetCurrentLength() override { return _CurrentLength; }
-    int64_t GetLength() override { return _FileLength; }
+    int64_t GetCurrentLength() override { return currentLength_; }
+    int64_t GetLength() override { return fileLength_; }
     void Destroy() override {}
 
-    const std::string _TempFileExt = ".temp";
-    std::string _TempSaveFilePath;
+    const std::string tempFileExt_ = ".temp";
+    std::string tempSaveFilePath_;
 
 private:
     // Runs on the worker thread; returns an error text, empty on success.

@@ -18,17 +18,17 @@ public:
     virtual int64_t GetCurrentLength() = 0;
     virtual int64_t GetLength() = 0;
     virtual void Destroy() = 0;
-    bool IsStartDownload() const { return _IsStartDownload; }
+    bool IsStartDownload() const { return isStartDownload_; }
 
-    std::string _SrcUrl;
-    std::string _SavePath;
-    std::string _FileNameWithoutExt;
-    std::string _FileExt;
-    std::string _SaveFilePath;
+    std::string srcUrl_;
+    std::string savePath_;
+    std::string fileNameWithoutExt_;
+    std::string fileExt_;
+    std::string saveFilePath_;
     // Written by the transfer thread, read for progress on the main thread.
-    std::atomic<int64_t> _FileLength = 0;
-    std::atomic<int64_t> _CurrentLength = 0;
-    std::atomic<bool> _IsStartDownload = false;
+    std::atomic<int64_t> fileLength_ = 0;
+    std::atomic<int64_t> currentLength_ = 0;
+    std::atomic<bool> isStartDownload_ = false;
 };
 
 } // namespace dc

@@ -5,7 +5,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
-#include <mutex>
+#include <stdexcept>
+#include <string>
 
 namespace dc {
 
@@ -18,9 +19,6 @@ struct NetWorkSlot {
     NetWork* instance = nullptr;
 };
 
-// Guards the creation of MainThread dispatchers (the second check of Instance).
-std::mutex _Locker;
-
 void LogActionError(const std::string& what) {
     Debug::LogError(what);
 }
@@ -28,6 +26,18 @@ void LogActionError(const std::string& what) {
 Routine AddAfter(std::shared_ptr<ActionQueue> queue, std::function<void()> action, float seconds) {
     co_await Wait(seconds);
     queue->Add(std::move(action));
+}
+
+// The world of the calling thread; a thread without one (an advert network's, a worker's) is
+// refused before anything is touched.
+World& WorldOfThisThread(const char* name) {
+    World* world = World::current();
+    if (!world) {
+        throw std::logic_error(std::string(name) +
+                               "::Instance() needs the world's thread; take MainThread::Instance().queue() "
+                               "there and add to that queue from other threads");
+    }
+    return *world;
 }
 
 template <class T, class Slot>
@@ -41,24 +51,21 @@ T& CreateOn(Slot& slot, const char* name) {
 } // namespace
 
 MainThread& MainThread::Instance() {
-    MainThreadSlot& slot = World::current()->singleton<MainThreadSlot>();
-    if (!slot.instance) {
-        std::lock_guard lock(_Locker);
-        if (!slot.instance) CreateOn<MainThread>(slot, "MainThread");
-    }
+    MainThreadSlot& slot = WorldOfThisThread("MainThread").singleton<MainThreadSlot>();
+    if (!slot.instance) CreateOn<MainThread>(slot, "MainThread");
     return *slot.instance;
 }
 
 void MainThread::Execute(std::function<void()> action) {
-    _Queue->Add(std::move(action));
+    queue_->Add(std::move(action));
 }
 
 void MainThread::Execute(std::function<void()> action, float seconds) {
-    StartCoroutine(AddAfter(_Queue, std::move(action), seconds));
+    StartCoroutine(AddAfter(queue_, std::move(action), seconds));
 }
 
 void MainThread::Update() {
-    _Queue->RunAll(LogActionError);
+    queue_->RunAll(LogActionError);
 }
 
 void MainThread::OnApplicationPause(bool paused) {
@@ -71,24 +78,24 @@ void MainThread::OnDestroy() {
 }
 
 NetWork& NetWork::Instance() {
-    NetWorkSlot& slot = World::current()->singleton<NetWorkSlot>();
+    NetWorkSlot& slot = WorldOfThisThread("NetWork").singleton<NetWorkSlot>();
     if (!slot.instance) CreateOn<NetWork>(slot, "NetWork");
     return *slot.instance;
 }
 
 void NetWork::Execute(std::function<void()> action) {
-    _Queue->Add(std::move(action));
+    queue_->Add(std::move(action));
 }
 
 void NetWork::Execute(std::function<void()> action, float seconds) {
-    StartCoroutine(AddAfter(_Queue, std::move(action), seconds));
+    StartCoroutine(AddAfter(queue_, std::move(action), seconds));
 }
 
 void NetWork::Update() {
     NetworkReachability reachability = world().application().internetReachability;
     if (reachability == NetworkReachability::ReachableViaCarrierDataNetwork ||
         reachability == NetworkReachability::ReachableViaLocalAreaNetwork) {
-        _Queue->RunOne(LogActionError);
+        queue_->RunOne(LogActionError);
     }
 }
 

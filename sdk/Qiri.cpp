@@ -230,11 +230,12 @@ Routine Qiri::LoginSequence(std::shared_ptr<LoginRun> run) {
 }
 
 void Qiri::SyncData(const std::string& key, float value, const std::string& source,
-                    Answer<ReqSync> callback) {
+                    const std::string& requestId, Answer<ReqSync> callback) {
     Params extra = {{"dataKey", key},
                     {"value", std::fabs(value)},
                     {"source", source},
-                    {"type", std::string(value > 0 ? "increase" : "decrease")}};
+                    {"type", std::string(value > 0 ? "increase" : "decrease")},
+                    {"requestId", requestId}};
     requestPost<ReqSync>("/api/extApi/sign/user/data/change", BuildRequestData(&extra, true),
                          std::move(callback));
 }
@@ -278,7 +279,7 @@ void Qiri::GetAds(Answer<ReqAds> callback) {
 }
 
 void Qiri::GetMutualPush(const std::string& position, Answer<ReqMutualPush> callback) {
-    if (auto cached = _PositionCache.find(position); cached != _PositionCache.end()) {
+    if (auto cached = positionCache_.find(position); cached != positionCache_.end()) {
         if (callback) callback(cached->second);
         return;
     }
@@ -286,7 +287,7 @@ void Qiri::GetMutualPush(const std::string& position, Answer<ReqMutualPush> call
     requestPost<ReqMutualPush>("/api/extApi/new/mutualPush", BuildRequestData(&extra, true),
                                [this, position, callback](std::optional<ReqContainer<ReqMutualPush>> answer) {
                                    if (answer && answer->code == ReqCode::Success)
-                                       _PositionCache[position] = *answer;
+                                       positionCache_[position] = *answer;
                                    if (callback) callback(std::move(answer));
                                });
 }

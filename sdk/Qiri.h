@@ -42,7 +42,7 @@ public:
     bool autoLogin = true;
     bool isLogin = false;
     std::string apiHost = "http://127.0.0.1:8090";
-    std::map<std::string, ReqContainer<ReqMutualPush>> _PositionCache;
+    std::map<std::string, ReqContainer<ReqMutualPush>> positionCache_;
     std::map<std::string, std::shared_ptr<Sprite>> SpriteCache;
 
     void Init(std::string key, std::string secret);
@@ -64,7 +64,10 @@ public:
     void TryRegister(const std::string& uniqueId, std::function<void()> done = nullptr);
     void Login(const std::string& uniqueId, std::function<void()> done = nullptr);
     // Endpoints (answers on the main thread; none when there was no usable answer).
-    void SyncData(const std::string& key, float value, const std::string& source, Answer<ReqSync> callback);
+    // Changes the balance of `key` by `value`. `requestId` names this change and stays the same
+    // when it is sent again: the server applies it once and answers a repeat as the first time.
+    void SyncData(const std::string& key, float value, const std::string& source,
+                  const std::string& requestId, Answer<ReqSync> callback);
     void QueryData(const std::string& key, Answer<ReqQuery> callback);
     void Invite(const std::string& fromInviteCode, Answer<ReqInvite> callback);
     void Withdraw(int productId, int countryId, const std::string& phone, const std::string& email,

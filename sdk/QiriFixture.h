@@ -32,6 +32,13 @@ protected:
         };
         makerServer = std::make_unique<maker::MakerServer>(*database, options);
         port = makerServer->Start("127.0.0.1", 0);
+        NewDevice(std::move(worldOptions));
+    }
+
+    // A new device in place of the current one: a restart when it keeps the data folder.
+    void NewDevice(WorldOptions worldOptions) {
+        runner_ = nullptr;
+        device.reset();
         device = std::make_unique<SdkTestWorld>(std::move(worldOptions));
         qiri = &Qiri::Instance();
         qiri->autoLogin = false;

@@ -104,8 +104,10 @@ TEST_F(QiriTest, ForcedUpdateOpensTheAddressAndQuitsUnlessTheVersionMatches) {
 TEST_F(QiriTest, GemChangesSendTheAbsoluteValueAndTheBalanceFollows) {
     LoginNow();
     Forget();
+    int changes = 0;
     auto change = [&](float value) {
-        return Await<ReqSync>([&](Answer<ReqSync> done) { qiri->SyncData("Gem", value, "test", done); });
+        const std::string id = "change-" + std::to_string(++changes);
+        return Await<ReqSync>([&](Answer<ReqSync> done) { qiri->SyncData("Gem", value, "test", id, done); });
     };
     EXPECT_EQ(change(12)->code, ReqCode::Success);
     EXPECT_EQ(change(-5)->code, ReqCode::Success);
@@ -252,7 +254,7 @@ TEST_F(QiriTest, ShopReportsAndWithdrawals) {
             [&](Answer<ReqWithdraw> done) { qiri->Withdraw(7, 33, "555", "a@b.c", done); });
     };
     EXPECT_EQ(withdraw()->code, ReqCode::InsufficientBalance);
-    Await<ReqSync>([&](Answer<ReqSync> done) { qiri->SyncData("Gem", 6, "test", done); });
+    Await<ReqSync>([&](Answer<ReqSync> done) { qiri->SyncData("Gem", 6, "test", "top-up", done); });
     EXPECT_EQ(withdraw()->code, ReqCode::Success);
     EXPECT_EQ(makerServer->store().WithdrawalCount(*qiri->UserId), 1);
 

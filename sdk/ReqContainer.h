@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sdk/ReqRecords.h"
 #include "wire/maker/ReqCode.h"
+#include "wire/maker/ReqRecords.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>

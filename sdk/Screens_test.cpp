@@ -12,6 +12,9 @@
 #include "sdk/Toast.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <mutex>
+#include <thread>
 
 namespace dc {
 namespace {
@@ -209,6 +212,83 @@ TEST_F(ScreensTest, ChangeWithoutAnswerIsRetriedUntilTheServerAnswers) {
     ASSERT_TRUE(device->TickUntil([&] { return data.UI->GemLabel->text == "30"; }));
     data.ChangGem(-100, "test", true, [&](bool ok) { result = ok; });
     ASSERT_TRUE(device->TickUntil([&] { return !*result; }));
+}
+
+// In front of the maker's server: passes every request on, but answers the first balance change
+// with a gateway's error page, as when the server's answer is lost on its way back.
+class AnswerLosingProxy {
+public:
+    explicit AnswerLosingProxy(int makerPort) : maker_("127.0.0.1", makerPort) {
+        const auto forward = [this](const httplib::Request& request, httplib::Response& response) {
+            Forward(request, response);
+        };
+        server_.Get(".*", forward);
+        server_.Post(".*", forward);
+        server_.set_keep_alive_max_count(1); // stops at once, with no connection left waiting
+        port = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~AnswerLosingProxy() {
+        server_.stop();
+        thread_.join();
+    }
+    std::vector<std::string> ChangeBodies() {
+        std::lock_guard lock(mutex_);
+        return changeBodies_;
+    }
+    int port = 0;
+
+private:
+    void Forward(const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex_);
+        const bool change = request.path == "/api/extApi/sign/user/data/change";
+        httplib::Result answer = request.method == "POST"
+                                     ? maker_.Post(request.target, request.body, "application/json")
+                                     : maker_.Get(request.target);
+        if (!answer) {
+            response.status = 504;
+            return;
+        }
+        if (change) changeBodies_.push_back(request.body);
+        if (change && changeBodies_.size() == 1) {
+            response.status = 502;
+            response.set_content("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
+            return;
+        }
+        response.status = answer->status;
+        response.set_content(answer->body, "application/json");
+    }
+
+    httplib::Client maker_;
+    httplib::Server server_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> changeBodies_;
+};
+
+TEST_F(ScreensTest, AChangeAnsweredByAnErrorPageIsResentAndAppliedOnce) {
+    AnswerLosingProxy proxy(port);
+    qiri->apiHost = "http://127.0.0.1:" + std::to_string(proxy.port);
+    DataUI& data = MakeDataUI();
+    data.Delay = 0.1f;
+    std::optional<bool> result;
+    data.ChangGem(30, "test", true, [&](bool ok) { result = ok; });
+    ASSERT_TRUE(device->TickUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    const std::vector<std::string> sent = proxy.ChangeBodies();
+    ASSERT_EQ(sent.size(), 2u); // the change, and its resend after the error page
+    const std::string firstId = nlohmann::json::parse(sent[0]).value("requestId", "");
+    EXPECT_FALSE(firstId.empty());
+    EXPECT_EQ(nlohmann::json::parse(sent[1]).value("requestId", ""), firstId);
+    EXPECT_EQ(makerServer->store().Balance(*qiri->UserId, "Gem"), 30 * maker::kBalanceScale);
+    ASSERT_TRUE(device->TickUntil([&] { return data.UI->GemLabel->text == "30"; }));
+
+    // The next change is a change of its own.
+    result.reset();
+    data.ChangGem(5, "test", true, [&](bool ok) { result = ok; });
+    ASSERT_TRUE(device->TickUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(makerServer->store().Balance(*qiri->UserId, "Gem"), 35 * maker::kBalanceScale);
+    EXPECT_NE(nlohmann::json::parse(proxy.ChangeBodies().back()).value("requestId", ""), firstId);
 }
 
 TEST_F(ScreensTest, InvitationScreenFillsRedeemsAndRefusesOnesOwnCode) {

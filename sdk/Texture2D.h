@@ -14,7 +14,8 @@ struct Texture2D {
     std::vector<uint8_t> rgba;
 };
 
-// Decodes PNG, JPEG and the other formats of SDL_image; none when the bytes are no image.
+// Decodes a PNG or JPEG of at most 8 MiB and 4096 x 4096 pixels; none for anything else. The
+// size and kind are read from the header first, so a refused picture is never decoded.
 std::optional<Texture2D> DecodeTexture(std::string_view bytes);
 
 } // namespace dc::QiriSDK

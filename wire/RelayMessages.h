@@ -19,6 +19,9 @@ struct RoomOptions {
     bool isVisible = true;
     Properties customProperties;
     std::vector<std::string> lobbyProperties; // keys shown in the lobby's room list
+    // An unlisted room (a private room) is in no lobby's room list and no random join: it is
+    // found only by its exact name (FindRoom).
+    bool isListed = true;
 
     static void Fields(auto& m, auto& c) {
         c.U8(m.maxPlayers);
@@ -26,6 +29,7 @@ struct RoomOptions {
         c.Bool(m.isVisible);
         c.Props(m.customProperties, kMaxProperties);
         c.List(m.lobbyProperties, kMaxLobbyKeys, [&](auto& key) { c.Text(key, kMaxNameLength); });
+        c.Bool(m.isListed);
     }
 };
 
@@ -92,8 +96,16 @@ struct RaiseEvent {
     }
 };
 
+// Asks for the room of exactly this name, listed or not (the private-code dialog).
+struct FindRoom {
+    static constexpr uint8_t kType = 10;
+    std::string name;
+
+    static void Fields(auto& m, auto& c) { c.Text(m.name, kMaxNameLength); }
+};
+
 using RelayClientMessage = std::variant<Authenticate, JoinLobby, CreateRoom, JoinRoom, JoinRandomRoom,
-                                        LeaveRoom, SetRoomProperties, SetRoomFlags, RaiseEvent>;
+                                        LeaveRoom, SetRoomProperties, SetRoomFlags, RaiseEvent, FindRoom>;
 
 // ---- relay → client ----
 
@@ -220,8 +232,24 @@ struct LeftRoom {
     static void Fields(auto&, auto&) {}
 };
 
-using RelayServerMessage = std::variant<Authenticated, Disconnecting, OperationFailed, LobbyJoined, RoomList,
-                                        JoinedRoom, PlayerEntered, PlayerLeft, MasterClientSwitched,
-                                        RoomPropertiesChanged, RoomFlagsChanged, EventReceived, LeftRoom>;
+// The answer to FindRoom: whether a visible room of that name exists, and then the values of its
+// lobby-listed keys.
+struct RoomFound {
+    static constexpr uint8_t kType = 77;
+    std::string name;
+    bool found = false;
+    Properties lobbyProperties;
+
+    static void Fields(auto& m, auto& c) {
+        c.Text(m.name, kMaxNameLength);
+        c.Bool(m.found);
+        c.Props(m.lobbyProperties, kMaxLobbyKeys);
+    }
+};
+
+using RelayServerMessage =
+    std::variant<Authenticated, Disconnecting, OperationFailed, LobbyJoined, RoomList, JoinedRoom,
+                 PlayerEntered, PlayerLeft, MasterClientSwitched, RoomPropertiesChanged, RoomFlagsChanged,
+                 EventReceived, LeftRoom, RoomFound>;
 
 } // namespace dc::wire

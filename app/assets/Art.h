@@ -18,9 +18,11 @@ Pixmap PaintBoard(int size);
 Pixmap PaintPawn(int size);          // width `size`, height 1.25 x size; tinted by the slot colour
 Pixmap PaintPawnJoint(int size);     // two pawns standing together; same frame as PaintPawn
 Pixmap PaintPawnHighlight(int size); // a glowing ring drawn under a pawn that may move
+Pixmap PaintMoveMarker(int size);    // a thick ring under a pawn that may move; tinted by the slot colour
 
 inline constexpr int kDiceRollFrames = 8;
 Pixmap PaintDiceFace(int size, int value);      // value 1..6
+Pixmap PaintDiceBlank(int size);                // no pips: the face before a seat's first roll
 Pixmap PaintDiceRollFrame(int size, int frame); // frame 0..kDiceRollFrames-1
 
 inline constexpr int kAvatarCount = 16;

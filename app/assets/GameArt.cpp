@@ -25,6 +25,8 @@ GameArt Paint() {
         art.pawn = ToSprite("Pawn", PaintPawn(96));
         art.pawnJoint = ToSprite("PawnJoint", PaintPawnJoint(96));
         art.pawnHighlight = ToSprite("PawnHighlight", PaintPawnHighlight(128));
+        art.moveMarker = ToSprite("MoveMarker", PaintMoveMarker(128));
+        art.diceBlank = ToSprite("DiceBlank", PaintDiceBlank(128));
         for (int v = 1; v <= 6; ++v)
             art.diceFaces[std::size_t(v - 1)] = ToSprite("Dice" + std::to_string(v), PaintDiceFace(128, v));
         for (int f = 0; f < kDiceRollFrames; ++f)

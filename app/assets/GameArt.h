@@ -20,6 +20,8 @@ struct GameArt {
     std::shared_ptr<Sprite> pawn;  // frame 4:5, the foot at the bottom
     std::shared_ptr<Sprite> pawnJoint;
     std::shared_ptr<Sprite> pawnHighlight;            // square, drawn under the pawn
+    std::shared_ptr<Sprite> moveMarker;               // square, drawn under a pawn that may move; white
+    std::shared_ptr<Sprite> diceBlank;                // the face before the first roll
     std::array<std::shared_ptr<Sprite>, 6> diceFaces; // face v is entry v - 1
     std::array<std::shared_ptr<Sprite>, assets::kDiceRollFrames> diceRoll;
     std::vector<std::shared_ptr<Sprite>> avatars; // assets::kAvatarCount

@@ -91,12 +91,27 @@ void DiceFigure(Pixmap& pm, Point c, float half, int value, float angle, float a
     float spacing = half * 0.5f;
     float pipR = value == 1 ? half * 0.24f : half * 0.17f;
     Rgba pipColour = value == 1 ? FromBytes(220, 30, 40) : FromBytes(30, 30, 40);
+    if (value < 1) return; // a blank face
     for (Point g : kPips[std::size_t(value - 1)]) {
         Point pc{g.x * spacing, g.y * spacing};
         Point at{c.x + pc.x * cosA - pc.y * sinA, c.y + pc.x * sinA + pc.y * cosA};
         FillCircle(pm, at, pipR, WithAlpha(pipColour, alpha));
         FillCircle(pm, {at.x - pipR * 0.3f, at.y - pipR * 0.3f}, pipR * 0.3f, Rgba{1, 1, 1, 0.35f * alpha});
     }
+}
+
+// A white band on a wider rim, both centred on the circle of `radius`.
+void WhiteRingOnRim(Pixmap& pm, Point c, float radius, float rimWidth, float bandWidth, Rgba rim) {
+    FillRing(pm, c, radius, rimWidth, rim);
+    FillRing(pm, c, radius, bandWidth, Rgba{1, 1, 1, 1});
+}
+
+// A dice face seen straight on; value 0 is a face without pips.
+Pixmap UprightDice(int size, int value) {
+    Pixmap pm(size, size);
+    float h = float(size) / 2;
+    DiceFigure(pm, {h, h}, h * 0.8f, value, 0, 1);
+    return pm;
 }
 
 } // namespace
@@ -128,16 +143,26 @@ Pixmap PaintPawnHighlight(int size) {
             float glow = std::clamp(1 - d, 0.0f, 1.0f);
             return Rgba{1, 0.85f, 0.2f, glow * glow * 0.8f};
         });
-    FillRing(pm, c, ring, h * 0.16f, Rgba{0.25f, 0.15f, 0, 0.55f});
-    FillRing(pm, c, ring, h * 0.1f, Rgba{1, 1, 1, 1});
+    WhiteRingOnRim(pm, c, ring, h * 0.16f, h * 0.1f, Rgba{0.25f, 0.15f, 0, 0.55f});
     return pm;
 }
 
-Pixmap PaintDiceFace(int size, int value) {
+Pixmap PaintMoveMarker(int size) {
+    // White, so that it takes the seat's colour; the dark rims keep it apart from a yard spot or
+    // square of that same colour.
     Pixmap pm(size, size);
     float h = float(size) / 2;
-    DiceFigure(pm, {h, h}, h * 0.8f, std::clamp(value, 1, 6), 0, 1);
+    Point c{h, h};
+    WhiteRingOnRim(pm, c, h * 0.8f, h * 0.2f, h * 0.13f, Rgba{0.1f, 0.1f, 0.12f, 0.75f});
     return pm;
+}
+
+Pixmap PaintDiceBlank(int size) {
+    return UprightDice(size, 0);
+}
+
+Pixmap PaintDiceFace(int size, int value) {
+    return UprightDice(size, std::clamp(value, 1, 6));
 }
 
 Pixmap PaintDiceRollFrame(int size, int frame) {

@@ -1,5 +1,6 @@
 #include "app/scenes/GameScene.h"
 
+#include "app/assets/Art.h"
 #include "app/assets/BoardGeometry.h"
 #include "app/scenes/SceneArt.h"
 #include "engine/core/Animator.h"
@@ -17,9 +18,13 @@
 #include "match/LudoPathObjectController.h"
 #include "match/LudoPawnController.h"
 #include "match/StaticGameVariablesController.h"
+#include "matchscreen/CountdownRing.h"
+#include "matchscreen/FirstRollLabel.h"
 #include "matchscreen/GameFinishWindowController.h"
 #include "matchscreen/GameGUIController.h"
 #include "matchscreen/PlayerAvatarController.h"
+#include "matchscreen/RaiseWhileShown.h"
+#include "matchscreen/TurnPrompt.h"
 #include "matchscreen/UpdatePlayerTimer.h"
 #include "menu/PlayerInfoController.h"
 
@@ -181,7 +186,14 @@ GameObject& BuildDice(int slot, GameObject& panel, SceneArt& art, Board& board, 
     parts.diceBackground = &Child("Background", dice, {}, {100, 100});
     AddImage(*parts.diceBackground, art, "panel");
     GameObject& value = Child("Value", dice, {}, {80, 80});
-    AddImage(value, art, "dice-6");
+    Image& face = AddImage(value, art, "dice-blank");
+    GameObject& label = Child("TapToRoll", value, {}, {64, 64});
+    Text& tap = AddText(label, "TAP TO ROLL", 20);
+    tap.fontStyle = FontStyle::Bold;
+    tap.bestFit = true;
+    auto& firstRoll = label.AddComponent<FirstRollLabel>();
+    firstRoll.face = &face;
+    firstRoll.blank = face.sprite;
     GameObject& anim = Child("Anim", dice, {}, {80, 80});
     AddImage(anim, art, "dice-roll");
     anim.AddComponent<Animator>();
@@ -214,16 +226,21 @@ void BuildPawns(int slot, SceneArt& art, Board& board, SlotParts& parts, std::ve
     for (int index = 0; index < 4; ++index) {
         GameObject& pawn = Child("Pawn" + std::to_string(slot) + "-" + std::to_string(index), *board.element,
                                  BoardPoint(assets::YardSpot(slot, index)), {kCell, kCell * 1.25f});
-        GameObject& highlight = Child("Highlight", pawn, {0, -kCell * 0.2f}, {kCell * 1.5f, kCell * 1.5f});
-        AddImage(highlight, art, "pawn-highlight");
-        highlight.SetActive(false);
-        // The figure is larger than its square and stands on it, its foot near the square's lower edge.
-        const Vector2 figureAt{0, kCell * 0.3f}, figureSize{kCell * 1.3f, kCell * 1.3f * 1.25f};
+        // A movable pawn: a ring in the seat's colour around its square, and the figure raised.
+        GameObject& highlight = Child("Highlight", pawn, {}, {kCell * 2.4f, kCell * 2.4f});
+        const assets::Rgba colour = assets::kSlotColours[std::size_t(slot)];
+        AddImage(highlight, art, "move-marker").color = Color{colour.r, colour.g, colour.b, 1};
+        // The figure fits its square: as wide as the square, its foot on the square's lower part.
+        const Vector2 figureAt{0, kCell * 0.1f}, figureSize{kCell * 0.96f, kCell * 0.96f * 1.25f};
         GameObject& top = Child("Top", pawn, figureAt, figureSize);
         AddImage(top, art, "pawn");
         GameObject& multiple = Child("TopMultiple", pawn, figureAt, figureSize);
         AddImage(multiple, art, "pawn-joint");
         multiple.SetActive(false);
+        auto& raise = highlight.AddComponent<RaiseWhileShown>();
+        raise.figures = {&top, &multiple};
+        raise.height = kCell * 0.25f;
+        highlight.SetActive(false);
         pawn.AddComponent<Button>();
 
         auto* controller = &pawn.AddComponent<LudoPawnController>();
@@ -280,15 +297,31 @@ SlotParts BuildSlot(int slot, GameObject& canvas, SceneArt& art, Board& board, G
     avatarPanel->PlayerLeftRoomAudio = &panel.AddComponent<AudioSource>();
 
     GameObject& timer = Child("Timer", main, {0, 15}, {130, 130});
-    Image& ring = AddImage(timer, art, "ring");
-    ring.color = kTimerColour;
-    ring.raycastTarget = false; // the avatar under it takes the taps
-    ring.type = Image::Type::Filled;
-    ring.fillMethod = Image::FillMethod::Radial360;
+    // The timer's own fill is the count; CountdownRing shows it in steps on the child "Ring".
+    Image& count = AddImage(timer, art, "ring");
+    count.raycastTarget = false; // the avatar under it takes the taps
+    count.type = Image::Type::Filled;
+    count.fillMethod = Image::FillMethod::Radial360;
+    count.SetEnabled(false);
     auto* countdown = &timer.AddComponent<UpdatePlayerTimer>();
     countdown->audioSources.push_back(&timer.AddComponent<AudioSource>());
     countdown->GUIController = &screen;
     countdown->myTimer = slot == 0;
+    auto* shown = &timer.AddComponent<CountdownRing>();
+    GameObject& ringObject = Child("Ring", timer, {}, {130, 130});
+    shown->ring = &AddImage(ringObject, art, "ring");
+    shown->ring->raycastTarget = false;
+    shown->ring->type = Image::Type::Filled;
+    shown->ring->fillMethod = Image::FillMethod::Radial360;
+    shown->ring->color = kTimerColour;
+    // The seconds left, on a badge at the ring's upper corner towards the board's middle.
+    GameObject& badge = Child("Seconds", timer, {slot == 0 || slot == 1 ? 58.f : -58.f, 50}, {44, 44});
+    Image& badgeDisc = AddImage(badge, art, "disc");
+    badgeDisc.color = Color::FromBytes(44, 36, 60, 235);
+    badgeDisc.raycastTarget = false;
+    shown->seconds = &AddText(Child("Text", badge, {}, {40, 40}), "", 24);
+    shown->seconds->color = Color::white();
+    shown->seconds->fontStyle = FontStyle::Bold;
     timer.SetActive(false);
     parts.timer = &timer;
 
@@ -329,6 +362,22 @@ GameObject& BuildPrize(const std::string& name, GameObject& canvas, SceneArt& ar
     label->color = Color::FromBytes(255, 214, 64);
     label->fontStyle = FontStyle::Bold;
     return prize;
+}
+
+// Between the two buttons under the board, in the local player's colour.
+void BuildTurnPrompt(GameObject& canvas, SceneArt& art) {
+    GameObject& holder = Child("TurnPrompt", canvas, {0, -590}, {300, 70});
+    auto* prompt = &holder.AddComponent<TurnPrompt>();
+    GameObject& banner = Child("Banner", holder, {}, {300, 70});
+    Image& pill = AddImage(banner, art, "panel");
+    pill.type = Image::Type::Sliced;
+    pill.color = Color::FromBytes(255, 163, 0);
+    pill.raycastTarget = false;
+    prompt->label = &AddText(Child("Text", banner, {}, {280, 60}), TurnPrompt::kYourTurn, 34);
+    prompt->label->fontStyle = FontStyle::Bold;
+    prompt->label->bestFit = true;
+    banner.SetActive(false);
+    prompt->banner = &banner;
 }
 
 // A window whose controller sits on an always active holder, so that the controller starts with
@@ -504,6 +553,8 @@ void BuildGameScene(World& world, SceneArt& art) {
 
     TextButton("LeaveButton", canvas, art, {-280, -590}, {140, 70}, "LEAVE",
                [screen] { screen->LeaveGame(false); });
+
+    BuildTurnPrompt(canvas, art);
 
     GameObject& added = Window("AddedFriendWindow", canvas, art, {560, 260});
     AddText(Child("Text", added, {}, {520, 200}), "Friend request sent", 28);

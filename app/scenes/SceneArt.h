@@ -9,7 +9,7 @@ namespace dc {
 struct Sprite;
 
 // Where the scene builders take their pictures from. Names: "board", "pawn", "pawn-joint",
-// "pawn-highlight", "dice-<1..6>", "dice-roll", "avatar-<i>", "emoji-<i>", "crown",
+// "pawn-highlight", "move-marker", "dice-<1..6>", "dice-blank", "dice-roll", "avatar-<i>", "emoji-<i>", "crown",
 // "place-<1..4>", "lock", "panel", "disc", "ring", "bubble", "arrow", "coin".
 // The windowed client paints them; headless runs use BlankArt.
 class SceneArt {

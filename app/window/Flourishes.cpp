@@ -37,16 +37,6 @@ void BubblePop::Update() {
     transform().localScale = {scale, scale, 1};
 }
 
-void TimerTint::Update() {
-    Image* ring = gameObject().GetComponent<Image>();
-    if (!ring) return;
-    const Color green = Color::FromBytes(46, 204, 64), yellow = Color::FromBytes(255, 200, 0),
-                red = Color::FromBytes(235, 50, 50);
-    float left = std::clamp(ring->fillAmount, 0.0f, 1.0f);
-    ring->color =
-        left > 0.5f ? Color::Lerp(yellow, green, (left - 0.5f) * 2) : Color::Lerp(red, yellow, left * 2);
-}
-
 void Pulse::Update() {
     float phase = float(world().unscaledNow()) * perSecond * 2 * std::numbers::pi_v<float>;
     float scale = 1 + amplitude * std::sin(phase);

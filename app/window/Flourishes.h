@@ -31,12 +31,6 @@ public:
     void Update() override;
 };
 
-// A turn timer's ring goes from green through yellow to red as its time runs out.
-class TimerTint : public Component {
-public:
-    void Update() override;
-};
-
 // A movable pawn's highlight breathes, so the eye finds it.
 class Pulse : public Component {
 public:

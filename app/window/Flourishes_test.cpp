@@ -36,19 +36,6 @@ TEST_F(FlourishTest, ABubbleIsOpenOnlyWhileItsAnimationPlays) {
     EXPECT_EQ(bubble.transform().localScale.x, 0);
 }
 
-TEST_F(FlourishTest, TheTimerRingTurnsRedAsTimeRunsOut) {
-    GameObject& timer = GameObject::Create("Timer");
-    auto& ring = timer.AddComponent<Image>();
-    timer.AddComponent<TimerTint>();
-    ring.fillAmount = 1;
-    world.tick();
-    EXPECT_GT(ring.color.g, ring.color.r); // green
-    ring.fillAmount = 0.05f;
-    world.tick();
-    EXPECT_GT(ring.color.r, 0.8f);
-    EXPECT_LT(ring.color.g, 0.4f);
-}
-
 TEST_F(FlourishTest, DiceFramesTurnWhileShown) {
     GameObject& dice = GameObject::Create("Anim");
     auto& image = dice.AddComponent<Image>();

@@ -29,6 +29,8 @@ std::shared_ptr<Sprite> PaintedArt::Get(const std::string& name) {
         {"pawn", &art.pawn},
         {"pawn-joint", &art.pawnJoint},
         {"pawn-highlight", &art.pawnHighlight},
+        {"move-marker", &art.moveMarker},
+        {"dice-blank", &art.diceBlank},
         {"dice-roll", &art.diceRoll[0]},
         {"crown", &art.crown},
         {"lock", &art.lock},

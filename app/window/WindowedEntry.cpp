@@ -52,7 +52,6 @@ void DressGameScene(World& world) {
             SetClip(screen->oppoTurnSource, sounds.turn, 0.4f);
         }
         if (auto* timer = object.GetComponent<UpdatePlayerTimer>()) {
-            object.AddComponent<TimerTint>();
             if (!timer->audioSources.empty()) SetClip(timer->audioSources[0], sounds.warning);
         }
         if (auto* panel = object.GetComponent<PlayerAvatarController>())

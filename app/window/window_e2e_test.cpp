@@ -66,7 +66,7 @@ TEST(WindowedClient, RollsMovesAPawnAndShowsTheBoard) {
     fs::create_directories(folder);
     fs::path before = folder / "before.png", moved = folder / "moved.png";
     {
-        // Seed 2 gives the local player a six on the first roll; all four pawns may then leave the
+        // Seed 6 gives the local player a six on the first roll; all four pawns may then leave the
         // yard, so the tap on pawn 0 chooses it. Positions are canvas units: the local dice, then
         // the pawn in its yard.
         std::ofstream script(folder / "play.txt");
@@ -84,7 +84,7 @@ TEST(WindowedClient, RollsMovesAPawnAndShowsTheBoard) {
         command << "xvfb-run -a -s '-screen 0 1280x1400x24' ";
     else
         command << "SDL_VIDEODRIVER=offscreen ";
-    command << DICECOURT_BINARY << " --offline Classic --seats 4 --seed 2 --data "
+    command << DICECOURT_BINARY << " --offline Classic --seats 4 --seed 6 --data "
             << (folder / "data").string() << " --script " << (folder / "play.txt").string() << " > "
             << (folder / "out.txt").string() << " 2>&1";
     int status = std::system(command.str().c_str());

@@ -11,6 +11,25 @@ using ::testing::ElementsAre;
 
 class Events : public TestWorld {};
 
+TEST_F(Events, AListenerRemovedDuringACallIsNotCalledAfterItsRemoval) {
+    Event<> event;
+    std::vector<std::string> calls;
+    std::uint64_t second = 0;
+    event.AddListener([&] {
+        calls.push_back("first");
+        event.RemoveListener(second);
+    });
+    second = event.AddListener([&] { calls.push_back("second"); });
+    event.AddListener([&] {
+        calls.push_back("third");
+        event.RemoveAllListeners();
+    });
+    event.AddListener([&] { calls.push_back("fourth"); });
+    event.Invoke();
+    EXPECT_THAT(calls, ElementsAre("first", "third"));
+    EXPECT_EQ(event.listenerCount(), 0u);
+}
+
 TEST_F(Events, ListenersChangedDuringACallTakeEffectFromTheNextCall) {
     Event<int> event;
     std::vector<std::string> calls;

@@ -118,11 +118,15 @@ void DrawSliced(SDL_Renderer* renderer, const Frame& f) {
 
 } // namespace
 
-void Draw(SDL_Renderer* renderer, const DrawCommand& c) {
+void Draw(SDL_Renderer* renderer, const DrawCommand& c, const SDL_Rect* area) {
     if (c.a == 0 || c.radialFill <= 0) return;
-    if (c.clipW >= 0) {
-        SDL_Rect clip{c.clipX, c.clipY, c.clipW, c.clipH};
-        SDL_RenderSetClipRect(renderer, &clip);
+    SDL_Rect clip{c.clipX, c.clipY, c.clipW, c.clipH};
+    if (area && c.clipW >= 0) {
+        SDL_Rect both{};
+        if (!SDL_IntersectRect(&clip, area, &both)) return;
+        SDL_RenderSetClipRect(renderer, &both);
+    } else if (area || c.clipW >= 0) {
+        SDL_RenderSetClipRect(renderer, area ? area : &clip);
     } else {
         SDL_RenderSetClipRect(renderer, nullptr);
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -40,6 +41,7 @@ struct DrawCommand {
     bool operator==(const DrawCommand&) const = default;
 };
 
-void Draw(SDL_Renderer* renderer, const DrawCommand& command);
+// Draws the command; with `area`, only the part inside it.
+void Draw(SDL_Renderer* renderer, const DrawCommand& command, const SDL_Rect* area = nullptr);
 
 } // namespace dc::render

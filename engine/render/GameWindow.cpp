@@ -2,8 +2,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ScreenshotHook.h"
 #include "engine/core/World.h"
-#include "engine/testing/ScreenshotHook.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"
@@ -55,6 +55,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(World& world, const Options& option
     gw->window_ = SdlWindow::Open(options.window, error);
     if (!gw->window_) return nullptr;
     gw->drawer_ = std::make_unique<SceneDrawer>(gw->window_->renderer(), options.fontFolder);
+    world.log().Info("Renderer: " + gw->window_->rendererChoice());
     if (!gw->drawer_->texts().fontsLoaded())
         world.log().Warning("No font in " + options.fontFolder.string() + ": texts are not drawn");
     gw->audio_ = std::make_unique<AudioOutput>([&world](const std::string& line) { world.log().Info(line); });
@@ -160,8 +161,12 @@ void GameWindow::Present() {
         double drawStart = ThreadCpuMs();
         bool changed = drawer_->Prepare(world_, window_->letterbox());
         if (changed || forceDraw_) {
-            drawer_->Draw();
-            SDL_RenderPresent(window_->renderer());
+            if (window_->software() && !forceDraw_)
+                PresentAreas(drawer_->DrawChanged());
+            else {
+                drawer_->Draw();
+                SDL_RenderPresent(window_->renderer());
+            }
             forceDraw_ = false;
             ++stats_.drawnFrames;
             double sinceStart =
@@ -181,6 +186,16 @@ void GameWindow::Present() {
     if (nextFrame_ < now - period) nextFrame_ = now; // fell behind: do not try to catch up
     nextFrame_ += period;
     if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+}
+
+void GameWindow::PresentAreas(const std::vector<PixelRect>& areas) {
+    SDL_RenderFlush(window_->renderer());
+    const PixelRect screen{0, 0, window_->pixelWidth(), window_->pixelHeight()};
+    std::vector<SDL_Rect> rects;
+    for (const PixelRect& area : areas)
+        if (PixelRect r = Intersect(area, screen); !r.empty())
+            rects.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_->window(), rects.data(), int(rects.size()));
 }
 
 bool GameWindow::Screenshot(const std::filesystem::path& file, std::string& error) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dc {
 class GameObject;
@@ -68,6 +69,8 @@ public:
 private:
     explicit GameWindow(World& world) : world_(world) {}
     void HandleEvents();
+    // Shows the redrawn areas of a software renderer's window pixels.
+    void PresentAreas(const std::vector<PixelRect>& areas);
     Vector2 ToCanvas(int windowX, int windowY) const;
     Selectable* TargetAt(Vector2 canvasPoint);
 

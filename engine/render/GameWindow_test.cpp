@@ -11,6 +11,7 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_mixer.h>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -261,6 +262,48 @@ TEST_F(WindowTest, AnUnchangedPictureIsNotDrawnAgain) {
     world->tick();
     EXPECT_EQ(window->stats().drawnFrames, drawn + 1);
     EXPECT_GE(window->stats().firstFrameMs, 0);
+}
+
+// The software renderer redraws only where the picture changed, over what it drew before; the
+// result must be the picture a full redraw gives.
+TEST_F(WindowTest, RedrawingTheChangedAreasGivesTheWholePicture) {
+    Box("Back", 0, 0, 720, 1280, Color::FromBytes(20, 40, 60));
+    GameObject& moving = Box("Moving", 50, 50, 100, 100, Color::FromBytes(255, 0, 0));
+    GameObject& tinted = Box("Tinted", 500, 1000, 120, 120, Color::FromBytes(0, 255, 0));
+    GameObject& hidden = Box("Hidden", 300, 600, 80, 80, Color::FromBytes(0, 0, 255));
+    GameObject& turned = Box("Turned", 400, 300, 150, 150, Color::FromBytes(255, 255, 0));
+    Box("Cover", 80, 80, 60, 60, Color::FromBytes(255, 255, 255, 128)); // half see-through, over "Moving"
+    world->tick();
+    moving.transform().anchoredPosition = moving.transform().anchoredPosition + Vector2{13.5f, -7.25f};
+    world->tick();
+    tinted.GetComponent<Image>()->color = Color::FromBytes(200, 0, 200);
+    hidden.SetActive(false);
+    turned.transform().rotationZ = 30;
+    world->tick();
+    {
+        World::Scope scope(*world);
+        Box("Added", 200, 1100, 90, 40, Color::FromBytes(0, 200, 200));
+    }
+    world->tick();
+
+    std::string error;
+    ASSERT_TRUE(window->window().SaveCanvasPng(folder / "changed.png", error)) << error;
+    ASSERT_TRUE(window->Screenshot(folder / "whole.png", error)) << error;
+    SDL_Surface* changed =
+        SDL_ConvertSurfaceFormat(IMG_Load((folder / "changed.png").c_str()), SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* whole =
+        SDL_ConvertSurfaceFormat(IMG_Load((folder / "whole.png").c_str()), SDL_PIXELFORMAT_RGBA32, 0);
+    ASSERT_TRUE(changed && whole) << IMG_GetError();
+    ASSERT_EQ(changed->w, whole->w);
+    ASSERT_EQ(changed->h, whole->h);
+    int differing = 0;
+    for (int y = 0; y < whole->h; ++y)
+        differing += std::memcmp(static_cast<Uint8*>(changed->pixels) + y * changed->pitch,
+                                 static_cast<Uint8*>(whole->pixels) + y * whole->pitch,
+                                 std::size_t(whole->w) * 4) != 0;
+    EXPECT_EQ(differing, 0) << "rows differing from a full redraw";
+    SDL_FreeSurface(changed);
+    SDL_FreeSurface(whole);
 }
 
 TEST_F(WindowTest, SoundFollowsTheAudioSourceModel) {

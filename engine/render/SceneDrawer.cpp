@@ -11,10 +11,13 @@
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace dc::render {
 namespace {
+
+constexpr SDL_Color kBars{12, 10, 24, 255}; // around the canvas
 
 // An object's frame: its matrix to output pixels (origin at its pivot, y up)
 // and its rectangle in those units.
@@ -215,11 +218,34 @@ bool SceneDrawer::Prepare(World& world, const Letterbox& box) {
 
 void SceneDrawer::Draw() {
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 12, 10, 24, 255); // the bars around the canvas
+    SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, 255);
     SDL_RenderClear(renderer_);
     for (const DrawCommand& c : commands_)
         render::Draw(renderer_, c);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    Remember();
+}
+
+std::vector<PixelRect> SceneDrawer::DrawChanged() {
+    if (textures_.generation() != drawnGeneration_) { // a freed texture's address may be reused
+        Draw();
+        return {{0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()}};
+    }
+    std::vector<PixelRect> areas = Damage(drawn_, commands_);
+    for (const PixelRect& area : areas) {
+        SDL_Rect clip{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
+        SDL_RenderSetClipRect(renderer_, &clip);
+        SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, 255);
+        SDL_RenderFillRect(renderer_, &clip);
+        for (const DrawCommand& c : commands_)
+            if (!Intersect(Bounds(c), area).empty()) render::Draw(renderer_, c, &clip);
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    Remember();
+    return areas;
+}
+
+void SceneDrawer::Remember() {
     drawn_ = commands_;
     drawnGeneration_ = textures_.generation();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/Damage.h"
 #include "engine/render/DrawCommand.h"
 #include "engine/render/Letterbox.h"
 #include "engine/render/TextCache.h"
@@ -28,9 +29,14 @@ public:
     bool Prepare(World& world, const Letterbox& box);
     // Clears the window (bars included) and draws the prepared commands.
     void Draw();
+    // Draws only where the prepared commands differ from the ones drawn last, over what is
+    // still on the target (a software renderer's window pixels), and returns those areas.
+    std::vector<PixelRect> DrawChanged();
     const TextCache& texts() const { return texts_; }
 
 private:
+    void Remember();
+
     SDL_Renderer* renderer_;
     TextureCache textures_;
     TextCache texts_;

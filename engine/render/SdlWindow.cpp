@@ -1,5 +1,7 @@
 #include "engine/render/SdlWindow.h"
 
+#include "engine/render/RendererChoice.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <cmath>
@@ -22,18 +24,21 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& 
         return nullptr;
     }
     // Flags would override SDL_RENDER_DRIVER (an "accelerated" request skips the software
-    // renderer), so the choice is left to the hint unless software is asked for here.
+    // renderer), so only the software renderer is asked for by flag.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    bool software = options.software || (driver && SDL_strcasecmp(driver, "software") == 0);
+    RendererChoice choice = ChooseRenderer(options.software, SDL_GetHint(SDL_HINT_RENDER_DRIVER));
     // The software renderer then presents through the window system directly, instead of
     // through an OpenGL texture (which would load a whole GL driver for nothing).
-    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, software ? SDL_RENDERER_SOFTWARE : 0);
+    if (choice.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, choice.software ? SDL_RENDERER_SOFTWARE : 0);
     if (!w->renderer_) {
         error = SDL_GetError();
         return nullptr;
     }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(w->renderer_, &info);
+    w->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    w->choice_ = std::string(info.name ? info.name : "?") + " (" + choice.reason + ")";
     SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
     return w;
 }

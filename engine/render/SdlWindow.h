@@ -20,7 +20,9 @@ public:
         std::string title = "Dice Court";
         int width = 540; // a phone-shaped window that fits a laptop screen
         int height = 960;
-        bool software = false; // force SDL's software renderer
+        // Force SDL's software renderer; it is also taken when the only OpenGL is a software
+        // rasteriser (see RendererChoice).
+        bool software = false;
         bool vsync = true;
     };
 
@@ -32,6 +34,10 @@ public:
 
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
+    // The renderer drawing into the window's own pixels: what was drawn stays until drawn over.
+    bool software() const { return software_; }
+    // The renderer's name and why it was chosen, for the log.
+    const std::string& rendererChoice() const { return choice_; }
 
     // Output size in pixels (differs from the window size on high-density screens).
     int pixelWidth() const;
@@ -48,6 +54,8 @@ private:
     SdlWindow() = default;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    bool software_ = false;
+    std::string choice_;
 };
 
 } // namespace dc::render

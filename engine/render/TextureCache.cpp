@@ -15,9 +15,17 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<Sprite>& sprite) {
     if (!sprite || sprite->width <= 0 || sprite->height <= 0) return nullptr;
     auto found = textures_.find(sprite.get());
     if (found != textures_.end()) {
-        if (!found->second.sprite.expired()) return found->second.texture;
+        Entry& entry = found->second;
+        if (!entry.sprite.expired()) {
+            if (entry.version != sprite->version) {
+                SDL_UpdateTexture(entry.texture, nullptr, sprite->pixels.data(), sprite->width * 4);
+                entry.version = sprite->version;
+                ++generation_;
+            }
+            return entry.texture;
+        }
         // A new sprite at the address of a freed one.
-        SDL_DestroyTexture(found->second.texture);
+        SDL_DestroyTexture(entry.texture);
         textures_.erase(found);
         ++generation_;
     }
@@ -26,7 +34,7 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<Sprite>& sprite) {
     if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, sprite->pixels.data(), sprite->width * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    textures_[sprite.get()] = Entry{sprite, texture};
+    textures_[sprite.get()] = Entry{sprite, texture, sprite->version};
     return texture;
 }
 

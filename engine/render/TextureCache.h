@@ -24,14 +24,15 @@ public:
     SDL_Texture* Get(const std::shared_ptr<Sprite>& sprite);
     // Frees the textures of sprites that no longer exist.
     void Collect();
-    // Grows whenever a texture is freed: a drawn frame that names the same
-    // textures is then not necessarily the same picture.
+    // Grows whenever a texture is freed or its pixels renewed: a drawn frame
+    // that names the same textures is then not necessarily the same picture.
     std::uint64_t generation() const { return generation_; }
 
 private:
     struct Entry {
         std::weak_ptr<Sprite> sprite;
         SDL_Texture* texture = nullptr;
+        std::uint64_t version = 0;
     };
     SDL_Renderer* renderer_;
     std::unordered_map<const Sprite*, Entry> textures_;

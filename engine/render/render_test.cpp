@@ -1,6 +1,8 @@
 #include "engine/render/DrawCommand.h"
 #include "engine/render/Letterbox.h"
 #include "engine/render/TextCache.h"
+#include "engine/render/TextureCache.h"
+#include "engine/ui/Sprite.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -88,6 +90,25 @@ TEST_F(SurfaceTarget, RotatedQuadsAndColoursAreDrawn) {
     hidden.a = 0;
     Draw(renderer, hidden);
     EXPECT_EQ(Red(12, 12), 0);
+}
+
+TEST_F(SurfaceTarget, ASpriteRenewedInPlaceIsUploadedAgainAndMarksThePictureChanged) {
+    TextureCache textures(renderer);
+    auto sprite = Sprite::Filled("picture", 2, 2, Color{1, 0, 0, 1});
+    DrawCommand c = Square(0, 0, 100, 100);
+    c.texture = textures.Get(sprite);
+    Draw(renderer, c);
+    EXPECT_EQ(Red(50, 50), 255);
+    std::uint64_t generation = textures.generation();
+
+    // A video's next picture: same sprite, same size, new pixels.
+    for (std::size_t i = 0; i < sprite->pixels.size(); i += 4)
+        sprite->pixels[i] = 0;
+    ++sprite->version;
+    EXPECT_EQ(textures.Get(sprite), c.texture);
+    EXPECT_GT(textures.generation(), generation);
+    Draw(renderer, c);
+    EXPECT_EQ(Red(50, 50), 0);
 }
 
 TEST_F(SurfaceTarget, NineSliceKeepsTheBorderAtItsPixelSize) {

@@ -1,8 +1,8 @@
 #include "engine/testing/Driver.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/ScreenshotHook.h"
 #include "engine/core/World.h"
-#include "engine/testing/ScreenshotHook.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"

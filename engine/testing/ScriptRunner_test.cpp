@@ -1,6 +1,6 @@
 #include "engine/core/Log.h"
+#include "engine/core/ScreenshotHook.h"
 #include "engine/core/TestWorld.h"
-#include "engine/testing/ScreenshotHook.h"
 #include "engine/testing/ScriptRunner.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"

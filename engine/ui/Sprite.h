@@ -15,6 +15,8 @@ struct Sprite {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels; // width * height * 4 bytes
+    // Grows whenever the pixels change in place (a video's pictures), so drawn copies are renewed.
+    std::uint64_t version = 0;
     // Nine-slice borders in pixels (left, bottom, right, top) for Sliced images.
     float borderLeft = 0;
     float borderBottom = 0;

@@ -81,7 +81,7 @@ struct RecordVerifier::Match {
         } else if (std::find(bots.begin(), bots.end(), true) != bots.end()) {
             return "computer seats without readable sequences";
         }
-        cursor = rules::BotCursor{&sequences.diceValues, int(sequences.delays.size()), 0};
+        cursor = rules::BotCursor(&sequences.diceValues, int(sequences.delays.size()));
         return {};
     }
 

@@ -1,7 +1,5 @@
 #include "match/rules/Choice.h"
 
-#include <bit>
-
 namespace dc::rules {
 
 int MoveScore(const Board& board, int seat, int index, int steps) {
@@ -35,18 +33,6 @@ int ChooseByScore(const Board& board, int seat, unsigned candidates, int steps) 
         }
     }
     return best;
-}
-
-int ForcedMove(const Board& board, int seat, unsigned candidates) {
-    if (candidates == 0) return -1;
-    const int first = std::countr_zero(candidates);
-    const unsigned others = candidates & (candidates - 1);
-    if (others == 0) return first;
-    if (others & (others - 1)) return -1; // three or more
-    const int last = std::countr_zero(others);
-    const Pawn& pawn = board.pawn(seat, last);
-    if (pawn.partner != first) return -1;
-    return pawn.main ? first : last;
 }
 
 } // namespace dc::rules

@@ -23,10 +23,7 @@ RelayRoomInfo InfoOf(const RoomListEntry& entry) {
 
 template <class F>
 void RelayClient::Notify(F&& call) {
-    // A copy, so that a callback may add or remove targets; removed ones are skipped.
-    std::vector<RelayCallbacks*> targets = targets_;
-    for (RelayCallbacks* target : targets)
-        if (std::find(targets_.begin(), targets_.end(), target) != targets_.end()) call(*target);
+    targets_.Invoke(std::function<void(RelayCallbacks&)>(std::forward<F>(call)));
 }
 
 template <class M>
@@ -79,6 +76,7 @@ bool RelayClient::CreateRoom(const std::string& name, const RelayRoomOptions& op
     request.options.isVisible = options.isVisible;
     request.options.customProperties = options.customRoomProperties;
     request.options.lobbyProperties = options.customRoomPropertiesForLobby;
+    request.options.isListed = options.isListed;
     if (!SendMessage(request)) return false;
     joinedFromLobby_ = state_ == RelayClientState::JoinedLobby;
     state_ = RelayClientState::Joining;
@@ -101,6 +99,12 @@ bool RelayClient::JoinRandomRoom(const RelayProperties& expectedProperties, int 
     if (!SendMessage(wire::JoinRandomRoom{expectedProperties, maxPlayers})) return false;
     joinedFromLobby_ = state_ == RelayClientState::JoinedLobby;
     state_ = RelayClientState::Joining;
+    return true;
+}
+
+bool RelayClient::FindRoom(const std::string& name) {
+    if (!IsConnectedAndReady() || !SendMessage(wire::FindRoom{name})) return false;
+    lookupName_ = name;
     return true;
 }
 
@@ -146,20 +150,24 @@ bool RelayClient::IsMasterClient() const {
 }
 
 void RelayClient::AddCallbackTarget(RelayCallbacks* target) {
-    if (std::find(targets_.begin(), targets_.end(), target) == targets_.end()) targets_.push_back(target);
+    if (targetListeners_.contains(target)) return;
+    targetListeners_[target] =
+        targets_.AddListener([target](const std::function<void(RelayCallbacks&)>& call) { call(*target); });
 }
 
 void RelayClient::RemoveCallbackTarget(RelayCallbacks* target) {
-    std::erase(targets_, target);
+    auto listener = targetListeners_.find(target);
+    if (listener == targetListeners_.end()) return;
+    targets_.RemoveListener(listener->second);
+    targetListeners_.erase(listener);
 }
 
 int RelayClient::AddEventHandler(EventHandler handler) {
-    eventHandlers_[nextHandlerId_] = std::move(handler);
-    return nextHandlerId_++;
+    return static_cast<int>(eventHandlers_.AddListener(std::move(handler)));
 }
 
 void RelayClient::RemoveEventHandler(int id) {
-    eventHandlers_.erase(id);
+    eventHandlers_.RemoveListener(static_cast<std::uint64_t>(id));
 }
 
 void RelayClient::Service() {
@@ -237,6 +245,9 @@ void RelayClient::Handle(const OperationFailed& m) {
     case wire::JoinRandomRoom::kType:
         if (state_ == RelayClientState::Joining) back();
         Notify([&](RelayCallbacks& t) { t.OnJoinRandomFailed(m.code, m.message); });
+        return;
+    case wire::FindRoom::kType:
+        Notify([&](RelayCallbacks& t) { t.OnRoomFound(lookupName_, false, {}, m.message); });
         return;
     default:
         // A refused lobby join or leave (rate limit) leaves the client where it was.
@@ -337,10 +348,7 @@ void RelayClient::Handle(const RoomFlagsChanged& m) {
 
 void RelayClient::Handle(const EventReceived& m) {
     if (!room_) return;
-    // A copy, so that a handler may register or remove handlers.
-    auto handlers = eventHandlers_;
-    for (auto& [id, handler] : handlers)
-        if (eventHandlers_.contains(id)) handler(m.code, m.content, m.senderActorNumber);
+    eventHandlers_.Invoke(m.code, m.content, m.senderActorNumber);
 }
 
 void RelayClient::Handle(const LeftRoom&) {
@@ -349,6 +357,12 @@ void RelayClient::Handle(const LeftRoom&) {
     state_ = RelayClientState::ConnectedToMaster;
     Notify([](RelayCallbacks& t) { t.OnLeftRoom(); });
     Notify([](RelayCallbacks& t) { t.OnConnectedToMaster(); });
+}
+
+void RelayClient::Handle(const wire::RoomFound& m) {
+    Notify([&](RelayCallbacks& t) {
+        t.OnRoomFound(m.name, m.found, m.lobbyProperties, m.found ? "" : "room not found");
+    });
 }
 
 } // namespace dc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Event.h"
 #include "platform/relay/EnetClientConnection.h"
 #include "platform/relay/RelayTypes.h"
 #include "wire/RelayMessages.h"
@@ -44,6 +45,9 @@ public:
     bool CreateRoom(const std::string& name, const RelayRoomOptions& options);
     bool JoinRoom(const std::string& name);
     bool JoinRandomRoom(const RelayProperties& expectedProperties, int expectedMaxPlayers = 0);
+    // Asks for the visible room of exactly this name, listed or not; answered by OnRoomFound. The
+    // relay answers a few lookups a second per client and refuses the rest.
+    bool FindRoom(const std::string& name);
     bool LeaveRoom();
     // Applied when the relay accepts them: every player, this one too, then gets
     // OnRoomPropertiesUpdate. A refusal (too many, too large) leaves the room as it was and comes
@@ -92,6 +96,7 @@ private:
     void Handle(const wire::RoomFlagsChanged& m);
     void Handle(const wire::EventReceived& m);
     void Handle(const wire::LeftRoom& m);
+    void Handle(const wire::RoomFound& m);
     void Ended(RelayDisconnectCause cause);
     void MarkMaster();
     template <class F>
@@ -107,9 +112,12 @@ private:
     std::string disconnectMessage_;
     bool serverEnded_ = false;
     bool joinedFromLobby_ = false;
-    std::vector<RelayCallbacks*> targets_;
-    std::map<int, EventHandler> eventHandlers_;
-    int nextHandlerId_ = 1;
+    std::string lookupName_; // the last FindRoom, for a refusal that names no room
+    // Targets and handlers added during a notice hear from the next one; removed ones are not
+    // called again.
+    Event<const std::function<void(RelayCallbacks&)>&> targets_;
+    std::map<RelayCallbacks*, std::uint64_t> targetListeners_;
+    Event<uint8_t, const wire::Value&, int> eventHandlers_;
 };
 
 } // namespace dc

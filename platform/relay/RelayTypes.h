@@ -46,6 +46,8 @@ struct RelayRoomOptions {
     int maxPlayers = 0; // 0: no limit
     bool isOpen = true;
     bool isVisible = true;
+    // An unlisted room is shown in no lobby and taken by no random join: it is found by name only.
+    bool isListed = true;
     RelayProperties customRoomProperties;
     std::vector<std::string> customRoomPropertiesForLobby;
 };
@@ -118,6 +120,10 @@ public:
     virtual void OnDisconnected(RelayDisconnectCause /*cause*/, const std::string& /*message*/) {}
     // A refusal of something that has no failure notice of its own (rate, size, event code).
     virtual void OnOperationRefused(int /*code*/, const std::string& /*message*/) {}
+    // The answer to FindRoom: found with the values of the room's lobby-listed keys, or not found
+    // (or the lookup refused) with the reason.
+    virtual void OnRoomFound(const std::string& /*name*/, bool /*found*/, const RelayProperties& /*listed*/,
+                             const std::string& /*message*/) {}
 };
 
 } // namespace dc

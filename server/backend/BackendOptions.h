@@ -25,8 +25,10 @@ struct BackendOptions {
     // Login attempts per client address and per account per minute; 0 = no limit.
     int loginsPerAddressPerMinute = 600;
     int loginsPerAccountPerMinute = 60;
-    // Worker threads; each open keep-alive connection holds one.
-    int threads = 64;
+    // Threads of the HTTP front; 0 = two per usable CPU. Connections do not hold a thread.
+    int threads = 0;
+    // Open connections per client address; at the cap the longest-idle one makes room.
+    int connectionsPerAddress = 256;
     // Start of the links in e-mails; empty = "http://127.0.0.1:<port>".
     std::string publicUrl;
     // One log line per request (address, endpoint, status).

@@ -114,7 +114,9 @@ std::string ResetPage(const std::string& token) {
 BackendService::BackendService(Database& database, BackendOptions options, SocialTokenChecker& social)
     : backend(std::make_unique<Backend>(database, std::move(options), social)),
       metrics(std::make_unique<Metrics>("dc_backend")),
-      http(std::make_unique<HttpService>(backend->options.threads)) {
+      http(std::make_unique<HttpService>(
+          HttpLimits{.threads = backend->options.threads,
+                     .connectionsPerAddress = backend->options.connectionsPerAddress})) {
     ApplyMigrations(database, "backend", BackendMigrations());
     AddRoutes();
 }
@@ -124,7 +126,7 @@ BackendService::~BackendService() {
 }
 
 void BackendService::AddRoutes() {
-    httplib::Server& server = http->server();
+    HttpRoutes& server = http->server();
     for (const Route& route : routes) {
         std::string path = std::string("/Client/") + route.name;
         server.Post(path, [this, &route](const httplib::Request& request, httplib::Response& response) {

@@ -323,6 +323,14 @@ TEST_P(BackendTest, EmailAccountsRegisterLogInAndRecoverTheirPassword) {
     ASSERT_NE(at, std::string::npos);
     std::string token = body.substr(at + 6, 64);
     httplib::Client web("127.0.0.1", host->port("backend"));
+    // The token is checked first: a wrong one is refused whatever the password.
+    auto guessed =
+        web.Post("/Account/ResetPassword", json{{"Token", std::string(64, 'a')}, {"Password", "x"}}.dump(),
+                 "application/json");
+    ASSERT_TRUE(guessed);
+    EXPECT_NE(guessed->body.find("InvalidResetLink"), std::string::npos) << guessed->body;
+    std::string oldTicket = login.body["SessionTicket"];
+    ASSERT_EQ(api->Call("GetUserData", json::object(), oldTicket).status, 200);
     auto reset = web.Post("/Account/ResetPassword", json{{"Token", token}, {"Password", "newsecret"}}.dump(),
                           "application/json");
     ASSERT_TRUE(reset);
@@ -330,6 +338,8 @@ TEST_P(BackendTest, EmailAccountsRegisterLogInAndRecoverTheirPassword) {
     auto again = web.Post("/Account/ResetPassword", json{{"Token", token}, {"Password", "other1"}}.dump(),
                           "application/json");
     EXPECT_EQ(again->status, 400);
+    // A ticket from before the reset no longer opens the account.
+    EXPECT_EQ(api->Call("GetUserData", json::object(), oldTicket).error(), "NotAuthenticated");
     EXPECT_EQ(api->Call("LoginWithEmailAddress",
                         {{"TitleId", title}, {"Email", "ann@example.com"}, {"Password", "newsecret"}})
                   .status,

@@ -43,8 +43,23 @@ nlohmann::json SendAccountRecoveryEmail(Backend& backend, const Call& call) {
     return nlohmann::json::object();
 }
 
+// The token is checked before the password is hashed, so random tokens cost a digest and an
+// indexed read, not a scrypt; attempts count against the address like logins.
 nlohmann::json ResetPassword(Backend& backend, const Call& call) {
-    std::string token = RequireString(call.body, "Token", 64, 64);
+    int64_t now = NowSeconds();
+    if (!backend.addressLimiter.Allow(call.address, now))
+        throw ApiError(429, "TooManyRequests", "Too many requests. Please try again in a minute.");
+    std::string tokenHash = Sha256Hex(RequireString(call.body, "Token", 64, 64));
+    std::optional<std::string> accountId;
+    backend.database.Read([&](SqlSession& sql) {
+        SqlRows rows = sql.Query(
+            "SELECT account_id FROM password_resets WHERE token_hash = $1 AND used = 0 AND expires_ms > $2",
+            {tokenHash, NowMillis()});
+        if (!rows.empty()) accountId = rows[0].Text(0);
+    });
+    if (!accountId) throw ApiError(400, "InvalidResetLink", "The reset link is unknown, used or expired.");
+    if (!backend.accountLimiter.Allow("reset:" + *accountId, now))
+        throw ApiError(429, "TooManyRequests", "Too many requests. Please try again in a minute.");
     auto password = call.body.find("Password");
     if (password == call.body.end() || !password->is_string()) throw InvalidParams("Password is required.");
     size_t length = CharacterCount(password->get_ref<const std::string&>());
@@ -52,15 +67,17 @@ nlohmann::json ResetPassword(Backend& backend, const Call& call) {
         throw ApiError(400, "InvalidPassword", "The password must be 6 to 100 characters long.");
     std::string passwordHash = HashPassword(password->get<std::string>());
     backend.database.Write([&](SqlSession& sql) {
-        SqlRows rows =
-            sql.Query("SELECT account_id FROM password_resets WHERE token_hash = $1 AND used = 0 AND "
-                      "expires_ms > $2",
-                      {Sha256Hex(token), NowMillis()});
-        if (rows.empty())
+        // Used only once, also by two resets racing with the same link.
+        sql.Query(
+            "UPDATE password_resets SET used = 1 WHERE token_hash = $1 AND used = 0 AND expires_ms > $2",
+            {tokenHash, NowMillis()});
+        if (sql.Changes() != 1)
             throw ApiError(400, "InvalidResetLink", "The reset link is unknown, used or expired.");
-        sql.Query("UPDATE password_resets SET used = 1 WHERE token_hash = $1", {Sha256Hex(token)});
-        sql.Query("UPDATE accounts SET password_hash = $1 WHERE id = $2", {passwordHash, rows[0].Text(0)});
+        sql.Query("UPDATE accounts SET password_hash = $1 WHERE id = $2", {passwordHash, *accountId});
     });
+    // Whoever knew the old password may hold a ticket: every session of the account ends.
+    backend.sessions.EndAll(*accountId);
+    LogEvent("info", "password_reset", {{"playFabId", *accountId}});
     return nlohmann::json::object();
 }
 

@@ -1,29 +1,30 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <string>
-#include <unordered_map>
+#include <memory>
+#include <string_view>
 
 namespace dc::server {
 
-// At most `perMinute` attempts per key in each calendar minute; 0 means no limit. Thread-safe.
+// At most `perMinute` attempts per key in each calendar minute; 0 means no limit. Thread-safe and
+// lock-free. The counts live in a fixed table (a count-min sketch, 4 MiB), so memory and time per
+// attempt stay the same however many keys an attacker makes up; keys that share all their cells
+// with busy ones may be refused early, never late.
 class RateLimiter {
 public:
-    explicit RateLimiter(int perMinute) : perMinute(perMinute) {}
+    explicit RateLimiter(int perMinute);
 
     // Counts one attempt; false when the key has used up its minute.
-    bool Allow(const std::string& key, int64_t nowSeconds);
+    bool Allow(std::string_view key, int64_t nowSeconds);
 
 private:
-    struct Window {
-        int64_t minute = 0;
-        int count = 0;
-    };
+    static constexpr size_t rows = 4, columns = 1 << 18;
 
     int perMinute;
-    std::mutex mutex;
-    std::unordered_map<std::string, Window> windows;
+    std::atomic<int64_t> minute{0};
+    std::unique_ptr<std::array<std::atomic<uint32_t>, rows * columns>> cells;
 };
 
 } // namespace dc::server

@@ -10,9 +10,19 @@ Sessions::Shard& Sessions::ShardOf(const std::string& ticket) {
     return shards[std::hash<std::string>()(ticket) % shards.size()];
 }
 
+Sessions::AccountShard& Sessions::AccountShardOf(const std::string& playerId) {
+    return accountShards[std::hash<std::string>()(playerId) % accountShards.size()];
+}
+
+void Sessions::Forget(const std::string& ticket) {
+    Shard& shard = ShardOf(ticket);
+    std::lock_guard lock(shard.mutex);
+    shard.sessions.erase(ticket);
+}
+
 std::optional<std::string> Sessions::RememberForAccount(const std::string& playerId,
                                                         const std::string& ticket) {
-    AccountShard& shard = accountShards[std::hash<std::string>()(playerId) % accountShards.size()];
+    AccountShard& shard = AccountShardOf(playerId);
     std::lock_guard lock(shard.mutex);
     std::deque<std::string>& tickets = shard.tickets[playerId];
     tickets.push_back(ticket);
@@ -24,11 +34,7 @@ std::optional<std::string> Sessions::RememberForAccount(const std::string& playe
 
 std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
     std::string ticket = RandomHex(32);
-    if (std::optional<std::string> ended = RememberForAccount(playerId, ticket)) {
-        Shard& shard = ShardOf(*ended);
-        std::lock_guard lock(shard.mutex);
-        shard.sessions.erase(*ended);
-    }
+    if (std::optional<std::string> ended = RememberForAccount(playerId, ticket)) Forget(*ended);
     Shard& shard = ShardOf(ticket);
     std::lock_guard lock(shard.mutex);
     // Expired sessions are dropped now and then, so that abandoned tickets do not pile up.
@@ -53,6 +59,20 @@ std::optional<std::string> Sessions::Use(const std::string& ticket, int64_t nowS
     }
     found->second.lastUse = nowSeconds;
     return found->second.playerId;
+}
+
+void Sessions::EndAll(const std::string& playerId) {
+    std::deque<std::string> tickets;
+    {
+        AccountShard& shard = AccountShardOf(playerId);
+        std::lock_guard lock(shard.mutex);
+        auto found = shard.tickets.find(playerId);
+        if (found == shard.tickets.end()) return;
+        tickets = std::move(found->second);
+        shard.tickets.erase(found);
+    }
+    for (const std::string& ticket : tickets)
+        Forget(ticket);
 }
 
 } // namespace dc::server

@@ -22,6 +22,8 @@ public:
     std::string Create(const std::string& playerId, int64_t nowSeconds);
     // The ticket's account, restarting its idle time; nullopt for an unknown or expired ticket.
     std::optional<std::string> Use(const std::string& ticket, int64_t nowSeconds);
+    // Ends every ticket of the account (after its password changed).
+    void EndAll(const std::string& playerId);
 
 private:
     struct Session {
@@ -40,6 +42,8 @@ private:
     };
 
     Shard& ShardOf(const std::string& ticket);
+    AccountShard& AccountShardOf(const std::string& playerId);
+    void Forget(const std::string& ticket);
     // Keeps `ticket` among the account's newest; returns the ticket it pushes out, if any.
     std::optional<std::string> RememberForAccount(const std::string& playerId, const std::string& ticket);
 

@@ -25,3 +25,14 @@ TEST(Sessions, AnAccountKeepsOnlyItsNewestTickets) {
         EXPECT_EQ(sessions.Use(tickets[i], 1001), "P1");
     EXPECT_EQ(sessions.Use(other, 1001), "P2");
 }
+
+TEST(Sessions, EndingAnAccountEndsAllItsTicketsAndNoOthers) {
+    Sessions sessions(100);
+    std::string first = sessions.Create("P1", 1000), second = sessions.Create("P1", 1000);
+    std::string other = sessions.Create("P2", 1000);
+    sessions.EndAll("P1");
+    EXPECT_EQ(sessions.Use(first, 1001), std::nullopt);
+    EXPECT_EQ(sessions.Use(second, 1001), std::nullopt);
+    EXPECT_EQ(sessions.Use(other, 1001), "P2");
+    EXPECT_EQ(sessions.Use(sessions.Create("P1", 1002), 1003), "P1");
+}

@@ -70,6 +70,7 @@ void ChatServer::Handle(Session& s, const Authenticate& m) {
         EndSession(oldKey, false);
     }
     s.authenticated = true;
+    service_.MarkAuthenticated(s.peer);
     s.userId = *player;
     sessionByUser_[*player] = s.peer.key();
     SendTo(s.peer, Authenticated{*player});

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <deque>
 #include <enet/enet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -77,12 +78,21 @@ struct EnetService::Host {
         double tokens = 0;
         double lastRefill = 0;
         double lastRefusal = -1e9;
+        bool unauthenticated = false; // holds a place of its address until it authenticates
+        uint32_t address = 0;
+    };
+    // Unauthenticated peers in the order they connected, so their deadlines come in order.
+    struct Newcomer {
+        uint16_t slot = 0;
+        uint32_t generation = 0;
+        double deadline = 0;
     };
 
     uint16_t index = 0;
     size_t loop = 0; // the event loop that owns this host
     ENetHost* enet = nullptr;
     std::vector<Slot> slots;
+    std::deque<Newcomer> newcomers;
 
     ~Host() {
         if (enet != nullptr) enet_host_destroy(enet);
@@ -96,6 +106,7 @@ struct EnetService::Loop {
         SharedBytes bytes;
         uint8_t disconnectReason = 0;
         bool disconnect = false;
+        bool authenticated = false;
     };
 
     size_t index = 0;
@@ -154,6 +165,7 @@ uint16_t EnetService::Start(const EnetServiceOptions& options, EnetHandler& hand
         enet_address_set_host_ip(&host->enet->address, options.bindAddress.c_str());
         host->enet->address.port = port;
         host->enet->maximumPacketSize = wire::kMaxPacketSize;
+        host->enet->maximumWaitingData = options.maxWaitingBytes;
         host->slots.resize(options.peersPerHost);
         hosts_.push_back(std::move(host));
     }
@@ -184,6 +196,7 @@ void EnetService::Stop() {
     loops_.clear();
     hosts_.clear();
     connected_ = 0;
+    unauthenticatedByAddress_.clear();
 }
 
 bool EnetService::OnLoopOf(const Host& host) const {
@@ -226,6 +239,55 @@ void EnetService::Disconnect(PeerRef peer, uint8_t reason, const std::string& me
         return;
     }
     loops_[host.loop]->Post({peer, bytes, reason, true});
+}
+
+void EnetService::MarkAuthenticated(PeerRef peer) {
+    if (peer.host >= hosts_.size()) return;
+    Host& host = *hosts_[peer.host];
+    if (OnLoopOf(host)) return Authenticated(host, peer);
+    Loop::Command command{peer, nullptr, 0, false};
+    command.authenticated = true;
+    loops_[host.loop]->Post(std::move(command));
+}
+
+void EnetService::Authenticated(Host& host, PeerRef peer) {
+    if (LivePeer(host, peer) != nullptr) FreeUnauthenticatedPlace(host, peer.slot);
+}
+
+bool EnetService::TakeUnauthenticatedPlace(uint32_t address) {
+    std::lock_guard lock(unauthenticatedMutex_);
+    int& taken = unauthenticatedByAddress_[address];
+    if (taken >= options_.unauthenticatedPerAddress) return false;
+    ++taken;
+    return true;
+}
+
+void EnetService::FreeUnauthenticatedPlace(Host& host, uint16_t slotIndex) {
+    Host::Slot& slot = host.slots[slotIndex];
+    if (!slot.unauthenticated) return;
+    slot.unauthenticated = false;
+    std::lock_guard lock(unauthenticatedMutex_);
+    auto found = unauthenticatedByAddress_.find(slot.address);
+    if (found != unauthenticatedByAddress_.end() && --found->second <= 0)
+        unauthenticatedByAddress_.erase(found);
+}
+
+// A peer that never answers a disconnection would keep its slot for the whole peer timeout;
+// a newcomer that timed out gets two seconds.
+void EnetService::DropUnauthenticated(Host& host, double now) {
+    while (!host.newcomers.empty() && host.newcomers.front().deadline <= now) {
+        Host::Newcomer newcomer = host.newcomers.front();
+        host.newcomers.pop_front();
+        PeerRef ref{host.index, newcomer.slot, newcomer.generation};
+        ENetPeer* peer = LivePeer(host, ref);
+        if (peer == nullptr || !host.slots[newcomer.slot].unauthenticated) continue;
+        FreeUnauthenticatedPlace(host, newcomer.slot);
+        enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, 500, 2000);
+        Deliver(host, ref,
+                std::make_shared<const wire::Bytes>(wire::Encode(wire::Disconnecting{
+                    uint8_t(wire::DisconnectReason::NotAuthenticated), "ended: no authentication in time"})),
+                uint8_t(wire::DisconnectReason::NotAuthenticated));
+    }
 }
 
 ENetPeer* EnetService::LivePeer(Host& host, PeerRef peer) {
@@ -284,7 +346,14 @@ void EnetService::Dispatch(Host& host, ENetEvent& event) {
     Host::Slot& slot = host.slots[slotIndex];
     switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT:
-        slot = Host::Slot{slot.generation + 1, true, false, options_.messageBurst, NowSeconds(), -1e9};
+        if (!TakeUnauthenticatedPlace(event.peer->address.host)) {
+            enet_peer_disconnect_now(event.peer, uint8_t(wire::DisconnectReason::NotAuthenticated));
+            break;
+        }
+        slot = Host::Slot{slot.generation + 1, true, false, options_.messageBurst,
+                          NowSeconds(),        -1e9, true,  event.peer->address.host};
+        host.newcomers.push_back(
+            {slotIndex, slot.generation, slot.lastRefill + options_.authenticationTimeoutMs / 1000.0});
         enet_peer_timeout(event.peer, ENET_PEER_TIMEOUT_LIMIT, options_.peerTimeoutMs / 2,
                           options_.peerTimeoutMs);
         ++connected_;
@@ -296,6 +365,7 @@ void EnetService::Dispatch(Host& host, ENetEvent& event) {
         break;
     case ENET_EVENT_TYPE_DISCONNECT:
         if (slot.connected) {
+            FreeUnauthenticatedPlace(host, slotIndex);
             slot.connected = false;
             --connected_;
             handler_->OnDisconnected({host.index, slotIndex, slot.generation});
@@ -324,10 +394,17 @@ void EnetService::Run(Loop& loop) {
             std::lock_guard lock(loop.inboxMutex);
             commands.swap(loop.inbox);
         }
-        for (const auto& command : commands)
-            Deliver(*hosts_[command.peer.host], command.peer, command.bytes,
-                    command.disconnect ? command.disconnectReason : 0);
+        for (const auto& command : commands) {
+            Host& host = *hosts_[command.peer.host];
+            if (command.authenticated)
+                Authenticated(host, command.peer);
+            else
+                Deliver(host, command.peer, command.bytes, command.disconnect ? command.disconnectReason : 0);
+        }
         commands.clear();
+        double now = NowSeconds();
+        for (Host* host : loop.hosts)
+            DropUnauthenticated(*host, now);
 
         // Per host: receive until the socket is empty (at most 256 datagrams a round), handle
         // every queued event, then one flush, so that each pass over the host's peers serves a

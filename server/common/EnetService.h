@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 typedef struct _ENetHost ENetHost;
@@ -56,6 +57,13 @@ struct EnetServiceOptions {
     // loops than hosts suit a server held to fewer cores than hosts: the hosts of one loop hand
     // packets to each other directly, with no thread switch.
     int loops = 0;
+    // A peer that has not authenticated this long after connecting is dropped, and one address
+    // holds at most this many unauthenticated peers (further ones are refused at once), so that
+    // idle connections cannot fill the peer slots.
+    uint32_t authenticationTimeoutMs = 5000;
+    int unauthenticatedPerAddress = 64;
+    // What one peer may hold in messages still being reassembled from fragments.
+    size_t maxWaitingBytes = 2 * 64 * 1024;
 };
 
 // A UDP port served by several ENet hosts, each served by an event-loop thread. The sockets share the port
@@ -79,6 +87,8 @@ public:
     void Send(std::span<const PeerRef> peers, const SharedBytes& bytes);
     // Sends Disconnecting{reason, message}, then ends the connection once it is delivered.
     void Disconnect(PeerRef peer, uint8_t reason, const std::string& message);
+    // The peer proved who it is: it is no longer dropped for not authenticating. From any thread.
+    void MarkAuthenticated(PeerRef peer);
 
     uint16_t port() const { return port_; }
     size_t connectedPeers() const { return connected_.load(); }
@@ -94,6 +104,11 @@ private:
     static ENetPeer* LivePeer(Host& host, PeerRef peer);
     void Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason);
     void HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes);
+    void Authenticated(Host& host, PeerRef peer);
+    // Places of unauthenticated peers per address.
+    bool TakeUnauthenticatedPlace(uint32_t address);
+    void FreeUnauthenticatedPlace(Host& host, uint16_t slot);
+    void DropUnauthenticated(Host& host, double now);
 
     EnetServiceOptions options_;
     EnetHandler* handler_ = nullptr;
@@ -101,6 +116,8 @@ private:
     std::vector<std::unique_ptr<Loop>> loops_;
     std::atomic<bool> running_{false};
     std::atomic<size_t> connected_{0};
+    std::mutex unauthenticatedMutex_;
+    std::unordered_map<uint32_t, int> unauthenticatedByAddress_;
     uint16_t port_ = 0;
 };
 

@@ -1,24 +1,69 @@
 #include "server/common/HttpService.h"
 
+#include "server/common/HttpConnection.h"
+#include "server/common/HttpConnectionTable.h"
+#include "server/common/Log.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <sched.h>
 #include <stdexcept>
-#include <sys/socket.h>
+#include <thread>
+#include <vector>
 
 namespace dc::server {
+namespace asio = boost::asio;
 
-HttpService::HttpService(int threads) {
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    http.set_tcp_nodelay(true);
-    http.set_keep_alive_max_count(100000);
-    // An idle keep-alive connection holds a worker thread, and a stop waits for it to time out.
-    http.set_keep_alive_timeout(2);
-    http.set_read_timeout(10);
-    http.set_write_timeout(10);
-    http.set_payload_max_length(64 * 1024);
-    http.set_socket_options([this](socket_t socket) {
-        int on = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        listenSocket = socket;
-    });
+namespace {
+
+int DefaultThreads() {
+    cpu_set_t cpus;
+    int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2;
+    return std::max(2, 2 * usable);
+}
+
+} // namespace
+
+// Members are destroyed in reverse order: the context (and with it every connection still
+// waiting) goes before the table the connections leave.
+struct HttpService::Front {
+    Front(const HttpRoutes& routes, const HttpLimits& limits)
+        : table(limits.connectionsPerAddress, limits.maxConnections), state{routes, limits, table},
+          acceptor(asio::make_strand(context)) {}
+
+    void Accept() {
+        acceptor.async_accept(asio::make_strand(context),
+                              [this](boost::system::error_code error, asio::ip::tcp::socket socket) {
+                                  if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
+                                  if (!error) HttpConnection::Serve(std::move(socket), state);
+                                  Accept();
+                              });
+    }
+
+    void Run() {
+        for (;;) {
+            try {
+                context.run();
+                return;
+            } catch (const std::exception& e) {
+                LogEvent("error", "http_worker_failed", {{"reason", e.what()}});
+            }
+        }
+    }
+
+    HttpConnectionTable table;
+    HttpFrontState state;
+    asio::io_context context;
+    asio::ip::tcp::acceptor acceptor;
+    std::vector<std::thread> threads;
+};
+
+HttpService::HttpService(int threads) : HttpService(HttpLimits{.threads = threads}) {}
+
+HttpService::HttpService(HttpLimits limits) : limits(limits) {
+    if (this->limits.threads <= 0) this->limits.threads = DefaultThreads();
 }
 
 HttpService::~HttpService() {
@@ -26,27 +71,42 @@ HttpService::~HttpService() {
 }
 
 int HttpService::Start(const std::string& host, int port, const std::function<void(int)>& beforeServing) {
-    int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
-    if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-    // The library listens with a backlog of 5, which drops connections when many clients arrive at
-    // once; listening again on the same socket enlarges the queue.
-    if (listenSocket >= 0) ::listen(listenSocket, 1024);
+    front = std::make_unique<Front>(routes, limits);
+    asio::ip::tcp::acceptor& acceptor = front->acceptor;
+    try {
+        asio::ip::tcp::resolver resolver(front->context);
+        asio::ip::tcp::endpoint endpoint = *resolver.resolve(host, std::to_string(port)).begin();
+        acceptor.open(endpoint.protocol());
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        acceptor.bind(endpoint);
+        acceptor.listen(4096);
+    } catch (const std::exception& e) {
+        front.reset();
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + e.what());
+    }
+    int bound = acceptor.local_endpoint().port();
     if (beforeServing) beforeServing(bound);
-    listening = true;
-    listener = std::thread([this] {
-        http.listen_after_bind();
-        listening = false;
-    });
-    // stop() is ignored until the listener runs; waiting here makes an early Stop work.
-    while (listening && !http.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    front->Accept();
+    for (int i = 0; i < limits.threads; ++i)
+        front->threads.emplace_back([this] { front->Run(); });
     return bound;
 }
 
 void HttpService::Stop() {
-    if (!listener.joinable()) return;
-    http.stop();
-    listener.join();
+    if (!front) return;
+    front->state.stopping = true;
+    asio::post(front->acceptor.get_executor(), [this] {
+        boost::system::error_code ignored;
+        front->acceptor.close(ignored);
+    });
+    front->table.CloseAll();
+    // A handler still running finishes its request; the connections then end by themselves.
+    for (int waited = 0; front->table.open() > 0 && waited < 2000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    front->context.stop();
+    for (std::thread& thread : front->threads)
+        thread.join();
+    front.reset();
 }
 
 } // namespace dc::server

@@ -1,33 +1,35 @@
 #pragma once
 
-#include <atomic>
+#include "server/common/HttpLimits.h"
+#include "server/common/HttpRoutes.h"
+
 #include <functional>
-#include <httplib.h>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace dc::server {
 
-// An HTTP server on its own listening thread with a pool of worker threads. Routes are added to
-// `server()` before Start.
+// An asynchronous HTTP/1.1 server (Boost.Beast) on a fixed pool of threads. Requests of one
+// connection, pipelined or not, are answered in order. Routes are added to `server()` before Start.
 class HttpService {
 public:
-    // `threads` bounds the connections served at once (keep-alive connections hold a thread).
     explicit HttpService(int threads);
+    explicit HttpService(HttpLimits limits);
     ~HttpService();
 
-    httplib::Server& server() { return http; }
+    HttpRoutes& server() { return routes; }
     // Binds host:port (0 = the OS chooses), calls `beforeServing` with the bound port, then serves;
     // returns the bound port. Throws when it cannot bind.
     int Start(const std::string& host, int port, const std::function<void(int)>& beforeServing = {});
+    // Closes every connection at once and returns when the threads have ended.
     void Stop();
 
 private:
-    httplib::Server http;
-    int listenSocket = -1;
-    std::atomic<bool> listening{false};
-    std::thread listener;
+    struct Front;
+
+    HttpLimits limits;
+    HttpRoutes routes;
+    std::unique_ptr<Front> front;
 };
 
 } // namespace dc::server

@@ -1,7 +1,10 @@
 #include "server/common/SqliteDatabase.h"
 
 #include <charconv>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace dc::server {
@@ -103,6 +106,18 @@ private:
 
 namespace {
 
+// SQLite gives the write-ahead log and its index the mode of the database file, so a database
+// file that only its owner can read keeps the rest (reset links, hashes) private as well, in
+// whatever process and under whatever umask it runs.
+void KeepPrivate(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return; // SQLite reports why it cannot open the file
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm"})
+        ::chmod((file.string() + suffix).c_str(), 0600);
+}
+
 void InTransaction(SqliteConnection& connection, std::string_view begin,
                    const std::function<void(SqlSession&)>& work) {
     connection.Run(begin);
@@ -123,6 +138,7 @@ void InTransaction(SqliteConnection& connection, std::string_view begin,
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) : file(file) {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    KeepPrivate(file);
     writer = Open();
 }
 

@@ -1,8 +1,10 @@
 #include "server/host/ServerHost.h"
 
+#include "server/common/DataFolder.h"
 #include "server/common/Log.h"
 #include "server/common/Secrets.h"
 #include "server/host/Services.h"
+#include "server/promotions/GeneratedPromotions.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -54,9 +56,7 @@ int ServerHost::ConfiguredPort(const std::string& service) const {
 }
 
 void ServerHost::Start() {
-    // The folder holds secrets and password hashes: only the owner may enter a new one.
-    if (std::filesystem::create_directories(settings.dataDir))
-        std::filesystem::permissions(settings.dataDir, std::filesystem::perms::owner_all);
+    SecureDataFolder(settings.dataDir);
     relayKey = LoadOrCreateSecret(settings.dataDir, "relay_token_key",
                                   FromEnvironment(settings.relayTokenKey, "DC_RELAY_TOKEN_KEY"));
     makerSecret = LoadOrCreateSecret(settings.dataDir, "maker_app_secret",
@@ -92,6 +92,10 @@ void ServerHost::StartServices() {
         makerOptions.filesDir = settings.dataDir / "maker-files";
         auto makerServer = std::make_shared<maker::MakerServer>(*database, makerOptions);
         boundPorts["maker"] = makerServer->Start(settings.host, ConfiguredPort("maker"));
+        std::string filesUrl = settings.makerFilesUrl.empty()
+                                   ? promotions::LocalFilesUrl(settings.host, boundPorts["maker"])
+                                   : settings.makerFilesUrl;
+        promotions::ServeGeneratedPromotions(makerServer->service(), makerOptions.filesDir, filesUrl);
         services.push_back(makerServer);
     }
     if (runs("chat")) StartTokenService<ChatServer>("chat", settings.chat);

@@ -26,6 +26,8 @@ void ReadTransport(const toml::table& section, EnetServiceOptions& transport) {
     Read(section, "max_messages_per_second", transport.maxMessagesPerSecond);
     Read(section, "message_burst", transport.messageBurst);
     Read(section, "max_message_bytes", transport.maxMessageBytes);
+    Read(section, "authentication_timeout_ms", transport.authenticationTimeoutMs);
+    Read(section, "unauthenticated_per_address", transport.unauthenticatedPerAddress);
     if (transport.hosts < 1 || transport.loops < 0 || transport.maxMessagesPerSecond <= 0)
         throw std::runtime_error(
             "hosts must be at least 1, loops at least 0, max_messages_per_second above 0");
@@ -83,6 +85,7 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
         if (const toml::table* section = root["maker"].as_table()) {
             Read(*section, "app_key", options.makerAppKey);
             Read(*section, "app_secret", options.makerAppSecret);
+            Read(*section, "files_url", options.makerFilesUrl);
         }
         if (const toml::table* section = root["smtp"].as_table()) {
             SmtpSettings& smtp = options.backend.smtp;
@@ -104,6 +107,7 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
             Read(*section, "public_url", backend.publicUrl);
             Read(*section, "access_log", backend.accessLog);
             Read(*section, "threads", backend.threads);
+            Read(*section, "connections_per_address", backend.connectionsPerAddress);
             Read(*section, "logins_per_address_per_minute", backend.loginsPerAddressPerMinute);
             Read(*section, "logins_per_account_per_minute", backend.loginsPerAccountPerMinute);
             Read(*section, "relay_token_seconds", backend.relayTokenSeconds);

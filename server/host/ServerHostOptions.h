@@ -28,6 +28,8 @@ struct ServerHostOptions {
     std::string makerAppSecret;
     // The maker's application key; empty: DC_MAKER_APP_KEY, else generated like the secrets.
     std::string makerAppKey;
+    // Where devices fetch the maker's promotion files; empty: this host's maker port.
+    std::string makerFilesUrl;
     BackendOptions backend;
     // Hosts, loops and per-peer limits of the relay and the chat; their address and port come
     // from `host` and `ports`, their keys from the secrets.

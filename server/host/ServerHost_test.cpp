@@ -64,3 +64,21 @@ TEST(ServerHost, ConfigurationFileSetsOptionsAndNamesItsFaults) {
     EXPECT_THROW(ParseServiceList("backend,web"), std::runtime_error);
     EXPECT_EQ(ParseServiceList("relay,chat"), (std::set<std::string>{"relay", "chat"}));
 }
+
+TEST(ServerHost, AnOpenDataFolderIsTightenedAndTheDatabaseFilesAreTheOwnersAlone) {
+    TempDir dir;
+    ServerHostOptions options;
+    options.dataDir = dir.path() / "data";
+    options.only = {"backend"};
+    std::filesystem::create_directories(options.dataDir);
+    std::filesystem::permissions(options.dataDir, std::filesystem::perms(0755));
+    ServerHost host(options);
+    host.Start();
+    auto mode = [](const std::filesystem::path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 01000u;
+    };
+    EXPECT_EQ(mode(options.dataDir), 0700u);
+    for (const char* file : {"dicecourt.db", "dicecourt.db-wal", "dicecourt.db-shm"})
+        EXPECT_EQ(mode(options.dataDir / file), 0600u) << file;
+}

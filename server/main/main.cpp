@@ -1,4 +1,5 @@
 // dicecourt-server: runs the chosen services until SIGINT or SIGTERM.
+#include "server/common/DataFolder.h"
 #include "server/common/Log.h"
 #include "server/host/ServerHost.h"
 #include "server/maker/MakerAdminCommand.h"
@@ -6,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <iostream>
+#include <sys/stat.h>
 
 using namespace dc::server;
 
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Whatever the folder's mode, every file the services create is the owner's alone.
+    ::umask(077);
 
     try {
         SetLogLevel(logLevel);
@@ -50,9 +54,7 @@ int main(int argc, char** argv) {
         if (!makerAppKey.empty()) options.makerAppKey = makerAppKey;
         if (!makerAppSecret.empty()) options.makerAppSecret = makerAppSecret;
         if (makerAdmin.chosen()) {
-            // Like ServerHost: a new data folder is the owner's alone.
-            if (std::filesystem::create_directories(options.dataDir))
-                std::filesystem::permissions(options.dataDir, std::filesystem::perms::owner_all);
+            SecureDataFolder(options.dataDir);
             makerAdmin.Run(*OpenDatabase(options.databaseUrl, options.dataDir));
             return 0;
         }

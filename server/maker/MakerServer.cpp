@@ -17,7 +17,7 @@ std::string_view RawQuery(const httplib::Request& request) {
 MakerServer::MakerServer(server::Database& database, MakerServerOptions options)
     : store_(database), service_(store_, std::move(options.settings)), http_(options.threads),
       onRequest_(std::move(options.onRequest)) {
-    httplib::Server& http = http_.server();
+    server::HttpRoutes& http = http_.server();
     auto handle = [this](const httplib::Request& request, httplib::Response& response) {
         auto started = std::chrono::steady_clock::now();
         if (onRequest_) {

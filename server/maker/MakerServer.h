@@ -16,8 +16,8 @@ namespace dc::maker {
 struct MakerServerOptions {
     MakerSettings settings;
     std::filesystem::path filesDir; // promotion files, served under /files/ with ranges
-    // An idle keep-alive connection holds a worker, so this bounds the devices served at once.
-    int threads = 32;
+    // Threads of the HTTP front; 0 = two per usable CPU. Connections do not hold a thread.
+    int threads = 0;
     // Sees every API request before it is answered (access logs, tests). Runs on the
     // server's worker threads.
     std::function<void(const std::string& method, const std::string& path, const std::string& query,

@@ -1,8 +1,10 @@
 #include "server/maker/MakerService.h"
 
 #include "server/common/Log.h"
+#include "wire/maker/ReqRecords.h"
 #include "wire/maker/RequestSigning.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -86,29 +88,186 @@ std::string IsoTime(int64_t seconds) {
     return text;
 }
 
+// What a handler sees of a request that passed the common checks.
+struct Call {
+    const Fields& in;
+    std::string appKey;
+    std::optional<MakerUser> user; // set when the request named a user id
+    int64_t now = 0;
+    MakerStore& store;
+    const MakerConfig& config;
+};
+
+MakerAnswer Time(Call& call) {
+    return Envelope(ReqCode::Success, QiriSDK::ReqTime{std::to_string(call.now)});
+}
+
+MakerAnswer Register(Call& call) {
+    MakerUser user = call.store.Register(call.appKey, call.in.Text("uniqueId"), call.now);
+    return Envelope(ReqCode::Success, QiriSDK::ReqRegister{user.userId});
+}
+
+MakerAnswer Login(Call& call) {
+    const Fields& in = call.in;
+    if (!call.user && in.Has("uniqueId") && !in.Text("uniqueId").empty()) {
+        call.user = call.store.FindByUniqueId(call.appKey, in.Text("uniqueId"));
+    }
+    if (!call.user) return Envelope(in.Has("uniqueId") ? ReqCode::NotLoggedIn : ReqCode::ParameterError);
+    call.store.TouchLogin(call.user->userId, call.now);
+    const MakerUser& user = *call.user;
+    QiriSDK::ReqLogin login;
+    login.userId = user.userId;
+    login.inBlackList = user.inBlackList;
+    login.isBlock = user.isBlock;
+    login.isWarn = user.isWarn;
+    login.hasFilledInviteCode = !user.fromInviteCode.empty();
+    login.isCloseGlobalDraw = user.isCloseGlobalDraw;
+    login.forceVersion = call.store.Setting(kForceVersionSetting).value_or("");
+    login.updateUrl = call.store.Setting(kUpdateUrlSetting).value_or("");
+    return Envelope(ReqCode::Success, login);
+}
+
+MakerAnswer ChangeData(Call& call) {
+    const Fields& in = call.in;
+    auto amount = ParseAmount(in.Text("value"));
+    std::string type = in.Text("type");
+    std::string dataKey = in.Text("dataKey");
+    if (!amount || (type != "increase" && type != "decrease") || dataKey.empty()) {
+        return Envelope(ReqCode::ParameterError);
+    }
+    std::string source = in.Text("source");
+    int64_t limit = call.config.DailyLimit(dataKey, source);
+    int64_t delta = type == "increase" ? *amount : -*amount;
+    // A resend carries the request id of the first send, so that a change is applied once.
+    return Envelope(call.store.ChangeBalance(call.user->userId, dataKey, delta, source, call.now / 86400,
+                                             limit < 0 ? -1 : limit * kBalanceScale, in.Text("requestId"),
+                                             call.now));
+}
+
+MakerAnswer QueryData(Call& call) {
+    return Envelope(ReqCode::Success,
+                    QiriSDK::ReqQuery{Units(call.store.Balance(call.user->userId, call.in.Text("dataKey")))});
+}
+
+MakerAnswer Invite(Call& call) {
+    const MakerConfig& config = call.config;
+    return Envelope(call.store.Redeem(call.user->userId, call.in.Text("fromInviteCode"), config.inviteDataKey,
+                                      config.inviteRewardAmount * kBalanceScale,
+                                      config.fillInviteRewardAmount * kBalanceScale));
+}
+
+MakerAnswer Withdraw(Call& call) {
+    const Fields& in = call.in;
+    auto productId = ParseInteger(in.Text("productId"));
+    auto countryId = ParseInteger(in.Text("countryId"));
+    if (!productId || !countryId) return Envelope(ReqCode::ParameterError);
+    const json* product = call.config.FindProduct(*productId);
+    if (!product) return Envelope(ReqCode::ProductNotFound);
+    int64_t cost = product->value("cost", int64_t{0});
+    std::string dataKey = product->value("dataKey", call.config.inviteDataKey);
+    return Envelope(call.store.Withdraw(call.user->userId, dataKey, cost * kBalanceScale, *productId,
+                                        *countryId, in.Text("phone"), in.Text("email"), call.now));
+}
+
+// The country, product, advert and promotion lists go out as the administrator configured
+// them (members the client does not read included).
+MakerAnswer Countries(Call& call) {
+    const json& countries = call.config.countries;
+    return Envelope(ReqCode::Success, {{"list", countries}, {"total", countries.size()}});
+}
+
+MakerAnswer Products(Call& call) {
+    json list = json::array();
+    for (const json& product : call.config.products) {
+        if (product.value("dataKey", call.config.inviteDataKey) == call.in.Text("dataKey")) {
+            list.push_back(product);
+        }
+    }
+    return Envelope(ReqCode::Success, {{"list", list}, {"total", list.size()}});
+}
+
+MakerAnswer UserInfo(Call& call) {
+    const MakerUser& user = *call.user;
+    const MakerConfig& config = call.config;
+    QiriSDK::ReqUserInfo info;
+    info.id = static_cast<int>(user.number);
+    info.appId = 1;
+    info.inviteCode = user.inviteCode;
+    info.fromInviteCode = user.fromInviteCode;
+    info.lastLoginAt = IsoTime(user.lastLoginAt);
+    info.createdAt = IsoTime(user.createdAt);
+    info.updatedAt = IsoTime(user.lastLoginAt);
+    info.appName = config.appName;
+    info.inviteAmount = static_cast<int>(user.inviteAmount);
+    info.inviteReward = static_cast<int>(user.inviteReward);
+    info.appDataParamId = 1;
+    info.appDataParamName = config.inviteDataKey;
+    info.dataKey = config.inviteDataKey;
+    info.inviteUrl = config.inviteUrl;
+    if (auto at = info.inviteUrl.find("{code}"); at != std::string::npos) {
+        info.inviteUrl.replace(at, 6, user.inviteCode);
+    }
+    info.inviteRewardAmount = static_cast<int>(config.inviteRewardAmount);
+    info.fillInviteRewardAmount = static_cast<int>(config.fillInviteRewardAmount);
+    return Envelope(ReqCode::Success, info);
+}
+
+MakerAnswer SwitchAds(Call& call) {
+    return Envelope(ReqCode::Success, call.config.ads);
+}
+
+MakerAnswer MutualPush(Call& call) {
+    json list = json::array();
+    for (const json& position : call.config.mutualPush) {
+        if (position.value("position", "") == call.in.Text("position")) list.push_back(position);
+    }
+    return Envelope(ReqCode::Success, {{"list", list}});
+}
+
+MakerAnswer MutualPushCount(Call& call) {
+    auto id = ParseInteger(call.in.Text("mp_id"));
+    auto num = ParseInteger(call.in.Text("num"));
+    std::string type = call.in.Text("type");
+    if (!id || !num || *num < 1 || *num > 1000 || (type != "show" && type != "click")) {
+        return Envelope(ReqCode::ParameterError);
+    }
+    call.store.Report(type, call.user ? call.user->userId : "", std::to_string(*id), *num, call.now);
+    return Envelope(ReqCode::Success);
+}
+
+MakerAnswer SourceChannelsCount(Call& call) {
+    call.store.Report("source", call.user ? call.user->userId : "", call.in.Text("uniqueKey"), 1, call.now);
+    return Envelope(ReqCode::Success);
+}
+
 struct Endpoint {
     const char* method;
     const char* path;
     bool needsUser;
     std::vector<const char*> required;
+    MakerAnswer (*handle)(Call&);
 };
 
 const std::vector<Endpoint>& Endpoints() {
     static const std::vector<Endpoint> endpoints = {
-        {"GET", "/api/extApi/time", false, {}},
-        {"POST", "/api/extApi/sign/register", false, {}},
-        {"POST", "/api/extApi/sign/user/login", false, {}},
-        {"POST", "/api/extApi/sign/user/data/change", true, {"dataKey", "value", "source", "type"}},
-        {"GET", "/api/extApi/sign/user/data/query", true, {"dataKey"}},
-        {"POST", "/api/extApi/h5/invite", true, {"fromInviteCode"}},
-        {"POST", "/api/extApi/h5/withdraw", true, {"productId", "countryId", "phone", "email"}},
-        {"GET", "/api/extApi/h5/countries", false, {}},
-        {"GET", "/api/extApi/h5/products", false, {"dataKey"}},
-        {"GET", "/api/extApi/h5/userInfo", true, {}},
-        {"POST", "/api/extApi/new/switchAds", false, {}},
-        {"POST", "/api/extApi/new/mutualPush", false, {"position"}},
-        {"POST", "/api/extApi/new/mutualPushCount", false, {"mp_id", "type", "num"}},
-        {"POST", "/api/extApi/new/sourceChannelsCount", false, {"uniqueKey"}},
+        {"GET", "/api/extApi/time", false, {}, Time},
+        {"POST", "/api/extApi/sign/register", false, {}, Register},
+        {"POST", "/api/extApi/sign/user/login", false, {}, Login},
+        {"POST",
+         "/api/extApi/sign/user/data/change",
+         true,
+         {"dataKey", "value", "source", "type"},
+         ChangeData},
+        {"GET", "/api/extApi/sign/user/data/query", true, {"dataKey"}, QueryData},
+        {"POST", "/api/extApi/h5/invite", true, {"fromInviteCode"}, Invite},
+        {"POST", "/api/extApi/h5/withdraw", true, {"productId", "countryId", "phone", "email"}, Withdraw},
+        {"GET", "/api/extApi/h5/countries", false, {}, Countries},
+        {"GET", "/api/extApi/h5/products", false, {"dataKey"}, Products},
+        {"GET", "/api/extApi/h5/userInfo", true, {}, UserInfo},
+        {"POST", "/api/extApi/new/switchAds", false, {}, SwitchAds},
+        {"POST", "/api/extApi/new/mutualPush", false, {"position"}, MutualPush},
+        {"POST", "/api/extApi/new/mutualPushCount", false, {"mp_id", "type", "num"}, MutualPushCount},
+        {"POST", "/api/extApi/new/sourceChannelsCount", false, {"uniqueKey"}, SourceChannelsCount},
     };
     return endpoints;
 }
@@ -121,14 +280,6 @@ const Endpoint* FindEndpoint(std::string_view method, std::string_view path) {
 }
 
 } // namespace
-
-struct MakerService::Call {
-    const Endpoint& endpoint;
-    Fields fields;
-    std::string appKey;
-    std::optional<MakerUser> user;
-    int64_t now = 0;
-};
 
 MakerService::MakerService(MakerStore& store, MakerSettings settings)
     : store_(store), settings_(std::move(settings)),
@@ -148,8 +299,23 @@ void MakerService::ReloadConfig() {
     MakerConfig config;
     if (auto text = store_.Setting(kConfigSetting)) config = ParseMakerConfig(*text);
     std::lock_guard lock(configMutex_);
+    for (const json& generated : generatedPositions_) {
+        bool named =
+            std::any_of(config.mutualPush.begin(), config.mutualPush.end(), [&](const json& position) {
+                return position.value("position", "") == generated.value("position", "");
+            });
+        if (!named) config.mutualPush.push_back(generated);
+    }
     config_ = std::move(config);
     configLoaded_ = std::chrono::steady_clock::now();
+}
+
+void MakerService::SetGeneratedPositions(json positions) {
+    {
+        std::lock_guard lock(configMutex_);
+        generatedPositions_ = std::move(positions);
+    }
+    ReloadConfig();
 }
 
 void MakerService::ReloadConfigWhenOld() {
@@ -172,177 +338,52 @@ MakerAnswer MakerService::Handle(std::string_view method, std::string_view path,
     try {
         auto fields = method == "GET" ? ParseQueryFields(query) : ParseJsonFields(body);
         if (!fields) return Envelope(ReqCode::ParameterError);
-        Call call{*endpoint, std::move(*fields), {}, {}, Now()};
+        const Fields& in = *fields;
         for (const char* common : {"timestamp", "appKey", "version", "sign"}) {
-            if (!call.fields.Has(common)) return Envelope(ReqCode::ParameterError);
+            if (!in.Has(common)) return Envelope(ReqCode::ParameterError);
         }
-        call.appKey = call.fields.Text("appKey");
-        auto app = settings_.apps.find(call.appKey);
+        std::string appKey = in.Text("appKey");
+        auto app = settings_.apps.find(appKey);
         if (app == settings_.apps.end()) return Envelope(ReqCode::NoPermission);
 
         Params signedParams;
-        for (const auto& [key, field] : call.fields.entries)
+        for (const auto& [key, field] : in.entries)
             signedParams.emplace_back(key, field.text);
         std::string expected = Sign(signedParams, app->second);
-        std::string sign = call.fields.Text("sign");
+        std::string sign = in.Text("sign");
         if (sign.size() != expected.size() ||
             CRYPTO_memcmp(sign.data(), expected.data(), expected.size()) != 0) {
             return Envelope(ReqCode::SignError);
         }
-        auto timestamp = ParseInteger(call.fields.Text("timestamp"));
+        auto timestamp = ParseInteger(in.Text("timestamp"));
         if (!timestamp) return Envelope(ReqCode::ParameterError);
+        int64_t now = Now();
         // The clock endpoint is how a device with a wrong clock learns the right time.
-        if (path != "/api/extApi/time" && std::llabs(*timestamp - call.now) > settings_.maxClockSkewSeconds) {
+        if (path != "/api/extApi/time" && std::llabs(*timestamp - now) > settings_.maxClockSkewSeconds) {
             return Envelope(ReqCode::RequestTimedOut);
         }
-        std::string userId = call.fields.Text("userId");
-        bool allowed = userId.empty() ? addressLimiter_.Allow(call.appKey + "@" + std::string(client))
+        std::string userId = in.Text("userId");
+        bool allowed = userId.empty() ? addressLimiter_.Allow(appKey + "@" + std::string(client))
                                       : userLimiter_.Allow(userId);
         if (!allowed) return Envelope(ReqCode::RequestTooFast);
         for (const char* name : endpoint->required) {
-            if (!call.fields.Has(name)) return Envelope(ReqCode::ParameterError);
+            if (!in.Has(name)) return Envelope(ReqCode::ParameterError);
         }
+        std::optional<MakerUser> user;
         if (!userId.empty()) {
-            call.user = store_.FindUser(userId);
-            if (!call.user || call.user->appKey != call.appKey) return Envelope(ReqCode::NotLoggedIn);
+            user = store_.FindUser(userId);
+            if (!user || user->appKey != appKey) return Envelope(ReqCode::NotLoggedIn);
         }
-        if (endpoint->needsUser && !call.user) return Envelope(ReqCode::NotLoggedIn);
-        return Dispatch(call);
+        if (endpoint->needsUser && !user) return Envelope(ReqCode::NotLoggedIn);
+        ReloadConfigWhenOld();
+        MakerConfig config = this->config();
+        Call call{in, std::move(appKey), std::move(user), now, store_, config};
+        return endpoint->handle(call);
     } catch (const std::exception& error) {
         server::LogEvent("error", "maker_request_failed",
                          {{"path", std::string(path)}, {"error", error.what()}});
         return Envelope(ReqCode::ServerError);
     }
-}
-
-MakerAnswer MakerService::Dispatch(Call& call) {
-    const std::string path = call.endpoint.path;
-    const Fields& in = call.fields;
-    ReloadConfigWhenOld();
-    MakerConfig config = this->config();
-
-    if (path == "/api/extApi/time") {
-        return Envelope(ReqCode::Success, {{"timestamp", std::to_string(call.now)}});
-    }
-    if (path == "/api/extApi/sign/register") {
-        MakerUser user = store_.Register(call.appKey, in.Text("uniqueId"), call.now);
-        return Envelope(ReqCode::Success, {{"userId", user.userId}});
-    }
-    if (path == "/api/extApi/sign/user/login") {
-        if (!call.user && in.Has("uniqueId") && !in.Text("uniqueId").empty()) {
-            call.user = store_.FindByUniqueId(call.appKey, in.Text("uniqueId"));
-        }
-        if (!call.user) {
-            return Envelope(in.Has("uniqueId") ? ReqCode::NotLoggedIn : ReqCode::ParameterError);
-        }
-        store_.TouchLogin(call.user->userId, call.now);
-        const MakerUser& user = *call.user;
-        return Envelope(ReqCode::Success,
-                        {{"userId", user.userId},
-                         {"inBlackList", user.inBlackList},
-                         {"isBlock", user.isBlock},
-                         {"isWarn", user.isWarn},
-                         {"hasFilledInviteCode", !user.fromInviteCode.empty()},
-                         {"isCloseGlobalDraw", user.isCloseGlobalDraw},
-                         {"forceVersion", store_.Setting(kForceVersionSetting).value_or("")},
-                         {"updateUrl", store_.Setting(kUpdateUrlSetting).value_or("")}});
-    }
-    if (path == "/api/extApi/sign/user/data/change") {
-        auto amount = ParseAmount(in.Text("value"));
-        std::string type = in.Text("type");
-        std::string dataKey = in.Text("dataKey");
-        if (!amount || (type != "increase" && type != "decrease") || dataKey.empty()) {
-            return Envelope(ReqCode::ParameterError);
-        }
-        std::string source = in.Text("source");
-        int64_t limit = config.DailyLimit(dataKey, source);
-        int64_t delta = type == "increase" ? *amount : -*amount;
-        return Envelope(store_.ChangeBalance(call.user->userId, dataKey, delta, source, call.now / 86400,
-                                             limit < 0 ? -1 : limit * kBalanceScale));
-    }
-    if (path == "/api/extApi/sign/user/data/query") {
-        return Envelope(ReqCode::Success,
-                        {{"value", Units(store_.Balance(call.user->userId, in.Text("dataKey")))}});
-    }
-    if (path == "/api/extApi/h5/invite") {
-        return Envelope(store_.Redeem(call.user->userId, in.Text("fromInviteCode"), config.inviteDataKey,
-                                      config.inviteRewardAmount * kBalanceScale,
-                                      config.fillInviteRewardAmount * kBalanceScale));
-    }
-    if (path == "/api/extApi/h5/withdraw") {
-        auto productId = ParseInteger(in.Text("productId"));
-        auto countryId = ParseInteger(in.Text("countryId"));
-        if (!productId || !countryId) return Envelope(ReqCode::ParameterError);
-        const json* product = config.FindProduct(*productId);
-        if (!product) return Envelope(ReqCode::ProductNotFound);
-        int64_t cost = product->value("cost", int64_t{0});
-        std::string dataKey = product->value("dataKey", config.inviteDataKey);
-        return Envelope(store_.Withdraw(call.user->userId, dataKey, cost * kBalanceScale, *productId,
-                                        *countryId, in.Text("phone"), in.Text("email"), call.now));
-    }
-    if (path == "/api/extApi/h5/countries") {
-        return Envelope(ReqCode::Success, {{"list", config.countries}, {"total", config.countries.size()}});
-    }
-    if (path == "/api/extApi/h5/products") {
-        json list = json::array();
-        for (const json& product : config.products) {
-            if (product.value("dataKey", config.inviteDataKey) == in.Text("dataKey")) {
-                list.push_back(product);
-            }
-        }
-        return Envelope(ReqCode::Success, {{"list", list}, {"total", list.size()}});
-    }
-    if (path == "/api/extApi/h5/userInfo") {
-        const MakerUser& user = *call.user;
-        std::string inviteUrl = config.inviteUrl;
-        if (auto at = inviteUrl.find("{code}"); at != std::string::npos) {
-            inviteUrl.replace(at, 6, user.inviteCode);
-        }
-        return Envelope(ReqCode::Success, {{"id", user.number},
-                                           {"appId", 1},
-                                           {"inviteCode", user.inviteCode},
-                                           {"fromInviteCode", user.fromInviteCode},
-                                           {"lastLoginAt", IsoTime(user.lastLoginAt)},
-                                           {"createdAt", IsoTime(user.createdAt)},
-                                           {"updatedAt", IsoTime(user.lastLoginAt)},
-                                           {"inviterFakeAmount", 0},
-                                           {"invitedFakeAmount", 0},
-                                           {"appName", config.appName},
-                                           {"inviteAmount", user.inviteAmount},
-                                           {"inviteReward", user.inviteReward},
-                                           {"appDataParamId", 1},
-                                           {"appDataParamImg", ""},
-                                           {"appDataParamName", config.inviteDataKey},
-                                           {"dataKey", config.inviteDataKey},
-                                           {"inviteUrl", inviteUrl},
-                                           {"inviteRewardAmount", config.inviteRewardAmount},
-                                           {"fillInviteRewardAmount", config.fillInviteRewardAmount}});
-    }
-    if (path == "/api/extApi/new/switchAds") {
-        return Envelope(ReqCode::Success, config.ads);
-    }
-    if (path == "/api/extApi/new/mutualPush") {
-        json list = json::array();
-        for (const json& position : config.mutualPush) {
-            if (position.value("position", "") == in.Text("position")) list.push_back(position);
-        }
-        return Envelope(ReqCode::Success, {{"list", list}});
-    }
-    if (path == "/api/extApi/new/mutualPushCount") {
-        auto id = ParseInteger(in.Text("mp_id"));
-        auto num = ParseInteger(in.Text("num"));
-        std::string type = in.Text("type");
-        if (!id || !num || *num < 1 || *num > 1000 || (type != "show" && type != "click")) {
-            return Envelope(ReqCode::ParameterError);
-        }
-        store_.Report(type, call.user ? call.user->userId : "", std::to_string(*id), *num, call.now);
-        return Envelope(ReqCode::Success);
-    }
-    if (path == "/api/extApi/new/sourceChannelsCount") {
-        store_.Report("source", call.user ? call.user->userId : "", in.Text("uniqueKey"), 1, call.now);
-        return Envelope(ReqCode::Success);
-    }
-    return {404, "not found"};
 }
 
 } // namespace dc::maker

@@ -57,10 +57,11 @@ public:
     // when it is more than ten seconds old, so a running server picks up a new one.
     void ReloadConfig();
     MakerConfig config() const;
+    // Promotion positions (MutualPushPositionInfo records) served under every name that the
+    // stored configuration does not name itself: the server's own generated promotions.
+    void SetGeneratedPositions(nlohmann::json positions);
 
 private:
-    struct Call;
-    MakerAnswer Dispatch(Call& call);
     void ReloadConfigWhenOld();
     int64_t Now() const;
 
@@ -70,6 +71,7 @@ private:
     RateLimiter addressLimiter_;
     mutable std::mutex configMutex_;
     MakerConfig config_;
+    nlohmann::json generatedPositions_ = nlohmann::json::array();
     std::chrono::steady_clock::time_point configLoaded_;
 };
 

@@ -1,5 +1,6 @@
 #include "server/common/TestStorage.h"
 #include "server/maker/MakerService.h"
+#include "wire/maker/ReqRecords.h"
 #include "wire/maker/RequestSigning.h"
 
 #include <atomic>
@@ -164,6 +165,25 @@ TEST_P(MakerServiceTest, RegistrationAndLoginReportFlagsAndForcedVersion) {
     EXPECT_EQ(login["data"]["updateUrl"], "https://example.invalid/update");
 }
 
+// The server writes the same records the client reads, so every member the client looks for is
+// there and nothing else is.
+TEST_P(MakerServiceTest, AnswersCarryExactlyTheMembersOfTheClientRecords) {
+    auto members = [](const json& object) {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : object.items())
+            names.push_back(name);
+        return names;
+    };
+    std::string userId = Register();
+    EXPECT_EQ(members(Get("/api/extApi/time", "")["data"]), members(json(QiriSDK::ReqTime{})));
+    EXPECT_EQ(members(Post("/api/extApi/sign/user/login", userId)["data"]),
+              members(json(QiriSDK::ReqLogin{})));
+    EXPECT_EQ(
+        members(Get("/api/extApi/sign/user/data/query", userId, {{"dataKey", std::string("Gem")}})["data"]),
+        members(json(QiriSDK::ReqQuery{})));
+    EXPECT_EQ(members(Get("/api/extApi/h5/userInfo", userId)["data"]), members(json(QiriSDK::ReqUserInfo{})));
+}
+
 TEST_P(MakerServiceTest, UniqueIdFindsTheSameUser) {
     json first = Post("/api/extApi/sign/register", "", {{"uniqueId", std::string("device-1")}});
     json again = Post("/api/extApi/sign/register", "", {{"uniqueId", std::string("device-1")}});
@@ -191,6 +211,41 @@ TEST_P(MakerServiceTest, GemBalanceNeverGoesBelowZeroAndHonoursDailyLimits) {
     EXPECT_FLOAT_EQ(Balance(userId), 67.5f);
     EXPECT_EQ(Change(userId, 1, "sideways")["code"], static_cast<int>(ReqCode::ParameterError));
     EXPECT_EQ(Change(userId, -1, "increase")["code"], static_cast<int>(ReqCode::ParameterError));
+}
+
+// A change whose answer was lost is sent again with the same request id: it counts once.
+TEST_P(MakerServiceTest, AChangeWithARequestIdIsAppliedOnceAndARepeatGetsTheFirstAnswer) {
+    const auto change = [this](const std::string& userId, float value, const std::string& type,
+                               const std::string& requestId) {
+        return Post("/api/extApi/sign/user/data/change", userId,
+                    {{"dataKey", std::string("Gem")},
+                     {"value", value},
+                     {"source", std::string("game")},
+                     {"type", type},
+                     {"requestId", requestId}});
+    };
+    std::string user = Register(), other = Register();
+    EXPECT_EQ(change(user, 5, "increase", "r1")["code"], 0);
+    EXPECT_EQ(change(user, 5, "increase", "r1")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(user), 5);
+    EXPECT_EQ(change(user, 5, "increase", "r2")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(user), 10);
+    EXPECT_EQ(change(other, 5, "increase", "r1")["code"], 0); // ids are the user's own
+    EXPECT_FLOAT_EQ(Balance(other), 5);
+
+    // A refusal is the first answer too, even once the balance would allow the change.
+    EXPECT_EQ(change(user, 50, "decrease", "r3")["code"], static_cast<int>(ReqCode::InsufficientBalance));
+    EXPECT_EQ(change(user, 50, "increase", "r4")["code"], 0);
+    EXPECT_EQ(change(user, 50, "decrease", "r3")["code"], static_cast<int>(ReqCode::InsufficientBalance));
+    EXPECT_FLOAT_EQ(Balance(user), 60);
+
+    // Remembered for a day at least; long after, an id is new again.
+    now_ += 86400;
+    EXPECT_EQ(change(user, 5, "increase", "r1")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(user), 60);
+    now_ += kChangeMemorySeconds;
+    EXPECT_EQ(change(user, 5, "increase", "r1")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(user), 65);
 }
 
 TEST_P(MakerServiceTest, InvitationCodesRewardBothSidesOnce) {

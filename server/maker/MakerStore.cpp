@@ -78,11 +78,6 @@ bool TakeFromBalance(SqlSession& session, const std::string& userId, const std::
     return session.Changes() > 0 || amount == 0;
 }
 
-// Thrown inside a write to roll it back and answer with the code.
-struct Refusal {
-    ReqCode code;
-};
-
 const char* FlagColumn(AccountFlag flag) {
     switch (flag) {
     case AccountFlag::BlackList:
@@ -95,6 +90,25 @@ const char* FlagColumn(AccountFlag flag) {
         return "close_draw";
     }
     return "warned";
+}
+
+// The change itself; a refusal changes no balance.
+ReqCode ApplyChange(SqlSession& session, const std::string& userId, const std::string& dataKey, int64_t delta,
+                    const std::string& source, int64_t day, int64_t dailyLimit) {
+    if (delta < 0)
+        return TakeFromBalance(session, userId, dataKey, -delta) ? ReqCode::Success
+                                                                 : ReqCode::InsufficientBalance;
+    if (dailyLimit >= 0) {
+        session.Query("INSERT INTO maker_daily (user_id, data_key, source, day, amount) "
+                      "VALUES ($1, $2, $3, $4, 0) ON CONFLICT (user_id, data_key, source, day) DO NOTHING",
+                      {userId, dataKey, source, day});
+        session.Query("UPDATE maker_daily SET amount = amount + $5 WHERE user_id = $1 AND data_key = $2 "
+                      "AND source = $3 AND day = $4 AND amount + $5 <= $6",
+                      {userId, dataKey, source, day, delta, dailyLimit});
+        if (session.Changes() == 0) return ReqCode::ExceedsDailyLimit;
+    }
+    AddToBalance(session, userId, dataKey, delta);
+    return ReqCode::Success;
 }
 
 } // namespace
@@ -127,6 +141,8 @@ void MakerStore::Migrate() {
             "CREATE TABLE maker_reports (kind TEXT NOT NULL, user_id TEXT NOT NULL, "
             "subject TEXT NOT NULL, amount BIGINT NOT NULL, created_at BIGINT NOT NULL)",
             "CREATE TABLE maker_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+            "CREATE TABLE maker_changes (user_id TEXT NOT NULL, request_id TEXT NOT NULL, "
+            "code BIGINT NOT NULL, created_at BIGINT NOT NULL, PRIMARY KEY (user_id, request_id))",
         });
 }
 
@@ -195,31 +211,27 @@ bool MakerStore::SetFlag(const std::string& userId, AccountFlag flag, bool on) {
 }
 
 ReqCode MakerStore::ChangeBalance(const std::string& userId, const std::string& dataKey, int64_t delta,
-                                  const std::string& source, int64_t day, int64_t dailyLimit) {
-    try {
-        database_.Write([&](SqlSession& session) {
-            if (delta < 0) {
-                if (!TakeFromBalance(session, userId, dataKey, -delta))
-                    throw Refusal{ReqCode::InsufficientBalance};
+                                  const std::string& source, int64_t day, int64_t dailyLimit,
+                                  const std::string& requestId, int64_t now) {
+    ReqCode result = ReqCode::Success;
+    database_.Write([&](SqlSession& session) {
+        if (!requestId.empty()) {
+            session.Query("DELETE FROM maker_changes WHERE user_id = $1 AND created_at < $2",
+                          {userId, now - kChangeMemorySeconds});
+            server::SqlRows first = session.Query(
+                "SELECT code FROM maker_changes WHERE user_id = $1 AND request_id = $2", {userId, requestId});
+            if (!first.empty()) {
+                result = static_cast<ReqCode>(first[0].Int(0));
                 return;
             }
-            if (dailyLimit >= 0) {
-                session.Query(
-                    "INSERT INTO maker_daily (user_id, data_key, source, day, amount) "
-                    "VALUES ($1, $2, $3, $4, 0) ON CONFLICT (user_id, data_key, source, day) DO NOTHING",
-                    {userId, dataKey, source, day});
-                session.Query(
-                    "UPDATE maker_daily SET amount = amount + $5 WHERE user_id = $1 AND data_key = $2 "
-                    "AND source = $3 AND day = $4 AND amount + $5 <= $6",
-                    {userId, dataKey, source, day, delta, dailyLimit});
-                if (session.Changes() == 0) throw Refusal{ReqCode::ExceedsDailyLimit};
-            }
-            AddToBalance(session, userId, dataKey, delta);
-        });
-    } catch (const Refusal& refusal) {
-        return refusal.code;
-    }
-    return ReqCode::Success;
+        }
+        result = ApplyChange(session, userId, dataKey, delta, source, day, dailyLimit);
+        if (!requestId.empty())
+            session.Query(
+                "INSERT INTO maker_changes (user_id, request_id, code, created_at) VALUES ($1, $2, $3, $4)",
+                {userId, requestId, static_cast<int64_t>(result), now});
+    });
+    return result;
 }
 
 int64_t MakerStore::Balance(const std::string& userId, const std::string& dataKey) {
@@ -323,7 +335,7 @@ int64_t MakerStore::RowCount() {
     int64_t count = 0;
     database_.Read([&](SqlSession& session) {
         for (const char* table : {"maker_users", "maker_balances", "maker_daily", "maker_withdrawals",
-                                  "maker_reports", "maker_settings"}) {
+                                  "maker_reports", "maker_settings", "maker_changes"}) {
             count += session.Query(std::string("SELECT COUNT(*) FROM ") + table).front().Int(0);
         }
     });

@@ -34,6 +34,9 @@ enum class AccountFlag { BlackList, Block, Warn, CloseGlobalDraw };
 
 // Balances are kept in thousandths, so fractional changes add up exactly.
 inline constexpr int64_t kBalanceScale = 1000;
+// How long the results of identified balance changes are remembered (two days: a resend within
+// a day is always recognised).
+inline constexpr int64_t kChangeMemorySeconds = 2 * 86400;
 
 class MakerStore {
 public:
@@ -50,9 +53,12 @@ public:
 
     // Adds `delta` thousandths to the balance. Refuses (and changes nothing) when the result
     // would be negative or when an increase would pass `dailyLimit` (thousandths, -1: none)
-    // for this source on `day`.
+    // for this source on `day`. A change with a `requestId` is applied at most once: a repeat
+    // within kChangeMemorySeconds of the first (at `now`, seconds since 1970 UTC) changes nothing
+    // and answers with the first result.
     ReqCode ChangeBalance(const std::string& userId, const std::string& dataKey, int64_t delta,
-                          const std::string& source, int64_t day, int64_t dailyLimit);
+                          const std::string& source, int64_t day, int64_t dailyLimit,
+                          const std::string& requestId = {}, int64_t now = 0);
     int64_t Balance(const std::string& userId, const std::string& dataKey);
 
     // Redeems `code` for `userId`: both sides get their reward on `dataKey` (thousandths).

@@ -13,7 +13,7 @@ void InMemoryLobbyDirectory::Withdraw(const std::string& name) {
 std::vector<RoomListing> InMemoryLobbyDirectory::VisibleRooms() const {
     std::vector<RoomListing> visible;
     for (const auto& [name, listing] : rooms_)
-        if (listing.isVisible) visible.push_back(listing);
+        if (listing.isVisible && listing.isListed) visible.push_back(listing);
     return visible;
 }
 
@@ -21,7 +21,7 @@ std::optional<std::string> InMemoryLobbyDirectory::FindRandom(const wire::Proper
                                                               int maxPlayers) const {
     const RoomListing* best = nullptr;
     for (const auto& [name, listing] : rooms_) {
-        if (!listing.isOpen || !listing.isVisible || listing.full()) continue;
+        if (!listing.isOpen || !listing.isVisible || !listing.isListed || listing.full()) continue;
         if (maxPlayers != 0 && listing.maxPlayers != maxPlayers) continue;
         bool matches = true;
         for (const auto& [key, value] : expected) {

@@ -18,6 +18,7 @@ struct RoomListing {
     int maxPlayers = 0; // 0: no limit
     bool isOpen = true;
     bool isVisible = true;
+    bool isListed = true; // unlisted: in no room list and no random join
     wire::Properties customProperties;
     std::vector<std::string> lobbyKeys;
 
@@ -31,8 +32,9 @@ public:
     virtual ~LobbyDirectory() = default;
     virtual void Publish(const RoomListing& listing) = 0; // insert or replace by name
     virtual void Withdraw(const std::string& name) = 0;
+    // The visible, listed rooms: what a lobby shows.
     virtual std::vector<RoomListing> VisibleRooms() const = 0;
-    // The oldest open, visible, not full room whose properties include every expected one;
+    // The oldest open, visible, listed, not full room whose properties include every expected one;
     // maxPlayers 0 accepts any maximum.
     virtual std::optional<std::string> FindRandom(const wire::Properties& expected, int maxPlayers) const = 0;
 };

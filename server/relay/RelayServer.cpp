@@ -126,6 +126,7 @@ void RelayServer::Handle(Session& s, const Authenticate& m) {
     auto& space = spaces_[m.appVersion];
     if (!space) space = std::make_unique<Space>();
     s.authenticated = true;
+    service_.MarkAuthenticated(s.peer);
     s.userId = username;
     s.space = space.get();
     sessionByUser_[username] = s.peer.key();
@@ -249,6 +250,33 @@ void RelayServer::Handle(Session& s, const RaiseEvent& m) {
     SendToRoom(*s.room, EventReceived{m.code, s.actorNumber, m.content}, s.actorNumber);
 }
 
+bool RelayServer::CanLookUpRoom(Session& s) {
+    const auto now = std::chrono::steady_clock::now();
+    while (!s.lookups.empty() && now - s.lookups.front() >= std::chrono::seconds(1))
+        s.lookups.pop_front();
+    if (int(s.lookups.size()) >= options_.maxRoomLookupsPerSecond) return false;
+    s.lookups.push_back(now);
+    return true;
+}
+
+void RelayServer::Handle(Session& s, const FindRoom& m) {
+    if (!CanLookUpRoom(s))
+        return Fail(s, FindRoom::kType, kRateLimited,
+                    "refused: more than " + std::to_string(options_.maxRoomLookupsPerSecond) +
+                        " room lookups per second");
+    RoomFound answer;
+    answer.name = m.name;
+    auto found = s.space->rooms.find(m.name);
+    if (found != s.space->rooms.end() && found->second->options.isVisible) {
+        const RoomOptions& options = found->second->options;
+        answer.found = true;
+        for (const std::string& key : options.lobbyProperties)
+            if (auto value = options.customProperties.find(key); value != options.customProperties.end())
+                answer.lobbyProperties.insert(*value);
+    }
+    SendTo(s.peer, answer);
+}
+
 void RelayServer::Enter(Session& s, Room& room, bool created) {
     if (s.inLobby) {
         s.inLobby = false;
@@ -282,8 +310,9 @@ void RelayServer::Leave(Session& s, bool notifyLeaver) {
     if (notifyLeaver) SendTo(s.peer, LeftRoom{});
     if (room.members.empty()) {
         std::string name = room.name;
+        const bool listed = room.options.isListed;
         space.rooms.erase(name); // destroys room
-        WithdrawRoom(space, name);
+        WithdrawRoom(space, name, listed);
         return;
     }
     SendToRoom(room, PlayerLeft{actor}, 0);
@@ -310,18 +339,19 @@ void RelayServer::PublishRoom(Space& space, const Room& room) {
     listing.maxPlayers = room.options.maxPlayers;
     listing.isOpen = room.options.isOpen;
     listing.isVisible = room.options.isVisible;
+    listing.isListed = room.options.isListed;
     listing.customProperties = room.options.customProperties;
     listing.lobbyKeys = room.options.lobbyProperties;
     space.lobby->Publish(listing);
-    if (space.lobbyMembers.empty()) return;
+    if (!listing.isListed || space.lobbyMembers.empty()) return;
     auto bytes = std::make_shared<const Bytes>(Encode(RoomList{false, {EntryOf(listing)}}));
     for (const auto& [key, peer] : space.lobbyMembers)
         service_.Send(peer, bytes);
 }
 
-void RelayServer::WithdrawRoom(Space& space, const std::string& name) {
+void RelayServer::WithdrawRoom(Space& space, const std::string& name, bool listed) {
     space.lobby->Withdraw(name);
-    if (space.lobbyMembers.empty()) return;
+    if (!listed || space.lobbyMembers.empty()) return;
     RoomListEntry gone;
     gone.name = name;
     gone.removed = true;

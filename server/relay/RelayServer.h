@@ -21,6 +21,9 @@ struct RelayServerOptions {
     std::string tokenKey;
     std::string appId;
     int maxRoomsPerMinute = 30; // rooms one player name may create in any minute
+    // Room lookups by name one session may make in any second: a private room's code cannot be
+    // guessed by trying them all.
+    int maxRoomLookupsPerSecond = 3;
 };
 
 // The relay: a master server with a default lobby per application version, rooms with custom
@@ -58,6 +61,7 @@ private:
         bool inLobby = false;
         Room* room = nullptr;
         int32_t actorNumber = 0;
+        std::deque<std::chrono::steady_clock::time_point> lookups; // within the last second
     };
 
     void OnConnected(PeerRef peer) override;
@@ -73,13 +77,15 @@ private:
     void Handle(Session& s, const wire::SetRoomProperties& m);
     void Handle(Session& s, const wire::SetRoomFlags& m);
     void Handle(Session& s, const wire::RaiseEvent& m);
+    void Handle(Session& s, const wire::FindRoom& m);
 
     void Enter(Session& s, Room& room, bool created);
     void Leave(Session& s, bool notifyLeaver);
     void EndSession(uint64_t key);
     void PublishRoom(Space& space, const Room& room);
-    void WithdrawRoom(Space& space, const std::string& name);
+    void WithdrawRoom(Space& space, const std::string& name, bool listed);
     bool CanCreateRoom(const std::string& userId);
+    bool CanLookUpRoom(Session& s);
     void Fail(const Session& s, uint8_t operation, int32_t code, std::string message);
     template <class M>
     void SendTo(PeerRef peer, const M& message);

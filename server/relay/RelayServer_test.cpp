@@ -49,9 +49,7 @@ TEST_F(RelayFixture, SameMatchKeyMeetsAndOtherKeysOrVersionsDoNot) {
 }
 
 TEST_F(RelayFixture, PrivateRoomIsListedInTheLobbyWithItsStakeAndJoinedByName) {
-    TestClient& lobby = Connected("L");
-    ASSERT_TRUE(lobby.client.JoinLobby());
-    ASSERT_TRUE(PumpUntil([&] { return lobby.client.InLobby(); }));
+    TestClient& lobby = InLobby("L");
 
     TestClient& owner = Connected("O");
     RelayRoomOptions options;
@@ -84,6 +82,66 @@ TEST_F(RelayFixture, PrivateRoomIsListedInTheLobbyWithItsStakeAndJoinedByName) {
     // Closing the room (not open, not visible) takes it off the list.
     ASSERT_TRUE(owner.client.SetRoomOpenAndVisible(false, false));
     ASSERT_TRUE(PumpUntil([&] { return late.client.RoomList().empty(); }));
+}
+
+TEST_F(RelayFixture, AnUnlistedRoomIsShownToNobodyAndFoundOnlyByItsExactName) {
+    TestClient& lobby = InLobby("L");
+
+    TestClient& owner = Connected("O");
+    RelayRoomOptions options;
+    options.maxPlayers = 4;
+    options.isListed = false;
+    options.customRoomProperties = {{"pc", wire::Value(2000)}, {"secret", wire::Value(1)}};
+    options.customRoomPropertiesForLobby = {"pc"};
+    ASSERT_TRUE(owner.client.CreateRoom("87654321", options));
+    ASSERT_TRUE(PumpUntil([&] { return owner.seen.Saw("joined"); }));
+
+    // Neither the lobby's updates, nor a late arrival's full list, nor a random join see it.
+    TestClient& late = Connected("Late");
+    ASSERT_TRUE(late.client.JoinLobby());
+    ASSERT_TRUE(PumpUntil([&] { return late.seen.Saw("room-list"); }));
+    EXPECT_TRUE(late.client.RoomList().empty());
+    EXPECT_TRUE(lobby.client.RoomList().empty());
+    ASSERT_TRUE(late.client.JoinRandomRoom({}));
+    ASSERT_TRUE(PumpUntil([&] { return late.seen.SawPrefix("random-failed:5"); }));
+
+    // The exact name finds it with its listed keys only; a near name does not.
+    struct Found : RelayCallbacks {
+        RelayProperties listed;
+        void OnRoomFound(const std::string&, bool found, const RelayProperties& properties,
+                         const std::string&) override {
+            if (found) listed = properties;
+        }
+    } found;
+    lobby.client.AddCallbackTarget(&found);
+    ASSERT_TRUE(lobby.client.FindRoom("8765432"));
+    ASSERT_TRUE(PumpUntil([&] { return lobby.seen.Saw("not-found:8765432:room not found"); }));
+    ASSERT_TRUE(lobby.client.FindRoom("87654321"));
+    ASSERT_TRUE(PumpUntil([&] { return lobby.seen.Saw("found:87654321"); }));
+    EXPECT_EQ(found.listed, (RelayProperties{{"pc", wire::Value(2000)}}));
+    lobby.client.RemoveCallbackTarget(&found);
+    ASSERT_TRUE(lobby.client.JoinRoom("87654321"));
+    ASSERT_TRUE(PumpUntil([&] { return owner.seen.Saw("entered:L"); }));
+
+    // Started (closed and invisible), it is not found any more.
+    ASSERT_TRUE(owner.client.SetRoomOpenAndVisible(false, false));
+    PumpFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(late.client.FindRoom("87654321"));
+    ASSERT_TRUE(PumpUntil([&] { return late.seen.Saw("not-found:87654321:room not found"); }));
+}
+
+TEST_F(RelayFixture, RoomLookupsFasterThanThreeASecondAreRefused) {
+    TestClient& guesser = Connected("G");
+    for (int code = 0; code < 4; ++code)
+        ASSERT_TRUE(guesser.client.FindRoom("1000000" + std::to_string(code)));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return guesser.seen.Saw("not-found:10000003:refused: more than 3 room lookups per second"); }));
+    for (int code = 0; code < 3; ++code)
+        EXPECT_TRUE(guesser.seen.Saw("not-found:1000000" + std::to_string(code) + ":room not found"));
+    // The next second answers again.
+    PumpFor(std::chrono::milliseconds(1050));
+    ASSERT_TRUE(guesser.client.FindRoom("10000009"));
+    EXPECT_TRUE(PumpUntil([&] { return guesser.seen.Saw("not-found:10000009:room not found"); }));
 }
 
 TEST_F(RelayFixture, RefusedCreatesAndJoinsCarryACodeAndMessage) {

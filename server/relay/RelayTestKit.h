@@ -65,6 +65,10 @@ struct Recorder : RelayCallbacks {
         lines.push_back("disconnected");
     }
     void OnOperationRefused(int code, const std::string& m) override { Failed("refused", code, m); }
+    void OnRoomFound(const std::string& name, bool found, const RelayProperties&,
+                     const std::string& m) override {
+        lines.push_back((found ? "found:" : "not-found:") + name + (found ? "" : ":" + m));
+    }
     void Failed(const std::string& what, int code, const std::string& message) {
         lines.push_back(what + "-failed:" + std::to_string(code) + ":" + message);
     }
@@ -114,6 +118,14 @@ protected:
     TestClient& Connected(const std::string& id, const std::string& version = "1.4") {
         TestClient& c = NewClient(id, version);
         EXPECT_TRUE(PumpUntil([&] { return c.seen.Saw("master-server"); })) << id;
+        return c;
+    }
+
+    // A client in the default lobby.
+    TestClient& InLobby(const std::string& id) {
+        TestClient& c = Connected(id);
+        EXPECT_TRUE(c.client.JoinLobby());
+        EXPECT_TRUE(PumpUntil([&] { return c.client.InLobby(); })) << id;
         return c;
     }
 

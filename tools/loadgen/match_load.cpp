@@ -1,7 +1,10 @@
 #include "tools/loadgen/match_load.h"
 
-#include "online/LockstepMatch.h"
-#include "server/relay/RelayServer.h"
+#include "harness/LockstepMatch.h"
+#include "match/replay/RecordVerifier.h"
+#include "server/common/Log.h"
+#include "server/common/TestStorage.h"
+#include "server/host/ServerHost.h"
 #include "tools/loadgen/relay_stats.h"
 
 #include <atomic>
@@ -24,7 +27,7 @@ struct Totals {
     LatencyHistogram latency;
 };
 
-void PlayOne(const MatchLoadOptions& options, const RelayEndpoint& relay, std::uint64_t seed,
+void PlayOne(const MatchLoadOptions& options, const OnlineEndpoints& services, std::uint64_t seed,
              Totals& totals) {
     LockstepOptions match;
     match.seats = options.devices;
@@ -34,10 +37,15 @@ void PlayOne(const MatchLoadOptions& options, const RelayEndpoint& relay, std::u
     match.timeScale = options.timeScale;
     match.maxEventsPerSecond = 0;
     match.matchTimeLimit = options.matchTimeLimit;
-    LockstepMatch game(match, relay);
+    LockstepMatch game(match, services);
     const bool started = game.Start();
     const bool ended = started && game.PlayToEnd();
     const bool desynced = started && game.Desynced();
+    std::string unfollowed; // the first record line that does not follow from the rules
+    for (int d = 0; ended && unfollowed.empty() && d < game.devices(); ++d)
+        for (const RecordVerifier::Failure& failure : VerifyRecords(game.RawRecord(d)))
+            unfollowed = "device " + std::to_string(d) + " line " + std::to_string(failure.lineNumber) +
+                         ": " + failure.reason + " (match " + std::to_string(seed) + ")";
 
     std::lock_guard<std::mutex> hold(totals.lock);
     MatchLoadResult& result = totals.result;
@@ -46,10 +54,27 @@ void PlayOne(const MatchLoadOptions& options, const RelayEndpoint& relay, std::u
         ++result.desynced;
     else if (!ended)
         ++result.errors;
+    if (!unfollowed.empty()) ++result.unverified;
     if ((desynced || !ended) && result.firstError.empty())
         result.firstError = desynced ? "records differ (match " + std::to_string(seed) + ")" : game.error();
+    if (!unfollowed.empty() && result.firstError.empty()) result.firstError = unfollowed;
     for (double ms : game.eventLatenciesMs())
         totals.latency.Add(static_cast<int64_t>(ms * 1e6));
+}
+
+// The back-end and the relay of a load run: no login limits, no per-client message limit, and a
+// back-end worker for every client's keep-alive connection.
+server::ServerHostOptions LoadServerOptions(const std::filesystem::path& dataDir, const std::string& appId,
+                                            int clients = 256) {
+    server::ServerHostOptions options;
+    options.dataDir = dataDir;
+    options.only = {"backend", "relay"};
+    options.backend.relayAppId = appId;
+    options.backend.loginsPerAddressPerMinute = 0;
+    options.backend.loginsPerAccountPerMinute = 0;
+    options.backend.threads = clients + 16;
+    options.relay.transport.maxMessagesPerSecond = 1e6;
+    return options;
 }
 
 bool SplitServer(const std::string& text, std::string& host, int& port) {
@@ -65,29 +90,23 @@ bool SplitServer(const std::string& text, std::string& host, int& port) {
 MatchLoadResult RunMatchLoad(const MatchLoadOptions& options) {
     Totals totals;
     totals.result.matches = options.matches;
-    RelayEndpoint relay;
-    relay.appId = options.appId;
-    relay.tokenKey = options.tokenKey;
-    if (relay.tokenKey.empty() && std::getenv("DC_RELAY_TOKEN_KEY"))
-        relay.tokenKey = std::getenv("DC_RELAY_TOKEN_KEY");
-    std::unique_ptr<server::RelayServer> ownRelay;
-    if (options.server.empty()) {
-        if (relay.tokenKey.empty()) relay.tokenKey = "loadgen-relay-key";
-        server::RelayServerOptions serverOptions;
-        serverOptions.tokenKey = relay.tokenKey;
-        serverOptions.appId = relay.appId;
-        ownRelay = std::make_unique<server::RelayServer>();
-        relay.port = ownRelay->Start(serverOptions);
-        if (relay.port == 0) {
-            totals.result.firstError = "cannot start a relay";
-            return totals.result;
-        }
-    } else if (!SplitServer(options.server, relay.host, relay.port)) {
-        totals.result.firstError = "--server wants HOST:PORT";
+    OnlineEndpoints services;
+    services.relayAppId = options.appId;
+    std::unique_ptr<server::TempDir> dataDir;
+    std::unique_ptr<server::ServerHost> ownServer;
+    if (options.backend.empty() && options.relay.empty()) {
+        server::SetLogLevel("warn");
+        dataDir = std::make_unique<server::TempDir>();
+        ownServer = std::make_unique<server::ServerHost>(LoadServerOptions(dataDir->path(), options.appId));
+        ownServer->Start();
+        services.backendUrl = "http://127.0.0.1:" + std::to_string(ownServer->port("backend"));
+        services.relayPort = ownServer->port("relay");
+    } else if (options.backend.empty() ||
+               !SplitServer(options.relay, services.relayHost, services.relayPort)) {
+        totals.result.firstError = "--backend wants http://HOST:PORT and --relay HOST:PORT";
         return totals.result;
-    } else if (relay.tokenKey.empty()) {
-        totals.result.firstError = "the relay's token key is needed (--token-key or DC_RELAY_TOKEN_KEY)";
-        return totals.result;
+    } else {
+        services.backendUrl = options.backend;
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -96,7 +115,7 @@ MatchLoadResult RunMatchLoad(const MatchLoadOptions& options) {
     for (int t = 0; t < std::max(1, std::min(options.parallel, options.matches)); ++t)
         players.emplace_back([&] {
             for (int match = next++; match < options.matches; match = next++)
-                PlayOne(options, relay, static_cast<std::uint64_t>(match) + 1, totals);
+                PlayOne(options, services, static_cast<std::uint64_t>(match) + 1, totals);
         });
     for (std::thread& player : players)
         player.join();
@@ -111,6 +130,7 @@ std::string MatchLoadJson(const MatchLoadResult& r) {
         {"matches", r.matches},
         {"completed", r.completed},
         {"desynced", r.desynced},
+        {"unverified", r.unverified},
         {"errors", r.errors},
         {"matches_per_min", round(r.seconds > 0 ? r.completed * 60.0 / r.seconds : 0)},
         {"p99_event_ms", round(r.p99EventMs)},

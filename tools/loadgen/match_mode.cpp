@@ -23,10 +23,10 @@ void AddMatchMode(CLI::App& app, int& exitCode) {
     match->add_option("--time-scale", options->timeScale, "clock seconds per real second")
         ->check(CLI::Range(0.1, 1000.0));
     match->add_option("--parallel", options->parallel, "matches played at once")->check(CLI::Range(1, 1000));
-    match->add_option("--server", options->server, "HOST:PORT of a running relay (default: start one here)");
-    match->add_option("--token-key", options->tokenKey,
-                      "that relay's token key (default: DC_RELAY_TOKEN_KEY)");
-    match->add_option("--app-id", options->appId, "relay application id the tokens are issued for");
+    match->add_option("--backend", options->backend,
+                      "http://HOST:PORT of a running back-end (default: start back-end and relay here)");
+    match->add_option("--relay", options->relay, "HOST:PORT of that server's relay");
+    match->add_option("--app-id", options->appId, "relay application id the back-end issues tokens for");
     match->callback([options, &exitCode] {
         if (options->humans > options->devices) {
             std::cerr << "--humans cannot exceed --devices\n";
@@ -35,7 +35,8 @@ void AddMatchMode(CLI::App& app, int& exitCode) {
         }
         const MatchLoadResult result = RunMatchLoad(*options);
         std::cout << MatchLoadJson(result) << std::endl;
-        exitCode = result.completed == result.matches && result.desynced == 0 ? 0 : 1;
+        exitCode =
+            result.completed == result.matches && result.desynced == 0 && result.unverified == 0 ? 0 : 1;
     });
 }
 

@@ -114,7 +114,14 @@ public:
 private:
     void Connect() {
         for (size_t i = 0; i < clients_.size(); i += kPeersPerSocket) {
-            ENetHost* host = enet_host_create(nullptr, kPeersPerSocket, wire::kChannelCount, 0, 0);
+            // Each socket speaks from its own loopback address, as clients of their own devices
+            // do, so the relay's cap on newcomers per address meets what it meets in the field.
+            ENetAddress source{};
+            size_t socketNumber = clients_[i].index / kPeersPerSocket + 1;
+            std::string sourceText = "127.1." + std::to_string(socketNumber / 256 % 256) + "." +
+                                     std::to_string(socketNumber % 256);
+            enet_address_set_host_ip(&source, sourceText.c_str());
+            ENetHost* host = enet_host_create(&source, kPeersPerSocket, wire::kChannelCount, 0, 0);
             if (host == nullptr) break;
             int size = 4 * 1024 * 1024;
             setsockopt(host->socket, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);

@@ -49,7 +49,7 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
         sequences.diceValues.push_back(1 + random_.Below(6));
     for (int i = 0; i < kBotSequenceLength; ++i)
         sequences.delays.push_back(2.0f + 0.5f * float(random_.Below(1 << 20)) / float(1 << 20));
-    rules::BotCursor cursor{&sequences.diceValues, kBotSequenceLength, 0};
+    rules::BotCursor cursor(&sequences.diceValues, kBotSequenceLength);
     int onTurn = random_.Below(seatCount);
 
     if (recording_) {
@@ -68,16 +68,15 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
         start.first = onTurn;
         start.bt = FormatBotMoves(sequences);
         recorder_.Start(start);
-    } else {
-        recorder_.Start({});
     }
 
     rules::Standings standings;
+    int turnsSinceMove = 0;
     while (true) {
         rules::LiftHomeEntryLock(board);
-        recorder_.Turn(onTurn);
-        if (recorder_.turnsSinceLastMove() >= options_.stallTurns) {
-            recorder_.Stalled();
+        if (recording_) recorder_.Turn(onTurn);
+        if (++turnsSinceMove >= options_.stallTurns) {
+            if (recording_) recorder_.Stalled();
             return MatchOutcome::Stalled;
         }
         const bool bot = board.seats[size_t(onTurn)].bot;
@@ -85,7 +84,7 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
         bool finished = false;
         while (true) {
             const int value = bot ? cursor.Roll() : 1 + random_.Below(6);
-            recorder_.Roll(onTurn, value);
+            if (recording_) recorder_.Roll(onTurn, value);
             const rules::Roll roll = rules::EvaluateRoll(board, onTurn, value, sixes);
             if (roll.endsTurn || roll.candidates == 0) break;
             int pawn = roll.forced;
@@ -109,11 +108,11 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
                 }
                 }
             }
-            const int partner = board.pawn(onTurn, pawn).partner;
             const rules::Move move = rules::ApplyMove(board, onTurn, pawn, value);
-            recorder_.Move(onTurn, pawn, value, move.from, move.to,
-                           partner >= 0 ? std::optional<int>(partner) : std::nullopt);
+            turnsSinceMove = 0;
             if (recording_) {
+                recorder_.Move(onTurn, pawn, value, move.from, move.to,
+                               move.partner >= 0 ? std::optional<int>(move.partner) : std::nullopt);
                 for (int i = 0; i < move.arrival.eventCount; ++i) {
                     const rules::ArrivalEvent& event = move.arrival.events[size_t(i)];
                     switch (event.kind) {
@@ -140,13 +139,15 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
         if (finished) {
             const size_t ranked = standings.order.size();
             rules::LeavePlay(board, standings, onTurn, true);
-            for (size_t place = ranked; place < standings.order.size(); ++place)
-                recorder_.Finish(standings.order[place], int(place) + 1);
-            if (standings.over) {
-                const rules::Prizes prizes = rules::PrizesFor(seatCount, options_.stake);
-                recorder_.End(standings.order, prizes.first, prizes.second);
-                return MatchOutcome::Ended;
+            if (recording_) {
+                for (size_t place = ranked; place < standings.order.size(); ++place)
+                    recorder_.Finish(standings.order[place], int(place) + 1);
+                if (standings.over) {
+                    const rules::Prizes prizes = rules::PrizesFor(seatCount, options_.stake);
+                    recorder_.End(standings.order, prizes.first, prizes.second);
+                }
             }
+            if (standings.over) return MatchOutcome::Ended;
         }
         onTurn = rules::NextSeatInPlay(board, onTurn);
     }

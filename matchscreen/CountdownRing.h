@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+namespace dc {
+
+class Image;
+class Text;
+
+// What a player sees of a seat's turn timer (UpdatePlayerTimer, on the same object, whose own
+// fill image is the count itself and stays undrawn): a ring that empties and turns from green
+// through yellow to red, and the whole seconds left. The ring moves in steps of a fifth of a
+// second, so a waiting screen is redrawn a few times a second rather than on every frame.
+class CountdownRing final : public Component {
+public:
+    static constexpr float kStepsPerSecond = 5;
+
+    void Update() override;
+
+    Image* ring = nullptr;
+    Text* seconds = nullptr;
+};
+
+} // namespace dc

@@ -1,0 +1,32 @@
+#include "matchscreen/TurnPrompt.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Text.h"
+#include "match/GameManager.h"
+#include "match/LudoPawnController.h"
+#include "match/PlayerObject.h"
+#include "matchscreen/GameGUIController.h"
+
+namespace dc {
+
+std::string TurnPrompt::Current() const {
+    const GameGUIController* screen = GameGUIController::Instance();
+    const auto& onTurn = GameManager::Instance().currentPlayer;
+    if (!screen || !screen->AllPlayersReady || screen->FinishWindowActive || screen->iFinished || !onTurn ||
+        onTurn->id != screen->myId)
+        return "";
+    int movable = 0;
+    for (const GameObject* element : onTurn->pawns) {
+        const auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr;
+        if (pawn && pawn->highlight && pawn->highlight->activeSelf()) ++movable;
+    }
+    return movable >= 2 ? kChoosePawn : kYourTurn;
+}
+
+void TurnPrompt::Update() {
+    const std::string prompt = Current();
+    if (label && !prompt.empty() && label->text != prompt) label->text = prompt;
+    if (banner && banner->activeSelf() != !prompt.empty()) banner->SetActive(!prompt.empty());
+}
+
+} // namespace dc

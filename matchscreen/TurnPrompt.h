@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+#include <string>
+
+namespace dc {
+
+class GameObject;
+class Text;
+
+// Tells the local player that the game waits for them: "Your turn" while their seat is on
+// turn (also after an offline timer ran out: the turn is still theirs), "Choose a pawn" while
+// more than one of their pawns may move.
+class TurnPrompt final : public Component {
+public:
+    static constexpr const char* kYourTurn = "Your turn";
+    static constexpr const char* kChoosePawn = "Choose a pawn";
+
+    void Update() override;
+
+    GameObject* banner = nullptr; // shown while the prompt applies
+    Text* label = nullptr;
+
+private:
+    // The prompt for the current state, or "" when none applies.
+    std::string Current() const;
+};
+
+} // namespace dc

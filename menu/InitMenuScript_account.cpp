@@ -1,0 +1,88 @@
+// The menu's account actions: the nickname change, the social-network link and switching user.
+#include "account/PlayFabManager.h"
+#include "account/StaticStrings.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "match/GameManager.h"
+#include "menu/InitMenuScript.h"
+#include "menu/WindowTransitionController.h"
+#include "platform/backend/BackendClient.h"
+
+namespace dc {
+
+namespace {
+
+// The long-lived objects of a login; the next login makes them again.
+constexpr const char* kLoginObjects[] = {"PlayFabManager", "FacebookManager", "ConnectionLostController",
+                                         "RelayConnection"};
+
+} // namespace
+
+void InitMenuScript::changeUserName() {
+    const std::string name = inputNewName ? inputNewName->text() : "";
+    if (name == StaticStrings::addCoinsHackString) {
+        if (PlayFabManager* manager = GameManager::Instance().playfabManager)
+            manager->addCoinsRequest(1000000);
+        UpdateCoinsFrameValue();
+    } else if (name.empty()) {
+        if (tooShortText) tooShortText->SetActive(true);
+        return;
+    } else {
+        RenameAccount(name);
+    }
+    if (changeDialog) HideWindow(*changeDialog);
+}
+
+void InitMenuScript::RenameAccount(const std::string& name) {
+    World& w = world();
+    BackendClient& backend = BackendClient::Current();
+    PlayFabManager* manager = GameManager::Instance().playfabManager;
+    // Every account's display name is its account identifier (friends are found by it); the
+    // nickname lives in the record's "PlayerName".
+    const std::string playFabId = manager ? manager->PlayFabId : "";
+    std::weak_ptr<int> alive = lifetime_;
+    backend.UpdateUserTitleDisplayName(
+        playFabId,
+        [this, &w, &backend, name, alive] {
+            backend.UpdateUserData(
+                {{"PlayerName", name}}, UserDataPermission::Public,
+                [this, &w, name, alive] {
+                    w.prefs().SetString("GuestPlayerName", name);
+                    w.prefs().Save();
+                    GameManager::Instance().nameMy = name;
+                    if (!alive.expired() && playerName) playerName->text = name;
+                },
+                [&w](const BackendError& error) {
+                    w.log().Info("Data updated error " + error.errorMessage);
+                });
+        },
+        [&w](const BackendError& error) {
+            w.log().Info("Title Display name updated error: " + error.error);
+        });
+}
+
+void InitMenuScript::LinkToFacebook() {
+    // The social-network link belongs to the login's FacebookManager.
+    world().log().Info("LinkToFacebook: the social-network login is not available on this device");
+}
+
+void InitMenuScript::switchUser() {
+    World& w = world();
+    for (const char* name : kLoginObjects)
+        if (GameObject* object = GameObject::FindIncludingInactive(name)) GameObject::Destroy(*object);
+    GameManager& gm = GameManager::Instance();
+    gm.playfabManager = nullptr;
+    gm.facebookManager = nullptr;
+    gm.avatarMy = nullptr;
+    BackendClient::Current().Logout();
+    // Everything the device remembers goes, the guest identifier and the settings included, so
+    // the next guest login makes a new account.
+    w.prefs().DeleteAll();
+    w.prefs().Save();
+    gm.resetAllData();
+    w.scenes().LoadScene("LoginSplash");
+}
+
+} // namespace dc

@@ -1,0 +1,549 @@
+#include "online/MatchmakingManager.h"
+
+#include "account/MyPlayerData.h"
+#include "account/PlayFabManager.h"
+#include "account/StaticStrings.h"
+#include "ads/AdsManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "match/BotMoves.h"
+#include "match/EnumPhoton.h"
+#include "match/GameManager.h"
+#include "match/StaticGameVariablesController.h"
+#include "matchscreen/OfflineMatch.h"
+#include "online/ControlAvatars.h"
+#include "online/RelayConnection.h"
+#include "online/RelayMatchRoom.h"
+#include "online/RoomProperties.h"
+#include "online/SetMyData.h"
+#include "platform/backend/BackendClient.h"
+#include "sdk/Qiri.h"
+
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <limits>
+
+namespace dc {
+
+namespace {
+
+constexpr float kLobbyPoll = 0.05f;
+constexpr float kSceneStartDelay = 3.0f;
+constexpr float kBotsDelay = 3.0f;
+constexpr const char* kStartWithBots = "StartGameWithBots";
+
+// A room property as a decimal number: an int, or a text holding exactly one.
+std::optional<int> NumberProperty(const RelayProperties& properties, const char* key) {
+    const auto found = properties.find(key);
+    if (found == properties.end()) return std::nullopt;
+    if (found->second.isInt()) return found->second.asInt();
+    if (found->second.isString()) {
+        const std::string& text = found->second.asString();
+        int number = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error == std::errc() && end == text.data() + text.size()) return number;
+    }
+    Debug::LogWarning(std::string("Room property ") + key + " is not a number");
+    return std::nullopt;
+}
+
+bool IsPrivate() {
+    return GameManager::Instance().type == MyGameType::Private;
+}
+
+// The slot of an opponent by id, or -1.
+int SlotOf(const std::string& id) {
+    const auto& ids = GameManager::Instance().opponentsIDs;
+    for (int slot = 0; slot < static_cast<int>(ids.size()); ++slot)
+        if (ids[slot] == id) return slot;
+    return -1;
+}
+
+struct ManagerSlot {
+    MatchmakingManager* manager = nullptr;
+};
+
+} // namespace
+
+MatchmakingManager& MatchmakingManager::Instance() {
+    ManagerSlot& slot = World::current()->singleton<ManagerSlot>();
+    if (!slot.manager) RelayConnection::Instance();
+    return *slot.manager;
+}
+
+void MatchmakingManager::Awake() {
+    world().singleton<ManagerSlot>().manager = this;
+    RelayConnection& connection = RelayConnection::Instance();
+    connection.client.AddCallbackTarget(this);
+    eventHandler_ = connection.room->AddEventHandler([this](std::uint8_t code, const RelayContent& content,
+                                                            int sender) { OnEvent(code, content, sender); });
+}
+
+void MatchmakingManager::OnDestroy() {
+    if (RelayConnection* connection = gameObject().GetComponent<RelayConnection>()) {
+        connection->client.RemoveCallbackTarget(this);
+        connection->room->RemoveEventHandler(eventHandler_);
+    }
+    ManagerSlot& slot = world().singleton<ManagerSlot>();
+    if (slot.manager == this) slot.manager = nullptr;
+}
+
+RelayClient& MatchmakingManager::client() const {
+    return RelayConnection::Instance().client;
+}
+
+ControlAvatars* MatchmakingManager::screen() const {
+    GameObject* holder = GameManager::Instance().controlAvatars;
+    return holder ? holder->GetComponent<ControlAvatars>() : nullptr;
+}
+
+SetMyData* MatchmakingManager::matchPlayer() const {
+    GameObject* holder = GameManager::Instance().matchPlayerObject;
+    return holder ? holder->GetComponent<SetMyData>() : nullptr;
+}
+
+PlayFabManager* MatchmakingManager::playfab() const {
+    return GameManager::Instance().playfabManager;
+}
+
+std::string MatchmakingManager::MatchKey() {
+    const GameManager& game = GameManager::Instance();
+    return std::string(ToString(game.mode)) + ToString(game.type) + std::to_string(game.payoutCoins);
+}
+
+std::vector<std::shared_ptr<Sprite>> MatchmakingManager::BuiltInAvatars() const {
+    if (GameObject* holder = GameObject::Find(StaticGameVariablesController::kElementName))
+        if (auto* tables = holder->GetComponent<StaticGameVariablesController>()) return tables->avatars;
+    return {};
+}
+
+void MatchmakingManager::CloseRoom() {
+    client().SetRoomOpenAndVisible(false, false);
+}
+
+// ---- lobby ----
+
+void MatchmakingManager::OnConnectedToMaster() {
+    Debug::Log("Connected to master");
+    if (PlayFabManager* manager = playfab()) manager->isInMaster = true;
+    client().JoinLobby();
+}
+
+void MatchmakingManager::OnJoinedLobby() {
+    Debug::Log("Joined lobby");
+    if (PlayFabManager* manager = playfab()) manager->isInLobby = true;
+}
+
+// ---- random matchmaking ----
+
+void MatchmakingManager::JoinRoomAndStartGame() {
+    if (SetMyData* matchmaking = matchPlayer()) {
+        matchmaking->MatchPlayer();
+        matchmaking->setBackButton(true);
+    }
+    TryToJoinRandomRoom({{RoomProperty::MatchKey, MatchKey()}});
+}
+
+void MatchmakingManager::TryToJoinRandomRoom(RelayProperties expectedProperties) {
+    StartCoroutine(SendFromLobby(
+        [this, expected = std::move(expectedProperties)] { return client().JoinRandomRoom(expected, 0); }));
+}
+
+void MatchmakingManager::TryToCreateGameAfterFailedToJoinRandom(RelayRoomOptions options) {
+    StartCoroutine(
+        SendFromLobby([this, room = std::move(options)] { return client().CreateRoom("", room); }));
+}
+
+Routine MatchmakingManager::SendFromLobby(std::function<bool()> request) {
+    // A request the client cannot send yet (still leaving a room, joining the lobby) waits too.
+    while (true) {
+        co_await Wait(kLobbyPoll);
+        const PlayFabManager* manager = playfab();
+        if (manager && manager->isInLobby && manager->isInMaster && request()) co_return;
+    }
+}
+
+RelayRoomOptions MatchmakingManager::RandomRoomOptions() {
+    GameManager& game = GameManager::Instance();
+    RelayRoomOptions options;
+    options.maxPlayers = game.requiredPlayers;
+    options.customRoomPropertiesForLobby = {RoomProperty::MatchKey, RoomProperty::Listed};
+    options.customRoomProperties[RoomProperty::MatchKey] = MatchKey();
+    options.customRoomProperties[RoomProperty::BotMoves] =
+        dc::generateBotMoves(world().random(), game.playerTime);
+    options.customRoomProperties[RoomProperty::FirstPlayer] = world().random().Range(0, game.requiredPlayers);
+    return options;
+}
+
+void MatchmakingManager::OnJoinRandomFailed(int, const std::string&) {
+    RelayRoomOptions options = RandomRoomOptions();
+    Debug::Log("Create Room: " + MatchKey());
+    TryToCreateGameAfterFailedToJoinRandom(std::move(options));
+}
+
+void MatchmakingManager::OnCreateRoomFailed(int, const std::string&) {
+    Debug::Log("Failed to create room");
+    CreatePrivateRoom();
+}
+
+void MatchmakingManager::OnJoinRoomFailed(int, const std::string& message) {
+    Debug::Log("Failed to join room");
+    if (IsPrivate()) {
+        if (ControlAvatars* matchmaking = screen()) matchmaking->ShowJoinFailed(message);
+        return;
+    }
+    JoinRoomAndStartGame();
+}
+
+// ---- private rooms ----
+
+void MatchmakingManager::CreatePrivateRoom() {
+    GameManager& game = GameManager::Instance();
+    game.JoinedByID = false;
+    RelayRoomOptions options;
+    options.maxPlayers = 4;
+    options.isListed = false;
+    options.customRoomPropertiesForLobby = {RoomProperty::PrivateStake};
+    options.customRoomProperties[RoomProperty::PrivateStake] = game.payoutCoins;
+    std::string code;
+    for (int digit = 0; digit < 8; ++digit)
+        code += static_cast<char>('0' + world().random().Range(0, 10));
+    Debug::Log("Private room name: " + code);
+    StartCoroutine(
+        SendFromLobby([this, code, room = std::move(options)] { return client().CreateRoom(code, room); }));
+}
+
+void MatchmakingManager::join() {
+    client().JoinRoom(roomname);
+}
+
+void MatchmakingManager::FindRoomByCode(const std::string& code,
+                                        std::function<void(std::optional<int>, const std::string&)> done) {
+    if (!client().FindRoom(code)) {
+        done(std::nullopt, "not connected to the relay");
+        return;
+    }
+    codeLookupName_ = code;
+    codeLookup_ = std::move(done);
+}
+
+void MatchmakingManager::OnRoomFound(const std::string& code, bool found, const RelayProperties& properties,
+                                     const std::string& message) {
+    if (!codeLookup_ || code != codeLookupName_) return;
+    auto done = std::move(codeLookup_);
+    codeLookup_ = nullptr;
+    if (!found) {
+        done(std::nullopt, message);
+        return;
+    }
+    done(NumberProperty(properties, RoomProperty::PrivateStake).value_or(std::numeric_limits<int>::max()),
+         "");
+}
+
+// ---- in the room ----
+
+void MatchmakingManager::OnCreatedRoom() {
+    Debug::Log("OnCreatedRoom");
+    GameManager& game = GameManager::Instance();
+    roomOwner = true;
+    game.roomOwner = true;
+    game.currentPlayersCount = 1;
+    game.privateRoomID = client().CurrentRoom()->name;
+    if (ControlAvatars* matchmaking = screen()) matchmaking->updateRoomID(game.privateRoomID);
+}
+
+void MatchmakingManager::OnJoinedRoom() {
+    Debug::Log("OnJoinedRoom");
+    if (PlayFabManager* manager = playfab()) manager->isInLobby = false;
+    const RelayRoom* room = client().CurrentRoom();
+    if (!room) return;
+    GameManager& game = GameManager::Instance();
+    if (const auto bt = room->customProperties.find(RoomProperty::BotMoves);
+        bt != room->customProperties.end()) {
+        // A malformed "bt" leaves the sequences as they were.
+        if (!bt->second.isString() || !dc::extractBotMoves(bt->second.asString(), game))
+            Debug::LogWarning("Room property bt is not well formed; ignored");
+    }
+    game.firstPlayerInGame = NumberProperty(room->customProperties, RoomProperty::FirstPlayer).value_or(0);
+    Debug::Log("Players in room " + std::to_string(room->playerCount()));
+    game.currentPlayersCount = 1;
+    if (ControlAvatars* matchmaking = screen()) matchmaking->setCancelButton();
+
+    if (room->playerCount() == 1) {
+        game.roomOwner = true;
+        WaitForNewPlayer();
+    } else if (room->playerCount() >= game.requiredPlayers) {
+        CloseRoom();
+    }
+    if (roomOwner) return;
+    if (SetMyData* matchmaking = matchPlayer()) matchmaking->setBackButton(false);
+    for (const RelayPlayer& player : room->players) {
+        if (player.isLocal) continue;
+        const int slot = GetFirstFreeSlot();
+        game.opponentsIDs[slot] = player.nickName;
+        RequestOpponentData(slot, player.nickName);
+    }
+}
+
+void MatchmakingManager::OnPlayerEnteredRoom(const RelayPlayer& player) {
+    CancelInvoke(kStartWithBots);
+    GameManager& game = GameManager::Instance();
+    Debug::Log("New player joined " + player.nickName);
+    Debug::Log("Players Count: " + std::to_string(game.currentPlayersCount));
+    const RelayRoom* room = client().CurrentRoom();
+    if (room && room->playerCount() >= game.requiredPlayers) CloseRoom();
+    if (ControlAvatars* matchmaking = screen()) matchmaking->setPrivateStartUsable(true);
+    const int slot = GetFirstFreeSlot();
+    game.opponentsIDs[slot] = player.nickName;
+    RequestOpponentData(slot, player.nickName);
+}
+
+void MatchmakingManager::OnPlayerLeftRoom(const RelayPlayer& player) {
+    ControlAvatars* matchmaking = screen();
+    // In the match scene the leaving is the match screen's.
+    if (!matchmaking) return;
+    GameManager& game = GameManager::Instance();
+    game.opponentDisconnected = true;
+    game.invitationID = "";
+    Debug::Log("PLAYER DISCONNECTED " + player.nickName);
+    const RelayRoom* room = client().CurrentRoom();
+    matchmaking->setPrivateStartUsable(room && room->playerCount() > 1);
+    if (const int slot = SlotOf(player.nickName); slot >= 0) matchmaking->PlayerDisconnected(slot);
+}
+
+void MatchmakingManager::OnMasterClientSwitched(const RelayPlayer& newMaster) {
+    ControlAvatars* matchmaking = screen();
+    if (!matchmaking) return;
+    if (IsPrivate()) {
+        client().LeaveRoom();
+        matchmaking->ShowJoinFailed("Room closed");
+        return;
+    }
+    if (newMaster.isLocal) {
+        Debug::Log("Im new master client");
+        WaitForNewPlayer();
+    }
+}
+
+void MatchmakingManager::OnRoomPropertiesUpdate(const RelayProperties&) {
+    const std::time_t now = std::time(nullptr);
+    char text[32];
+    std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&now));
+    Debug::Log(std::string("Custom properties changed: ") + text);
+}
+
+void MatchmakingManager::OnLeftRoom() {
+    Debug::Log("OnLeftRoom called");
+    GameManager& game = GameManager::Instance();
+    roomOwner = false;
+    game.roomOwner = false;
+    CancelInvoke(kStartWithBots);
+    game.resetAllData();
+    if (PlayFabManager* manager = playfab()) manager->isInLobby = false;
+}
+
+void MatchmakingManager::OnDisconnected(RelayDisconnectCause, const std::string&) {
+    Debug::Log("Disconnected from photon");
+    if (PlayFabManager* manager = playfab()) {
+        manager->isInMaster = false;
+        manager->isInLobby = false;
+    }
+    if (switchUser) switchUser();
+}
+
+void MatchmakingManager::DisconnecteFromPhoton() {
+    client().Disconnect();
+}
+
+// ---- opponents ----
+
+int MatchmakingManager::GetFirstFreeSlot() const {
+    const auto& ids = GameManager::Instance().opponentsIDs;
+    for (int slot = 0; slot < static_cast<int>(ids.size()); ++slot)
+        if (ids[slot].empty()) return slot;
+    return 0;
+}
+
+void MatchmakingManager::RequestOpponentData(int slot, const std::string& id) {
+    std::weak_ptr<int> alive = lifetime_;
+    BackendClient::Current().GetUserData(
+        id,
+        [this, alive, slot, id](const UserDataMap& data) {
+            if (alive.expired()) return;
+            // The player left (or the room was left) before the answer came.
+            if (GameManager::Instance().opponentsIDs[slot] != id) return;
+            const auto logged = data.find("LoggedType");
+            if (logged == data.end()) {
+                Debug::Log("ERROR");
+                return;
+            }
+            const auto name = data.find(MyPlayerData::PlayerName);
+            if (logged->second.Value != "Facebook") {
+                if (name == data.end()) {
+                    Debug::Log("ERROR");
+                    return;
+                }
+                GameManager::Instance().opponentsNames[slot] = name->second.Value;
+            }
+            const auto avatar = data.find("AvatarIndex");
+            const bool social = avatar != data.end() && avatar->second.Value == "fb";
+            const int index = avatar != data.end() && !social
+                                  ? MyPlayerData::ParseInt(avatar->second.Value).value_or(-1)
+                                  : 0;
+            getOpponentData(data, slot, social, index, id);
+        },
+        [](const BackendError& error) { Debug::Log("Data updated error " + error.errorMessage); });
+}
+
+void MatchmakingManager::getOpponentData(const UserDataMap& data, int slot, bool socialAvatar,
+                                         int avatarIndex, const std::string& id) {
+    GameManager& game = GameManager::Instance();
+    const auto name = data.find(MyPlayerData::PlayerName);
+    game.opponentsNames[slot] = name != data.end() ? name->second.Value : "Guest857643";
+    const auto url = data.find("PlayerAvatarUrl");
+    if (url != data.end() && socialAvatar) {
+        loadImageOpponent(url->second.Value, slot, id);
+        return;
+    }
+    Debug::Log("GET OPPONENT DATA: " + std::to_string(avatarIndex));
+    const auto avatars = BuiltInAvatars();
+    // An index from another player's record is outside input: one outside the table shows none.
+    if (avatarIndex >= 0 && avatarIndex < static_cast<int>(avatars.size()))
+        game.opponentsAvatars[slot] = avatars[avatarIndex];
+    PlayerJoined(slot, id);
+}
+
+void MatchmakingManager::loadImageOpponent(const std::string& url, int slot, const std::string& id) {
+    std::weak_ptr<int> alive = lifetime_;
+    QiriSDK::Qiri::Instance().GetSprite(url, [this, alive, slot, id](std::shared_ptr<Sprite> picture) {
+        if (alive.expired() || GameManager::Instance().opponentsIDs[slot] != id) return;
+        GameManager::Instance().opponentsAvatars[slot] = std::move(picture);
+        PlayerJoined(slot, id);
+    });
+}
+
+void MatchmakingManager::PlayerJoined(int slot, const std::string& id) {
+    Debug::Log("PLAYJOINED");
+    GameManager& game = GameManager::Instance();
+    game.currentPlayersCount += 1;
+    if (ControlAvatars* matchmaking = screen()) matchmaking->PlayerJoined(slot, id);
+    Debug::Log("Current players count: " + std::to_string(game.currentPlayersCount));
+    if (!client().IsMasterClient()) return;
+    if (game.currentPlayersCount < game.requiredPlayers) {
+        WaitForNewPlayer();
+        Debug::Log("INVOKE PLAYJOINED");
+    } else {
+        StartGame();
+    }
+}
+
+// ---- computer seats ----
+
+void MatchmakingManager::WaitForNewPlayer() {
+    if (!client().IsMasterClient() || IsPrivate()) return;
+    AdsManager::ShowBanner();
+    Debug::Log("START INVOKE");
+    CancelInvoke(kStartWithBots);
+    Invoke(kStartWithBots, StaticStrings::WaitTimeUntilStartWithBots, [this] { StartGameWithBots(); });
+}
+
+void MatchmakingManager::StartGameWithBots() {
+    if (!client().IsMasterClient()) {
+        Debug::Log("Not Master client");
+        return;
+    }
+    const RelayRoom* room = client().CurrentRoom();
+    if (room && room->playerCount() < GameManager::Instance().requiredPlayers) {
+        Debug::Log("Master Client");
+        LoadBots();
+    }
+}
+
+void MatchmakingManager::LoadBots() {
+    Debug::Log("Close room - add bots");
+    CloseRoom();
+    if (client().IsMasterClient())
+        Invoke("AddBots", kBotsDelay, [this] { AddBots(); });
+    else
+        AddBots();
+}
+
+void MatchmakingManager::AddBots() {
+    Debug::Log("Add Bots with delay");
+    const RelayRoom* room = client().CurrentRoom();
+    GameManager& game = GameManager::Instance();
+    if (!room || room->playerCount() >= game.requiredPlayers) return;
+    if (client().IsMasterClient())
+        RelayConnection::Instance().room->RaiseEmptyEvent(
+            static_cast<std::uint8_t>(EnumPhoton::StartWithBots));
+    const int opponents = std::min(game.requiredPlayers - 1, static_cast<int>(game.opponentsIDs.size()));
+    std::vector<std::string> names = DrawDistinctNames(world(), DefaultComputerNames(), opponents);
+    for (int slot = 0; slot < opponents; ++slot)
+        if (game.opponentsIDs[slot].empty()) StartCoroutine(AddBot(slot, names));
+}
+
+Routine MatchmakingManager::AddBot(int slot, std::vector<std::string> names) {
+    co_await Wait(static_cast<float>(slot) + world().random().Range(0.0f, 0.9f));
+    GameManager& game = GameManager::Instance();
+    // A human took the slot while this seat waited.
+    if (!game.opponentsIDs[slot].empty()) co_return;
+    const auto avatars = BuiltInAvatars();
+    // The last picture is never given to a computer seat.
+    if (const int pictures = static_cast<int>(avatars.size()) - 1; pictures > 0)
+        game.opponentsAvatars[slot] = avatars[world().random().Range(0, pictures)];
+    game.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
+    game.opponentsNames[slot] = slot < static_cast<int>(names.size()) ? names[slot] : game.opponentsIDs[slot];
+    Debug::Log("Name: " + game.opponentsNames[slot]);
+    PlayerJoined(slot, game.opponentsIDs[slot]);
+}
+
+// ---- the match scene ----
+
+void MatchmakingManager::StartGame() {
+    CloseRoom();
+    CancelInvoke(kStartWithBots);
+    Invoke("startGameScene", kSceneStartDelay, [this] { startGameScene(); });
+}
+
+void MatchmakingManager::startGameScene() {
+    GameManager& game = GameManager::Instance();
+    if (game.currentPlayersCount < game.requiredPlayers && !IsPrivate()) {
+        WaitForNewPlayer();
+        return;
+    }
+    LoadGameScene();
+    RelayConnection::Instance().room->RaiseEmptyEvent(
+        static_cast<std::uint8_t>(IsPrivate() ? EnumPhoton::BeginPrivateGame : EnumPhoton::StartGame));
+}
+
+void MatchmakingManager::LoadGameScene() {
+    GameManager& game = GameManager::Instance();
+    game.GameScene = "GameScene";
+    if (game.gameSceneStarted) return;
+    AdsManager::HideBanner();
+    world().scenes().LoadScene(game.GameScene);
+    game.gameSceneStarted = true;
+}
+
+void MatchmakingManager::OnEvent(std::uint8_t code, const RelayContent&, int senderId) {
+    Debug::Log("Received event: " + std::to_string(code) + " Sender ID: " + std::to_string(senderId));
+    switch (static_cast<EnumPhoton>(code)) {
+    case EnumPhoton::BeginPrivateGame:
+    case EnumPhoton::StartGame:
+        LoadGameScene();
+        return;
+    case EnumPhoton::StartWithBots:
+        if (senderId != client().LocalPlayer().actorNumber) LoadBots();
+        return;
+    case EnumPhoton::ReadyToPlay:
+        // Counted here, not by the match screen, so that none is lost while the scene loads.
+        GameManager::Instance().readyPlayersCount += 1;
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace dc

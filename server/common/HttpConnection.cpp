@@ -1,0 +1,261 @@
+#include "server/common/HttpConnection.h"
+
+#include "server/common/HttpConnectionTable.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/status.hpp>
+#include <unistd.h>
+
+namespace dc::server {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+
+bool IsRequestError(const beast::error_code& error) {
+    return error.category() == http::make_error_code(http::error::bad_method).category() &&
+           error != http::error::end_of_stream && error != http::error::partial_message;
+}
+
+// Headers that the front writes itself.
+bool IsFramingHeader(const std::string& name) {
+    return beast::iequals(name, "Content-Length") || beast::iequals(name, "Transfer-Encoding") ||
+           beast::iequals(name, "Connection");
+}
+
+std::string HeadOf(int status, const httplib::Headers& headers, uint64_t contentLength, bool keepAlive) {
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " ";
+    beast::string_view reason = http::obsolete_reason(http::int_to_status(unsigned(status)));
+    head.append(reason.data(), reason.size());
+    head += "\r\n";
+    for (const auto& [name, value] : headers) {
+        if (IsFramingHeader(name)) continue;
+        head += name;
+        head += ": ";
+        head += value;
+        head += "\r\n";
+    }
+    head += "Content-Length: " + std::to_string(contentLength) + "\r\n";
+    if (!keepAlive) head += "Connection: close\r\n";
+    head += "\r\n";
+    return head;
+}
+
+} // namespace
+
+HttpConnection::HttpConnection(asio::ip::tcp::socket socket, HttpFrontState& state)
+    : stream(std::move(socket)), state(state), buffer(state.limits.maxHeadBytes + 4096) {
+    beast::error_code error;
+    asio::ip::tcp::endpoint remote = stream.socket().remote_endpoint(error);
+    if (!error) {
+        remoteAddress = remote.address().to_string();
+        remotePort = remote.port();
+    }
+    stream.socket().set_option(asio::ip::tcp::no_delay(true), error);
+}
+
+HttpConnection::~HttpConnection() {
+    state.table.Leave(this, remoteAddress);
+}
+
+void HttpConnection::Serve(asio::ip::tcp::socket socket, HttpFrontState& state) {
+    auto connection = std::make_shared<HttpConnection>(std::move(socket), state);
+    if (connection->remoteAddress.empty() || !state.table.Admit(connection.get(), connection->remoteAddress))
+        return; // the socket closes with the connection
+    asio::dispatch(connection->stream.get_executor(), [connection] { connection->WaitForRequest(); });
+}
+
+void HttpConnection::CloseSoon() {
+    asio::post(stream.get_executor(), [weak = weak_from_this()] {
+        if (auto connection = weak.lock()) connection->Close();
+    });
+}
+
+void HttpConnection::Close() {
+    beast::error_code ignored;
+    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    stream.socket().close(ignored);
+}
+
+void HttpConnection::WaitForRequest() {
+    if (state.stopping) return Close();
+    if (buffer.size() > 0) return ReadHead();
+    state.table.SetIdle(this, remoteAddress, true);
+    stream.expires_after(state.limits.idleTimeout);
+    stream.async_read_some(buffer.prepare(4096),
+                           [self = shared_from_this()](beast::error_code error, size_t bytes) {
+                               self->state.table.SetIdle(self.get(), self->remoteAddress, false);
+                               if (error) return self->Close();
+                               self->buffer.commit(bytes);
+                               self->ReadHead();
+                           });
+}
+
+void HttpConnection::ReadHead() {
+    parser.emplace();
+    parser->header_limit(uint32_t(state.limits.maxHeadBytes));
+    parser->body_limit(state.limits.maxBodyBytes);
+    stream.expires_after(state.limits.headDeadline);
+    http::async_read_header(
+        stream, buffer, *parser, [self = shared_from_this()](beast::error_code error, size_t) {
+            if (error) return self->OnReadError(error);
+            auto& request = self->parser->get();
+            if (beast::iequals(request[http::field::expect], "100-continue") && !self->parser->is_done()) {
+                static constexpr char goOn[] = "HTTP/1.1 100 Continue\r\n\r\n";
+                self->stream.expires_after(self->state.limits.writeDeadline);
+                return asio::async_write(self->stream, asio::buffer(goOn, sizeof goOn - 1),
+                                         [self](beast::error_code error, size_t) {
+                                             if (error) return self->Close();
+                                             self->ReadBody();
+                                         });
+            }
+            self->ReadBody();
+        });
+}
+
+void HttpConnection::ReadBody() {
+    if (parser->is_done()) return Answer();
+    stream.expires_after(state.limits.bodyDeadline);
+    http::async_read(stream, buffer, *parser, [self = shared_from_this()](beast::error_code error, size_t) {
+        if (error) return self->OnReadError(error);
+        self->Answer();
+    });
+}
+
+void HttpConnection::OnReadError(beast::error_code error) {
+    if (error == http::error::body_limit) return Refuse(413);
+    if (error == http::error::header_limit) return Refuse(431);
+    if (IsRequestError(error)) return Refuse(400);
+    Close();
+}
+
+httplib::Request HttpConnection::RequestRecord() {
+    httplib::Request request;
+    request.remote_addr = remoteAddress;
+    request.remote_port = remotePort;
+    if (!parser || !parser->is_header_done()) return request;
+    auto& message = parser->get();
+    request.method = std::string(message.method_string());
+    request.target = std::string(message.target());
+    request.version = message.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+    size_t question = request.target.find('?');
+    request.path = httplib::detail::decode_url(request.target.substr(0, question), false);
+    if (question != std::string::npos)
+        httplib::detail::parse_query_text(request.target.substr(question + 1), request.params);
+    for (const auto& field : message)
+        request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+    if (parser->is_done()) request.body = std::move(message.body());
+    if (request.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
+        httplib::detail::parse_query_text(request.body, request.params);
+    return request;
+}
+
+void HttpConnection::Answer() {
+    keepAlive = parser->get().keep_alive() && !state.stopping;
+    httplib::Request request = RequestRecord();
+    parser.reset();
+    if (request.method == "GET") {
+        if (std::optional<std::filesystem::path> path = state.routes.MountedFile(request.path)) {
+            try {
+                return WriteFile(PlanFileAnswer(*path, request.get_header_value("Range")));
+            } catch (const std::exception&) {
+                // Gone between the check and the open: answered as unknown below.
+            }
+        }
+    }
+    httplib::Response response;
+    state.routes.Dispatch(request, response);
+    Write(response.status, response);
+}
+
+void HttpConnection::Refuse(int status) {
+    keepAlive = false;
+    httplib::Request request = RequestRecord();
+    parser.reset();
+    httplib::Response response;
+    state.routes.Refuse(request, response, status);
+    Write(status, response);
+}
+
+void HttpConnection::Write(int status, const httplib::Response& response) {
+    head = HeadOf(status, response.headers, response.body.size(), keepAlive);
+    body = response.body;
+    stream.expires_after(state.limits.writeDeadline);
+    std::array<asio::const_buffer, 2> pieces{asio::buffer(head), asio::buffer(body)};
+    asio::async_write(stream, pieces, [self = shared_from_this()](beast::error_code error, size_t) {
+        if (error) return self->Close();
+        self->AfterAnswer();
+    });
+}
+
+void HttpConnection::WriteFile(HttpFileAnswer answer) {
+    file = std::move(answer);
+    head = HeadOf(file.status, file.headers, file.contentLength, keepAlive);
+    piece = 0;
+    stream.expires_after(state.limits.writeDeadline);
+    asio::async_write(stream, asio::buffer(head),
+                      [self = shared_from_this()](beast::error_code error, size_t) {
+                          if (error) return self->Close();
+                          self->WriteNextPiece();
+                      });
+}
+
+// Texts go out whole; a part of the file goes out 64 KiB at a time, read just before it is sent.
+void HttpConnection::WriteNextPiece() {
+    while (piece < file.pieces.size() && file.pieces[piece].text.empty() && file.pieces[piece].length == 0)
+        ++piece;
+    if (piece == file.pieces.size()) {
+        file.Close();
+        return AfterAnswer();
+    }
+    HttpFileAnswer::Piece& next = file.pieces[piece];
+    asio::const_buffer out;
+    if (!next.text.empty()) {
+        out = asio::buffer(next.text);
+        ++piece;
+    } else {
+        chunk.resize(std::min<uint64_t>(next.length, 64 * 1024));
+        ssize_t got = ::pread(file.fd, chunk.data(), chunk.size(), off_t(next.offset));
+        if (got <= 0) return Close(); // the file shrank under us: the length already sent is wrong
+        out = asio::buffer(chunk.data(), size_t(got));
+        next.offset += uint64_t(got);
+        next.length -= uint64_t(got);
+    }
+    stream.expires_after(state.limits.writeDeadline);
+    asio::async_write(stream, out, [self = shared_from_this()](beast::error_code error, size_t) {
+        if (error) return self->Close();
+        self->WriteNextPiece();
+    });
+}
+
+void HttpConnection::AfterAnswer() {
+    if (keepAlive) return WaitForRequest();
+    DrainAndClose();
+}
+
+// Closing with unread bytes would reset the connection and could destroy the answer before the
+// client reads it; so the rest of what the client sends is read (briefly, boundedly) and dropped.
+void HttpConnection::DrainAndClose() {
+    beast::error_code ignored;
+    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    buffer.clear();
+    drained = 0;
+    stream.expires_after(std::chrono::seconds(1));
+    chunk.resize(16 * 1024);
+    DrainSome();
+}
+
+void HttpConnection::DrainSome() {
+    stream.async_read_some(asio::buffer(chunk),
+                           [self = shared_from_this()](beast::error_code error, size_t bytes) {
+                               self->drained += bytes;
+                               if (error || self->drained > 1024 * 1024) return self->Close();
+                               self->DrainSome();
+                           });
+}
+
+} // namespace dc::server

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "server/common/HttpFileAnswer.h"
+#include "server/common/HttpLimits.h"
+#include "server/common/HttpRoutes.h"
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace dc::server {
+
+class HttpConnectionTable;
+
+// What every connection of one service shares.
+struct HttpFrontState {
+    const HttpRoutes& routes;
+    const HttpLimits& limits;
+    HttpConnectionTable& table;
+    std::atomic<bool> stopping{false};
+};
+
+// One client connection: waits for a request (idle), reads its head and body within their
+// deadlines, answers it, and goes back to waiting; one request at a time, so pipelined requests
+// are answered in order. Lives as long as one of its operations is pending.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+public:
+    HttpConnection(boost::asio::ip::tcp::socket socket, HttpFrontState& state);
+    ~HttpConnection();
+
+    // Starts serving; false when the table had no room (the socket is closed then).
+    static void Serve(boost::asio::ip::tcp::socket socket, HttpFrontState& state);
+    // Closes the connection from any thread; its pending operations end.
+    void CloseSoon();
+    const std::string& address() const { return remoteAddress; }
+
+private:
+    using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+
+    void WaitForRequest();
+    void ReadHead();
+    void ReadBody();
+    void Answer();
+    void Refuse(int status);
+    void Write(int status, const httplib::Response& response);
+    void WriteFile(HttpFileAnswer answer);
+    void WriteNextPiece();
+    void AfterAnswer();
+    void DrainAndClose();
+    void DrainSome();
+    void Close();
+    // Network failures, timeouts and closes end the connection; a malformed request is refused.
+    void OnReadError(boost::beast::error_code error);
+    httplib::Request RequestRecord();
+
+    boost::beast::tcp_stream stream;
+    HttpFrontState& state;
+    std::string remoteAddress;
+    int remotePort = 0;
+    boost::beast::flat_buffer buffer;
+    std::optional<Parser> parser;
+    bool keepAlive = false;
+    std::string head, body; // the answer being written
+    HttpFileAnswer file;
+    size_t piece = 0;
+    std::string chunk;
+    size_t drained = 0;
+};
+
+} // namespace dc::server

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <httplib.h>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace dc::server {
+
+using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
+using HttpLogger = std::function<void(const httplib::Request&, const httplib::Response&)>;
+
+// The routes of one HTTP service, registered the way cpp-httplib's Server takes them (a path or
+// a regular expression of the whole path, and a handler of a request and its response), so a
+// service reads the same whichever front serves it. Routes are added before the service starts;
+// after that the table is only read, from any thread.
+class HttpRoutes {
+public:
+    HttpRoutes& Get(const std::string& pattern, HttpHandler handler);
+    HttpRoutes& Post(const std::string& pattern, HttpHandler handler);
+    // Called for every answer of 400 or above that has no body yet (also the front's own
+    // refusals: unknown path, body too large), so the service can give it its error format.
+    HttpRoutes& set_error_handler(HttpHandler handler);
+    // Sees every request and its answer.
+    HttpRoutes& set_logger(HttpLogger logger);
+    // GET <prefix>/<name> serves the file <dir>/<name> (ranges allowed), streamed from the file.
+    bool set_mount_point(const std::string& prefix, const std::string& dir);
+
+    // Runs the matching handler (404 or 405 when none), then the error handler and the logger.
+    void Dispatch(httplib::Request& request, httplib::Response& response) const;
+    // Gives a refusal of the front its body through the error handler, and logs it.
+    void Refuse(const httplib::Request& request, httplib::Response& response, int status) const;
+    // The file a GET of `path` names under a mount point, if it is a regular file there.
+    std::optional<std::filesystem::path> MountedFile(const std::string& path) const;
+
+private:
+    struct Route {
+        std::string method;
+        std::string literal;             // the whole path, when the pattern has no operators
+        std::optional<std::regex> regex; // else the pattern
+        HttpHandler handler;
+    };
+    struct Mount {
+        std::string prefix;
+        std::filesystem::path dir;
+    };
+
+    HttpRoutes& Add(const char* method, const std::string& pattern, HttpHandler handler);
+    void Finish(const httplib::Request& request, httplib::Response& response) const;
+
+    std::vector<Route> routes;
+    std::vector<Mount> mounts;
+    HttpHandler errorHandler;
+    HttpLogger logger;
+};
+
+} // namespace dc::server
