@@ -23,7 +23,8 @@ void Ads::Awake() {
 Routine Ads::AttachNextFrame() {
     co_await NextFrame();
     clickListener_ = adsButton_->onClick.AddListener([this] { OpenUrl(); });
-    adsButton_->gameObject().SetActive(false);
+    // An answer from the client's caches may already have shown an item: it stays.
+    if (url_.empty()) adsButton_->gameObject().SetActive(false);
     endListener_ = adsVideo_->videoPlayer->loopPointReached.AddListener(
         [this](VideoPlayer& player) { EndReached(player); });
     // A clip that cannot be played counts as a picture that cannot be loaded: the rotation

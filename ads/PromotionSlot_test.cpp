@@ -188,6 +188,15 @@ TEST_F(PromotionSlotTest, AnItemShownAgainIsReportedOnceAndEveryTapIsReported) {
     EXPECT_THAT(Reports("click"), ElementsAre(7, 7));
     EXPECT_THAT(device->world->application().openedUrls(),
                 ElementsAre("https://example.org/promo/7", "https://example.org/promo/7"));
+
+    // The menu built again (back from a match): position and picture come from the client's
+    // caches at once, and the slot shows them without being hidden again.
+    GameObject::Destroy(*ads->gameObject().parent());
+    Forget();
+    AddSlot();
+    RunFor(1);
+    EXPECT_TRUE(Button().activeSelf());
+    EXPECT_EQ(Count("/api/extApi/new/mutualPush"), 0);
 }
 
 TEST_F(PromotionSlotTest, AClipPlaysToItsEndThenTheNextItemFollowsAndALaterRunNeedsNoDownload) {

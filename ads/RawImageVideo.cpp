@@ -71,10 +71,15 @@ void RawImageVideo::SetUrl(const std::string& url, std::function<void()> callbac
 }
 
 void RawImageVideo::Refuse(const std::string& url, const std::string& file, const std::string& why) {
-    world().log().Warning("Promotion clip " + url + " refused: " + why);
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    refused_.insert(url);
+    // The player was started before any copy became its source: there is nothing to delete.
+    if (url.empty()) {
+        world().log().Warning("Promotion clip: nothing to play (" + why + ")");
+    } else {
+        world().log().Warning("Promotion clip " + url + " refused: " + why);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        refused_.insert(url);
+    }
     clipRefused.Invoke(url);
 }
 

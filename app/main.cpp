@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
         ->excludes(offline);
     bool autoplay = false;
     app.add_flag("--autoplay", autoplay, "the computer plays the local seat too");
+    float timeScale = 1;
+    app.add_option("--time-scale", timeScale, "in the window, game time runs this many times faster")
+        ->check(CLI::Range(0.1f, 50.0f));
     CLI11_PARSE(app, argc, argv);
 
     dc::BlankArt blank;
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
         if (!script.empty()) options.script = script;
         options.seed = seed;
         options.autoplay = autoplay;
-        if (!headless) options.window = dc::MakeOfflineWindow(autoplay);
+        if (!headless) options.window = dc::MakeOfflineWindow(autoplay, timeScale);
         try {
             return dc::RunMenuEntry(options, art, std::cout);
         } catch (const std::exception& error) {
@@ -89,7 +92,7 @@ int main(int argc, char** argv) {
     options.dataFolder = dataFolder;
     if (!script.empty()) options.script = script;
     options.seed = seed;
-    if (!headless) options.window = dc::MakeOfflineWindow(autoplay);
+    if (!headless) options.window = dc::MakeOfflineWindow(autoplay, timeScale);
     try {
         return dc::RunOfflineEntry(options, art, std::cout);
     } catch (const std::exception& error) {

@@ -38,11 +38,11 @@ OnlineDevice::OnlineDevice(const OnlineDeviceOptions& options, SceneArt& art, On
     game.playfabManager = &managerObject.AddComponent<PlayFabManager>();
     game.resetAllData();
     BackendClient::Current().Configure(services_.backendUrl, StaticStrings::PlayFabTitleID);
-    if (options.automaticPlayer) {
-        GameObject& player = GameObject::Create("PolicyPlayer");
-        player.DontDestroyOnLoad();
-        player.AddComponent<PolicyPlayer>();
-    }
+    // A player of the match scene only: it goes with the scene, before the seats go.
+    if (options.automaticPlayer)
+        world_->scenes().sceneLoaded.AddListener([](const std::string& name) {
+            if (name == "GameScene") GameObject::Create("PolicyPlayer").AddComponent<PolicyPlayer>();
+        });
     MatchRecorder::Instance().SetSink([this](std::string_view line) { record.emplace_back(line); });
     connection_ = &RelayConnection::Instance();
 }

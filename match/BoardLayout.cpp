@@ -20,7 +20,15 @@ bool IsProtectedSquare(int square) {
     SquareInfo info = DescribeSquare(square);
     if (info.kind == SquareKind::Home) return true;
     if (info.kind == SquareKind::HomeStretch) return false;
-    return square % 13 == 0 || square % 13 == 8;
+    return info.slot >= 0 || IsStarSquare(square);
+}
+
+int StartSquare(int slot) {
+    return PathSquare(slot, 0);
+}
+
+bool IsStarSquare(int square) {
+    return square >= 0 && square < kTrackSquares && square % 13 == 8;
 }
 
 } // namespace dc::board

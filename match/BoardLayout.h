@@ -27,5 +27,7 @@ struct SquareInfo {
 int PathSquare(int slot, int entry);
 SquareInfo DescribeSquare(int square);
 bool IsProtectedSquare(int square);
+int StartSquare(int slot);     // T(13k), path entry 0 of slot k
+bool IsStarSquare(int square); // T(13k + 8)
 
 } // namespace dc::board

@@ -22,6 +22,12 @@ TEST(BoardLayout, ProtectedSquaresAreStartsStarsAndHomes) {
     for (int square = 0; square < kSquareCount; ++square)
         if (IsProtectedSquare(square)) protectedSquares.insert(square);
     EXPECT_EQ(protectedSquares, (std::set<int>{0, 8, 13, 21, 26, 34, 39, 47, 72, 73, 74, 75}));
+    for (int slot = 0; slot < kSlots; ++slot) {
+        EXPECT_EQ(StartSquare(slot), 13 * slot);
+        EXPECT_EQ(DescribeSquare(StartSquare(slot)).slot, slot);
+        EXPECT_TRUE(IsStarSquare(13 * slot + 8));
+    }
+    EXPECT_FALSE(IsStarSquare(60)); // a home stretch square
 }
 
 TEST(BoardLayout, EverySquareIsOnSomePathAndStretchesBelongToOneSlot) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace dc {
@@ -36,9 +37,18 @@ public:
     std::array<GameObject*, kRows> placeIndicators{};
     std::array<GameObject*, 2> PrizeMainObjects{};
     std::array<Text*, 2> prizeText{};
+    Text* Headline = nullptr; // the window's title
+
+    // "You won!" for place 1, "2nd place" and so on.
+    static std::string ResultText(int place);
 
 private:
     void ShowRow(int row, const PlayerObject& seat);
+    void HeadWithLocalResult(const std::vector<std::shared_ptr<PlayerObject>>& playersFinished);
+    // Shrinks the window by the rows it does not show (rows keep to its top, buttons to its bottom).
+    void FitToRows(int rows);
+
+    float fullHeight_ = -1;
 };
 
 } // namespace dc

@@ -168,6 +168,7 @@ void GameGUIController::LayOutSlots() {
         if (Players[slot]) Players[slot]->SetActive(false);
         for (GameObject* pawn : PlayersPawns[slot].objectsArray)
             if (pawn) pawn->SetActive(false);
+        if (unusedYards[slot]) unusedYards[slot]->SetActive(true); // its empty spots are no captured pawns
     }
     if (seatCount == 2)
         ActivePlayers = {Players[0], Players[SlotOfVisitedSeat(1, 2, SecondPlayerOnDiagonal)], nullptr,

@@ -112,6 +112,7 @@ public:
     PerSlot<GameObject*> diceBackgrounds{};
     PerSlot<ObjectGroup> playersPawnsColors{};
     PerSlot<ObjectGroup> playersPawnsMultiple{};
+    PerSlot<GameObject*> unusedYards{}; // a veil over a yard, shown when its slot has no seat
     GameObject* PlayerInfoWindow = nullptr;
     GameObject* ChatWindow = nullptr;
     GameObject* ChatButton = nullptr;

@@ -194,6 +194,42 @@ TEST_F(MatchScreen, FinishWindowRows) {
     }
 }
 
+// The window is headed with the local player's place and is as tall as the rows it shows.
+TEST_F(MatchScreen, TheFinishWindowTellsTheLocalResultAndFitsItsRows) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> finished, others;
+        const char* headline;
+        int rows;
+    };
+    const std::vector<Case> cases = {
+        {"won a two-seat match", {"L", "_BOT0"}, {}, "You won!", 2},
+        {"second of two", {"_BOT0", "L"}, {}, "2nd place", 2},
+        {"third of four", {"A", "B", "L"}, {"C"}, "3rd place", 4},
+        {"last of four", {"A", "B", "C", "L"}, {}, "4th place", 4},
+        {"not placed", {"A"}, {"L", "B"}, "RESULTS", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World caseWorld{Quiet()};
+        World::Scope caseScope{caseWorld};
+        Start("L", {"_BOT0"}, 100, MyGameType::TwoPlayer);
+        finishWindow->Headline = &GameObject::Create("Title", finishWindow->Window).AddComponent<Text>();
+        finishWindow->Headline->text = "RESULTS";
+        finishWindow->Window->transform().sizeDelta.y = 900;
+        for (int row = 0; row < 4; ++row)
+            finishWindow->AvatarsMain[row]->transform().anchoredPosition.y = -180.0f - 150.0f * float(row);
+        std::vector<std::shared_ptr<PlayerObject>> finished, others;
+        for (const std::string& id : c.finished)
+            finished.push_back(std::make_shared<PlayerObject>(id, id, nullptr));
+        for (const std::string& id : c.others)
+            others.push_back(std::make_shared<PlayerObject>(id, id, nullptr));
+        finishWindow->showWindow(finished, others, 200, 0);
+        EXPECT_EQ(finishWindow->Headline->text, c.headline);
+        EXPECT_FLOAT_EQ(finishWindow->Window->transform().sizeDelta.y, 900.0f - 150.0f * float(4 - c.rows));
+    }
+}
+
 TEST_F(MatchScreen, LeavingAfterTheLocalFinishShowsTheWindowFirst) {
     Start("L", {"_BOT0", "_BOT1", "_BOT2"});
     screen->SetFinishGame("L", true);

@@ -40,12 +40,21 @@ void PrepareOfflineMatch(World& world, const std::vector<std::string>& nameList,
 
     const int opponents = std::clamp(gm.requiredPlayers - 1, 0, static_cast<int>(gm.opponentsIDs.size()));
     const std::vector<std::string> names = DrawDistinctNames(world, nameList, opponents);
+    // The last picture is never given to a computer seat, and no two seats share one while there
+    // are enough. One draw per seat, as ever, so the device's random sequence goes on unchanged.
+    const int pictures = static_cast<int>(avatars.size()) - 1;
+    std::vector<std::shared_ptr<Sprite>> faces;
     for (int slot = 0; slot < opponents; ++slot) {
         gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
         gm.opponentsNames[slot] = slot < static_cast<int>(names.size()) ? names[slot] : gm.opponentsIDs[slot];
-        // The last picture is never given to a computer seat.
-        const int pictures = static_cast<int>(avatars.size()) - 1;
-        gm.opponentsAvatars[slot] = pictures > 0 ? avatars[world.random().Range(0, pictures)] : nullptr;
+        if (pictures <= 0) {
+            gm.opponentsAvatars[slot] = nullptr;
+            continue;
+        }
+        if (faces.empty()) faces.assign(avatars.begin(), avatars.begin() + pictures);
+        const auto face = faces.begin() + world.random().Range(0, static_cast<int>(faces.size()));
+        gm.opponentsAvatars[slot] = *face;
+        faces.erase(face);
     }
 
     extractBotMoves(generateBotMoves(world.random(), gm.playerTime), gm);

@@ -22,8 +22,10 @@ struct ConnectionSlot {
     RelayConnection* connection = nullptr;
 };
 
-// A roll or a walk of the match scene is still under way.
+// A roll or a walk of the match scene is still under way. Outside the match scene the seats of
+// the last match are gone with their scene.
 bool BoardIsPlaying(const GameManager& game) {
+    if (!GameGUIController::Instance()) return false;
     for (const auto& seat : game.playerObjects) {
         if (auto* dice = seat->dice ? seat->dice->GetComponent<GameDiceController>() : nullptr)
             if (auto* animator = dice->diceAnim ? dice->diceAnim->GetComponent<Animator>() : nullptr)

@@ -22,6 +22,7 @@
 #include "matchscreen/FirstRollLabel.h"
 #include "matchscreen/GameFinishWindowController.h"
 #include "matchscreen/GameGUIController.h"
+#include "matchscreen/HowToPlay.h"
 #include "matchscreen/PlayerAvatarController.h"
 #include "matchscreen/RaiseWhileShown.h"
 #include "matchscreen/TurnPrompt.h"
@@ -90,6 +91,14 @@ public:
     }
 };
 
+// Shows only the background until the scene's components have started: the scene as built has
+// grey pawns, one face on every seat and no prizes. Every Start of the scene's first frame runs
+// before any Update, so the first frame drawn is the real match.
+class Curtain : public Component {
+public:
+    void Update() override { gameObject().SetActive(false); }
+};
+
 // A dark veil over the whole screen, just behind a window: the match shows through, taps do not.
 void AddDimmer(GameObject& window, SceneArt& art) {
     GameObject& dimmer = Child(window.name + "Dimmer", *window.parent(), {}, {720, 1280});
@@ -145,21 +154,8 @@ Board BuildBoard(GameObject& canvas, SceneArt& art) {
     board.controller = &element.AddComponent<LudoGameController>();
     board.squares.resize(board::kSquareCount);
     for (int square = 0; square < board::kSquareCount; ++square) {
-        const board::SquareInfo info = board::DescribeSquare(square);
-        assets::Point cell;
-        switch (info.kind) {
-        case board::SquareKind::Track:
-            cell = assets::TrackSquare(info.index);
-            break;
-        case board::SquareKind::HomeStretch:
-            cell = assets::HomeStretchSquare(info.slot, info.index);
-            break;
-        case board::SquareKind::Home:
-            cell = assets::HomeSquare(info.slot);
-            break;
-        }
-        GameObject& object =
-            Child("Square" + std::to_string(square), element, BoardPoint(cell), {kCell, kCell});
+        GameObject& object = Child("Square" + std::to_string(square), element,
+                                   BoardPoint(assets::SquareCell(square)), {kCell, kCell});
         // Squares are invisible anchors (the board picture shows them), so they carry no picture.
         auto* path = &object.AddComponent<LudoPathObjectController>();
         path->isProtectedPlace = board::IsProtectedSquare(square);
@@ -178,6 +174,7 @@ struct SlotParts {
     GameObject* dice = nullptr;
     GameObject* diceBackground = nullptr;
     GameObject* homeLock = nullptr;
+    GameObject* unusedYard = nullptr;
     ObjectGroup pawns, pawnColours, pawnMultiples;
 };
 
@@ -346,21 +343,43 @@ SlotParts BuildSlot(int slot, GameObject& canvas, SceneArt& art, Board& board, G
     lock.SetActive(false);
     parts.homeLock = &lock;
 
+    // Washes out the yard of a slot without a seat.
+    const assets::Point spot = assets::YardSpot(slot, 0), opposite = assets::YardSpot(slot, 3);
+    GameObject& veil = Child("Yard" + std::to_string(slot) + "Veil", *board.element,
+                             BoardPoint({(spot.x + opposite.x) / 2, (spot.y + opposite.y) / 2}),
+                             {kCell * 5.7f, kCell * 5.7f});
+    Image& wash = AddImage(veil, art, "panel");
+    wash.type = Image::Type::Sliced;
+    wash.color = Color::FromBytes(246, 242, 232, 215);
+    wash.raycastTarget = false;
+    veil.SetActive(false);
+    parts.unusedYard = &veil;
+
     BuildPawns(slot, art, board, parts, steps, killed, inHome);
     return parts;
 }
 
-GameObject& BuildPrize(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 position,
-                       Text*& label) {
-    GameObject& prize = Child(name, canvas, position, {220, 60});
+// A coin pill with the prize; with a caption ("1st") the pill says which place it pays.
+GameObject& BuildPrize(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
+                       Text*& label, const std::string& caption = "") {
+    const float width = caption.empty() ? 180 : 250;
+    GameObject& prize = Child(name, parent, position, {width, 60});
     Image& pill = AddImage(prize, art, "panel");
     pill.type = Image::Type::Sliced;
     pill.color = Color::FromBytes(52, 34, 100, 220); // reads on the violet background and on white windows
-    AddImage(Child("Coin", prize, {-80, 0}, {54, 54}), art, "coin");
-    GameObject& text = Child("Text", prize, {25, 0}, {150, 50});
-    label = &AddText(text, "0", 30);
+    float x = -width / 2 + 10;
+    if (!caption.empty()) {
+        Text& place = AddText(Child("Caption", prize, {x + 28, 0}, {56, 44}), caption, 26);
+        place.color = Color::white();
+        place.fontStyle = FontStyle::Bold;
+        x += 56;
+    }
+    AddImage(Child("Coin", prize, {x + 27, 0}, {50, 50}), art, "coin");
+    const float textLeft = x + 56, textWidth = width / 2 - 10 - textLeft;
+    label = &AddText(Child("Text", prize, {textLeft + textWidth / 2, 0}, {textWidth, 50}), "0", 30);
     label->color = Color::FromBytes(255, 214, 64);
     label->fontStyle = FontStyle::Bold;
+    label->bestFit = true;
     return prize;
 }
 
@@ -392,6 +411,14 @@ Controller& WindowController(const std::string& name, GameObject& canvas, SceneA
     return controller;
 }
 
+// Keeps an object at its vertical distance from its parent's top (1) or bottom (0) edge.
+GameObject& KeepTo(GameObject& object, float edge) {
+    object.transform().anchorMin.y = object.transform().anchorMax.y = edge;
+    return object;
+}
+
+// The rows keep to the window's top and the buttons to its bottom, so that the window shrinks to
+// the seats of the match (GameFinishWindowController::FitToRows). Rows 0 and 1 carry the prizes.
 GameObject& BuildFinishWindow(GameObject& canvas, SceneArt& art, GameGUIController& screen) {
     GameObject* windowObject = nullptr;
     auto* finish = &WindowController<GameFinishWindowController>("GameFinishWindow", canvas, art, {640, 900},
@@ -399,7 +426,8 @@ GameObject& BuildFinishWindow(GameObject& canvas, SceneArt& art, GameGUIControll
     finish->Window = windowObject;
     GameObject& window = *windowObject;
     for (int row = 0; row < GameFinishWindowController::kRows; ++row) {
-        GameObject& main = Child("Row" + std::to_string(row), window, {0, 270.f - 150.f * row}, {560, 130});
+        GameObject& main =
+            KeepTo(Child("Row" + std::to_string(row), window, {0, -180.f - 150.f * row}, {560, 130}), 1);
         finish->AvatarsMain[row] = &main;
         GameObject& background = Child("Background", main, {}, {560, 130});
         Image& highlight = AddImage(background, art, "panel");
@@ -407,27 +435,53 @@ GameObject& BuildFinishWindow(GameObject& canvas, SceneArt& art, GameGUIControll
         highlight.type = Image::Type::Sliced;
         background.SetActive(false);
         finish->Backgrounds[row] = &background;
-        GameObject& place = Child("Place", main, {-220, 0}, {80, 80});
+        GameObject& place = Child("Place", main, {-230, 0}, {70, 70});
         AddImage(place, art, "place-" + std::to_string(row + 1));
         finish->placeIndicators[row] = &place;
-        GameObject& avatar = Child("Avatar", main, {-110, 0}, {100, 100});
+        GameObject& avatar = Child("Avatar", main, {-145, 0}, {90, 90});
         finish->AvatarsImage[row] = &AddImage(avatar, art, "avatar-0");
-        GameObject& name = Child("Name", main, {90, 0}, {280, 50});
+        GameObject& name = Child("Name", main, {-8, 0}, {164, 50});
         finish->Names[row] = &AddText(name, "", 30);
         finish->Names[row]->alignment = TextAnchor::MiddleLeft;
         finish->Names[row]->bestFit = true;
+        if (row < 2) {
+            const char* prizeName = row == 0 ? "FirstPrize" : "SecondPrize";
+            finish->PrizeMainObjects[row] =
+                &BuildPrize(prizeName, main, art, {180, 0}, finish->prizeText[row]);
+        }
     }
-    Text& title = AddText(Child("Title", window, {0, 390}, {560, 70}), "RESULTS", 44);
-    title.fontStyle = FontStyle::Bold;
-    finish->PrizeMainObjects[0] = &BuildPrize("FirstPrize", window, art, {-150, -240}, finish->prizeText[0]);
-    finish->PrizeMainObjects[1] = &BuildPrize("SecondPrize", window, art, {150, -240}, finish->prizeText[1]);
-    TextButton("LeaveButton", window, art, {0, -350}, {200, 70}, "MENU",
-               [&screen] { screen.LeaveGame(true); });
-    TextButton("ShareButton", window, art, {-200, -350}, {150, 70}, "SHARE",
-               [&screen] { screen.ShareScreenShot(); });
-    TextButton("FacebookShareButton", window, art, {200, -350}, {150, 70}, "POST",
-               [&screen] { screen.FacebookShare(); });
+    finish->Headline = &AddText(KeepTo(Child("Title", window, {0, -60}, {560, 70}), 1), "RESULTS", 44);
+    finish->Headline->fontStyle = FontStyle::Bold;
+    KeepTo(TextButton("LeaveButton", window, art, {0, 100}, {200, 70}, "MENU",
+                      [&screen] { screen.LeaveGame(true); }),
+           0);
+    KeepTo(TextButton("ShareButton", window, art, {-200, 100}, {150, 70}, "SHARE",
+                      [&screen] { screen.ShareScreenShot(); }),
+           0);
+    KeepTo(TextButton("FacebookShareButton", window, art, {200, 100}, {150, 70}, "POST",
+                      [&screen] { screen.FacebookShare(); }),
+           0);
     return finish->gameObject();
+}
+
+// The "?" button at the top left opens the rules of the match's mode (the window then covers
+// the button too).
+void BuildHowToPlay(GameObject& canvas, SceneArt& art) {
+    GameObject& button = Child("HowToPlayButton", canvas, {-315, 580}, {70, 70});
+    AddImage(button, art, "disc").color = kAccent;
+    Text& mark = AddText(Child("Text", button, {}, {60, 60}), "?", 40);
+    mark.color = Color::white();
+    mark.fontStyle = FontStyle::Bold;
+    GameObject* windowObject = nullptr;
+    auto* help = &WindowController<HowToPlay>("HowToPlay", canvas, art, {660, 880}, windowObject);
+    help->window = windowObject;
+    help->title = &AddText(Child("Title", *windowObject, {0, 370}, {520, 70}), "", 38);
+    help->title->fontStyle = FontStyle::Bold;
+    help->title->bestFit = true;
+    help->body = &AddText(Child("Text", *windowObject, {0, -40}, {580, 720}), "", 26);
+    help->body->alignment = TextAnchor::UpperLeft;
+    AddCloseButton(*windowObject, art);
+    button.AddComponent<Button>().onClick.AddListener([help] { help->Show(); });
 }
 
 GameObject& BuildPlayerInfoWindow(GameObject& canvas, SceneArt& art, GameGUIController& screen) {
@@ -524,14 +578,15 @@ void BuildGameScene(World& world, SceneArt& art) {
         screen->diceBackgrounds[slot] = parts.diceBackground;
         screen->playersPawnsColors[slot] = parts.pawnColours;
         screen->playersPawnsMultiple[slot] = parts.pawnMultiples;
+        screen->unusedYards[slot] = parts.unusedYard;
         board.controller->dice.push_back(parts.dice);
         *pawnsByColour[slot] = parts.pawns.objectsArray;
     }
 
     Text* firstLabel = nullptr;
     Text* secondLabel = nullptr;
-    screen->firstPrizeObject = &BuildPrize("FirstPrizeObject", canvas, art, {-130, 580}, firstLabel);
-    screen->SecondPrizeObject = &BuildPrize("SecondPrizeObject", canvas, art, {130, 580}, secondLabel);
+    screen->firstPrizeObject = &BuildPrize("FirstPrizeObject", canvas, art, {-135, 580}, firstLabel, "1st");
+    screen->SecondPrizeObject = &BuildPrize("SecondPrizeObject", canvas, art, {135, 580}, secondLabel, "2nd");
     screen->firstPrizeText = firstLabel;
     screen->secondPrizeText = secondLabel;
 
@@ -575,6 +630,12 @@ void BuildGameScene(World& world, SceneArt& art) {
     };
     screen->GameFinishWindow = &BuildFinishWindow(canvas, art, *screen);
     screen->ScreenShotController = &GameObject::Create("ScreenShotController", &canvas);
+    BuildHowToPlay(canvas, art);
+
+    // Last, so that it covers everything above the background until the scene has started.
+    GameObject& curtain = Child("Curtain", canvas, {}, {720, 1280});
+    AddImage(curtain, art, "background");
+    curtain.AddComponent<Curtain>();
 }
 
 void RegisterGameScene(World& world, SceneArt& art) {

@@ -3,13 +3,16 @@
 #include "app/scenes/SceneArt.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/Text.h"
 #include "match/BotMoves.h"
+#include "match/GameDiceController.h"
 #include "match/GameManager.h"
 #include "match/LudoPawnController.h"
 #include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
 #include "match/StaticGameVariablesController.h"
 #include "matchscreen/GameGUIController.h"
+#include "matchscreen/HowToPlay.h"
 #include "matchscreen/OfflineMatch.h"
 
 #include <gtest/gtest.h>
@@ -58,18 +61,21 @@ TEST_P(OfflineGameScene, FillsTheOpponentSlotsWithComputerSeats) {
     EXPECT_TRUE(gm.offlineMode);
     EXPECT_EQ(world.scenes().activeSceneName(), "GameScene");
     std::set<std::string> names;
+    std::set<Sprite*> faces;
     const auto& avatars = EnsureImageTables(art).avatars;
     for (int slot = 0; slot < 3; ++slot) {
         if (slot < seats - 1) {
             EXPECT_EQ(gm.opponentsIDs[slot], "_BOT" + std::to_string(slot));
             names.insert(gm.opponentsNames[slot]);
             ASSERT_NE(gm.opponentsAvatars[slot], nullptr);
+            faces.insert(gm.opponentsAvatars[slot].get());
             EXPECT_NE(gm.opponentsAvatars[slot], avatars.back()); // the last picture is never used
         } else {
             EXPECT_EQ(gm.opponentsIDs[slot], "");
         }
     }
     EXPECT_EQ(static_cast<int>(names.size()), seats - 1); // distinct names
+    EXPECT_EQ(static_cast<int>(faces.size()), seats - 1); // and distinct faces
     EXPECT_EQ(gm.botDiceValues.size(), 100u);
     EXPECT_EQ(gm.botDelays.size(), 100u);
     EXPECT_GE(gm.firstPlayerInGame, 0);
@@ -113,6 +119,27 @@ TEST_P(OfflineGameScene, BindsEverySeatToItsSlotElements) {
         EXPECT_FALSE(screen.Players[1]->activeSelf());
         EXPECT_FALSE(screen.Players[3]->activeSelf());
     }
+    // The yards of slots without a seat are washed out: their empty spots are no captured pawns.
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(screen.unusedYards[slot]->activeSelf(), !screen.Players[slot]->activeSelf()) << slot;
+}
+
+// Computer seats draw their faces without putting one back, so no two share a face (drawn with
+// replacement, three of fifteen faces collide for about one seed in five).
+TEST(OfflineMatchFaces, NoTwoComputerSeatsShareAFace) {
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        WorldOptions options = Quiet();
+        options.seed = seed;
+        World world{options};
+        World::Scope scope{world};
+        BlankArt art;
+        GameManager& gm = GameManager::Instance();
+        gm.requiredPlayers = 4; // the scene is only asked for: no frame runs
+        PrepareOfflineMatch(world, DefaultComputerNames(), EnsureImageTables(art).avatars);
+        std::set<Sprite*> faces = {gm.opponentsAvatars[0].get(), gm.opponentsAvatars[1].get(),
+                                   gm.opponentsAvatars[2].get()};
+        EXPECT_EQ(faces.size(), 3u) << "seed " << seed;
+    }
 }
 
 TEST_P(OfflineGameScene, NamesEveryElementOfTheMatchScreen) {
@@ -126,6 +153,73 @@ TEST_P(OfflineGameScene, NamesEveryElementOfTheMatchScreen) {
           "Canvas/InvitationDialog", "Canvas/TIP", "Canvas/ScreenShotController",
           StaticGameVariablesController::kElementName})
         EXPECT_NE(GameObject::FindIncludingInactive(path), nullptr) << path;
+}
+
+// The scene as built (grey pawns, one face on every seat) stays under the curtain until it has
+// started; the first frame after that shows the match.
+TEST_P(OfflineGameScene, TheCurtainLiftsOnTheFirstFrame) {
+    MatchRecorder::Instance().SetSink(nullptr);
+    RegisterGameScene(world, art);
+    GameObject& manager = GameObject::Create("PlayFabManager");
+    manager.DontDestroyOnLoad();
+    gm.playfabManager = &manager.AddComponent<PlayFabManager>();
+    gm.requiredPlayers = GetParam();
+    PrepareOfflineMatch(world, DefaultComputerNames(), EnsureImageTables(art).avatars);
+    world.tick(); // loads the scene
+    GameObject* curtain = GameObject::FindIncludingInactive("Canvas/Curtain");
+    ASSERT_NE(curtain, nullptr);
+    EXPECT_TRUE(curtain->activeSelf());
+    world.tick(); // starts it
+    EXPECT_FALSE(curtain->activeSelf());
+    EXPECT_FALSE(Screen().playerObjects.empty());
+}
+
+// "Your turn" while the local seat is on turn, "Choose a pawn" while several of its pawns may
+// move, nothing otherwise. The local player rolls and takes the first pawn offered.
+TEST_P(OfflineGameScene, ThePromptFollowsTheLocalTurn) {
+    Prepare(GetParam());
+    GameObject* banner = GameObject::FindIncludingInactive("Canvas/TurnPrompt/Banner");
+    Text* label = GameObject::FindIncludingInactive("Canvas/TurnPrompt/Banner/Text")->GetComponent<Text>();
+    GameObject* arrow = GameObject::FindIncludingInactive("Canvas/Player0/Dice/Arrow");
+    ASSERT_TRUE(banner && label && arrow);
+    bool sawYourTurn = false, sawChoice = false;
+    for (int step = 0; step < 20000 && !(sawYourTurn && sawChoice); ++step) {
+        world.advanceToNextEvent();
+        world.tick(); // the prompt reads the state that frame left
+        const PlayerObject& local = *Screen().playerObjects[Screen().myIndex];
+        const bool localTurn = gm.currentPlayer && gm.currentPlayer->id == local.id;
+        EXPECT_EQ(banner->activeSelf(), localTurn && Screen().AllPlayersReady) << "step " << step;
+        std::vector<LudoPawnController*> offered;
+        for (GameObject* element : local.pawns)
+            if (auto* pawn = element->GetComponent<LudoPawnController>(); pawn->highlight->activeSelf())
+                offered.push_back(pawn);
+        if (offered.size() >= 2) {
+            sawChoice = true;
+            EXPECT_EQ(label->text, "Choose a pawn");
+            offered.front()->MakeMove();
+        } else if (arrow->activeInHierarchy()) {
+            sawYourTurn = true;
+            EXPECT_EQ(label->text, "Your turn");
+            local.dice->GetComponent<GameDiceController>()->RollDice();
+        }
+    }
+    EXPECT_TRUE(sawYourTurn);
+    EXPECT_TRUE(sawChoice);
+}
+
+TEST(HowToPlay, EachModeExplainsWhatSetsItApart) {
+    const std::string classic = HowToPlay::Rules(MyGameMode::Classic);
+    const std::string master = HowToPlay::Rules(MyGameMode::Master);
+    const std::string quick = HowToPlay::Rules(MyGameMode::Quick);
+    for (const std::string* rules : {&classic, &master, &quick})
+        EXPECT_NE(rules->find("six"), std::string::npos);
+    EXPECT_EQ(classic.find("locked"), std::string::npos);
+    EXPECT_NE(master.find("locked"), std::string::npos);
+    EXPECT_NE(master.find("joint"), std::string::npos);
+    EXPECT_NE(quick.find("locked"), std::string::npos);
+    EXPECT_NE(quick.find("first player to bring a pawn home wins"), std::string::npos);
+    EXPECT_EQ(quick.find("joint"), std::string::npos);
+    EXPECT_EQ(HowToPlay::Title(MyGameMode::Master), "How to play: Master");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, OfflineGameScene, ::testing::Values(2, 4));

@@ -71,10 +71,11 @@ struct WindowState {
 
 } // namespace
 
-OfflineEntryWindow MakeOfflineWindow(bool autoplay) {
+OfflineEntryWindow MakeOfflineWindow(bool autoplay, float timeScale) {
     auto state = std::make_shared<std::weak_ptr<WindowState>>();
     OfflineEntryWindow entry;
-    entry.open = [state, autoplay](World& world, std::ostream& out) -> std::shared_ptr<void> {
+    entry.open = [state, autoplay, timeScale](World& world, std::ostream& out) -> std::shared_ptr<void> {
+        world.time().timeScale = timeScale;
         auto opened = std::make_shared<WindowState>();
         opened->painting = std::async(std::launch::async, [] { GameArt::Get(); });
         std::string error;

@@ -30,6 +30,15 @@ TEST(Damage, AnUnchangedListDamagesNothing) {
     EXPECT_TRUE(Damage(list, list).empty());
 }
 
+TEST(Damage, ARenewedTextureDamagesOnlyWhereItIsDrawn) {
+    std::vector<DrawCommand> before = {Box(0, 0, 720, 1280), Box(72, 1090, 576, 180)};
+    std::vector<DrawCommand> after = before;
+    ++after[1].textureVersion; // a video's next picture
+    std::vector<PixelRect> areas = Damage(before, after);
+    EXPECT_TRUE(Covers(areas, {72, 1090, 648, 1270}));
+    EXPECT_LT(TotalArea(areas), 600 * 200); // the slot and its edge, not the screen
+}
+
 TEST(Damage, AMovedPictureDamagesWhereItWasAndWhereItIs) {
     std::vector<DrawCommand> before = {Box(0, 0, 720, 1280), Box(100, 100, 40, 40), Box(600, 1200, 40, 40)};
     std::vector<DrawCommand> after = before;

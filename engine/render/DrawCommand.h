@@ -19,6 +19,8 @@ struct Corner {
 // an unchanged screen.
 struct DrawCommand {
     SDL_Texture* texture = nullptr; // nullptr: a plain colour
+    // The sprite's version: a texture renewed in place (a video's picture) is drawn anew.
+    std::uint64_t textureVersion = 0;
     // top-left, top-right, bottom-right, bottom-left, in output pixels; any affine shape
     std::array<Corner, 4> corners;
     std::uint8_t r = 255, g = 255, b = 255, a = 255;

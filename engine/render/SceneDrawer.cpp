@@ -182,6 +182,7 @@ bool SceneDrawer::Prepare(World& world, const Letterbox& box) {
         if (auto* image = object.GetComponent<Image>(); image && image->isActiveAndEnabled()) {
             DrawCommand ic = c;
             ImageCommand(ic, *image, self, textures_.Get(image->sprite));
+            if (image->sprite) ic.textureVersion = image->sprite->version;
             SetColour(ic, dim ? Dimmed(image->color) : image->color);
             commands_.push_back(ic);
         }

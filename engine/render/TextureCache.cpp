@@ -20,7 +20,6 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<Sprite>& sprite) {
             if (entry.version != sprite->version) {
                 SDL_UpdateTexture(entry.texture, nullptr, sprite->pixels.data(), sprite->width * 4);
                 entry.version = sprite->version;
-                ++generation_;
             }
             return entry.texture;
         }

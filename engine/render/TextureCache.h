@@ -24,8 +24,9 @@ public:
     SDL_Texture* Get(const std::shared_ptr<Sprite>& sprite);
     // Frees the textures of sprites that no longer exist.
     void Collect();
-    // Grows whenever a texture is freed or its pixels renewed: a drawn frame
-    // that names the same textures is then not necessarily the same picture.
+    // Grows whenever a texture is freed: a drawn frame that names the same
+    // textures is then not necessarily the same picture. (A sprite renewed in
+    // place keeps its texture; draw commands carry its version instead.)
     std::uint64_t generation() const { return generation_; }
 
 private:

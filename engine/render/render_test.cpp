@@ -92,7 +92,7 @@ TEST_F(SurfaceTarget, RotatedQuadsAndColoursAreDrawn) {
     EXPECT_EQ(Red(12, 12), 0);
 }
 
-TEST_F(SurfaceTarget, ASpriteRenewedInPlaceIsUploadedAgainAndMarksThePictureChanged) {
+TEST_F(SurfaceTarget, ASpriteRenewedInPlaceIsUploadedAgainIntoTheSameTexture) {
     TextureCache textures(renderer);
     auto sprite = Sprite::Filled("picture", 2, 2, Color{1, 0, 0, 1});
     DrawCommand c = Square(0, 0, 100, 100);
@@ -106,7 +106,8 @@ TEST_F(SurfaceTarget, ASpriteRenewedInPlaceIsUploadedAgainAndMarksThePictureChan
         sprite->pixels[i] = 0;
     ++sprite->version;
     EXPECT_EQ(textures.Get(sprite), c.texture);
-    EXPECT_GT(textures.generation(), generation);
+    // Only what shows the sprite is drawn again (its commands carry the version), not the screen.
+    EXPECT_EQ(textures.generation(), generation);
     Draw(renderer, c);
     EXPECT_EQ(Red(50, 50), 0);
 }

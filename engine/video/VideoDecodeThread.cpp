@@ -1,5 +1,7 @@
 #include "engine/video/VideoDecodeThread.h"
 
+#include <pthread.h>
+
 namespace dc::video {
 
 VideoDecodeThread::VideoDecodeThread(std::filesystem::path file, VideoLimits limits)
@@ -15,6 +17,8 @@ VideoDecodeThread::~VideoDecodeThread() {
 }
 
 void VideoDecodeThread::Run() {
+    // Named, so that its share of the CPU shows in top and /proc.
+    pthread_setname_np(pthread_self(), "dc-video");
     std::string error;
     std::unique_ptr<VideoDecoder> decoder = VideoDecoder::OpenFile(file_, limits_, error);
     if (!decoder) {

@@ -1,6 +1,7 @@
 // dicecourt-loadgen: drives many clients against the services and prints the figures as JSON.
 #include "tools/loadgen/backend_mode.h"
 #include "tools/loadgen/match_mode.h"
+#include "tools/loadgen/matchmaking_mode.h"
 #include "tools/loadgen/relay_mode.h"
 #include "tools/loadgen/udp_mode.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     dc::loadgen::AddBackendMode(app, exitCode);
     dc::loadgen::AddRelayMode(app, exitCode);
     dc::loadgen::AddMatchMode(app, exitCode);
+    dc::loadgen::AddMatchmakingMode(app, exitCode);
     dc::loadgen::AddUdpMode(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;

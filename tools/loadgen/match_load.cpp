@@ -2,15 +2,13 @@
 
 #include "harness/LockstepMatch.h"
 #include "match/replay/RecordVerifier.h"
-#include "server/common/Log.h"
-#include "server/common/TestStorage.h"
-#include "server/host/ServerHost.h"
+#include "tools/loadgen/online_services.h"
 #include "tools/loadgen/relay_stats.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -62,52 +60,19 @@ void PlayOne(const MatchLoadOptions& options, const OnlineEndpoints& services, s
         totals.latency.Add(static_cast<int64_t>(ms * 1e6));
 }
 
-// The back-end and the relay of a load run: no login limits, no per-client message limit, and a
-// back-end worker for every client's keep-alive connection.
-server::ServerHostOptions LoadServerOptions(const std::filesystem::path& dataDir, const std::string& appId,
-                                            int clients = 256) {
-    server::ServerHostOptions options;
-    options.dataDir = dataDir;
-    options.only = {"backend", "relay"};
-    options.backend.relayAppId = appId;
-    options.backend.loginsPerAddressPerMinute = 0;
-    options.backend.loginsPerAccountPerMinute = 0;
-    options.backend.threads = clients + 16;
-    options.relay.transport.maxMessagesPerSecond = 1e6;
-    return options;
-}
-
-bool SplitServer(const std::string& text, std::string& host, int& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = text.substr(0, colon);
-    port = std::atoi(text.c_str() + colon + 1);
-    return !host.empty() && port > 0 && port < 65536;
-}
-
 } // namespace
 
 MatchLoadResult RunMatchLoad(const MatchLoadOptions& options) {
     Totals totals;
     totals.result.matches = options.matches;
-    OnlineEndpoints services;
-    services.relayAppId = options.appId;
-    std::unique_ptr<server::TempDir> dataDir;
-    std::unique_ptr<server::ServerHost> ownServer;
-    if (options.backend.empty() && options.relay.empty()) {
-        server::SetLogLevel("warn");
-        dataDir = std::make_unique<server::TempDir>();
-        ownServer = std::make_unique<server::ServerHost>(LoadServerOptions(dataDir->path(), options.appId));
-        ownServer->Start();
-        services.backendUrl = "http://127.0.0.1:" + std::to_string(ownServer->port("backend"));
-        services.relayPort = ownServer->port("relay");
-    } else if (options.backend.empty() ||
-               !SplitServer(options.relay, services.relayHost, services.relayPort)) {
-        totals.result.firstError = "--backend wants http://HOST:PORT and --relay HOST:PORT";
+    const int clients = options.matches * (options.humans > 0 ? options.humans : options.devices);
+    OnlineServices own(options.backend, options.relay, options.appId,
+                       std::min(clients, options.parallel * 4));
+    if (!own.error().empty()) {
+        totals.result.firstError = own.error();
         return totals.result;
-    } else {
-        services.backendUrl = options.backend;
     }
+    const OnlineEndpoints& services = own.endpoints();
 
     const auto start = std::chrono::steady_clock::now();
     std::atomic<int> next{0};

@@ -6,7 +6,7 @@ class App;
 
 namespace dc::loadgen {
 
-// Registers `match --matches N --devices 2|4 [--humans K] [--time-scale X] [--server HOST:PORT]`
+// Registers `match --matches N --devices 2|4 [--humans K] [--time-scale X] [--backend URL --relay HOST:PORT]`
 // on the loadgen's command line; the subcommand prints one JSON line and sets `exitCode`.
 void AddMatchMode(CLI::App& app, int& exitCode);
 

@@ -1,0 +1,374 @@
+#include "tools/loadgen/matchmaking_load.h"
+
+#include "app/scenes/SceneArt.h"
+#include "engine/core/World.h"
+#include "match/GameManager.h"
+#include "match/PlayerObject.h"
+#include "matchscreen/GameGUIController.h"
+#include "online/MatchmakingManager.h"
+#include "online/RelayConnection.h"
+#include "tools/loadgen/online_services.h"
+#include "tools/loadgen/relay_stats.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace dc::loadgen {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Queue { Two, Four, Private };
+
+// "two=45,four=35,private=20" → weights by Queue; empty on a malformed mix.
+std::vector<double> ParseMix(const std::string& text) {
+    std::vector<double> weights(3, 0.0);
+    std::stringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        const size_t equals = part.find('=');
+        if (equals == std::string::npos) return {};
+        const std::string name = part.substr(0, equals);
+        const double weight = std::atof(part.c_str() + equals + 1);
+        const int index = name == "two" ? 0 : name == "four" ? 1 : name == "private" ? 2 : -1;
+        if (index < 0 || weight < 0) return {};
+        weights[index] = weight;
+    }
+    if (weights[0] + weights[1] + weights[2] <= 0) return {};
+    return weights;
+}
+
+// What the client worlds share: the figures, the private rooms waiting for a guest, and the
+// records of each match for the comparison at its end.
+struct Shared {
+    std::mutex lock;
+    MatchmakingLoadResult result;
+    LatencyHistogram toMatch;
+    std::deque<std::string> privateCodes;
+    struct Match {
+        int humans = 0;
+        std::vector<std::vector<std::string>> records;
+    };
+    std::map<std::string, Match> matches; // by room name
+    std::atomic<bool> queueing{true};
+
+    void Error(const std::string& what) {
+        std::lock_guard hold(lock);
+        ++result.errors;
+        if (result.firstError.empty()) result.firstError = what;
+    }
+    // One device's record at its finish window; the match is compared once all its humans gave
+    // theirs, as far as each goes (a device that finished first has the shorter record).
+    void Finished(const std::string& room, int humans, std::vector<std::string> record) {
+        std::lock_guard hold(lock);
+        Match& match = matches[room];
+        match.humans = humans;
+        match.records.push_back(std::move(record));
+        if (static_cast<int>(match.records.size()) < match.humans) return;
+        ++result.completed;
+        const std::vector<std::string>& first = match.records.front();
+        for (const auto& other : match.records) {
+            const size_t common = std::min(first.size(), other.size());
+            const auto differ = std::mismatch(first.begin(), first.begin() + common, other.begin());
+            if (differ.first != first.begin() + common) {
+                ++result.desynced;
+                if (result.firstError.empty())
+                    result.firstError = "records differ in room " + room + ": " + differ.first->substr(0, 300) +
+                                        " / " + differ.second->substr(0, 300);
+                break;
+            }
+        }
+        matches.erase(room);
+    }
+};
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One client world and where it is on its way round: logging in, idle in the lobby, queued,
+// playing, leaving.
+class Client {
+public:
+    Client(int index, const MatchmakingLoadOptions& options, const std::vector<double>& mix, SceneArt& art,
+           const OnlineEndpoints& services, Shared& shared)
+        : options_(options), mix_(mix), shared_(shared) {
+        OnlineDeviceOptions deviceOptions;
+        deviceOptions.clock = ClockKind::Scaled;
+        deviceOptions.timeScale = options.timeScale;
+        deviceOptions.seed = static_cast<std::uint64_t>(index) + 1;
+        deviceOptions.name = "C" + std::to_string(index);
+        device_ = std::make_unique<OnlineDevice>(deviceOptions, art, services);
+        device_->LogIn([this](const std::string& error) {
+            if (error.empty()) return;
+            shared_.Error(error);
+            state_ = State::Failed;
+        });
+    }
+
+    bool idleOrFailed() const { return state_ == State::Idle || state_ == State::Failed; }
+
+    void Tick() {
+        World::Scope scope(device_->world());
+        device_->world().tick();
+        if (state_ != State::Failed && !connection().client.IsConnected() && state_ != State::LoggingIn) {
+            Fail("lost the relay connection: " + connection().client.disconnectMessage());
+            return;
+        }
+        Step();
+    }
+
+private:
+    enum class State { LoggingIn, Idle, Queued, Playing, Leaving, Failed };
+
+    RelayConnection& connection() { return device_->connection(); }
+    GameManager& game() { return GameManager::Instance(); }
+    MatchmakingManager& matchmaking() { return MatchmakingManager::Instance(); }
+
+    void Fail(const std::string& what) {
+        shared_.Error(device_->id() + ": " + what);
+        state_ = State::Failed;
+    }
+
+    void Step() {
+        switch (state_) {
+        case State::LoggingIn:
+            if (device_->inLobby()) state_ = State::Idle;
+            return;
+        case State::Idle:
+            if (shared_.queueing && device_->inLobby()) Enqueue();
+            return;
+        case State::Queued:
+            return Waiting();
+        case State::Playing:
+            return Playing();
+        case State::Leaving:
+            if (!connection().client.InRoom() && device_->inLobby()) state_ = State::Idle;
+            return;
+        case State::Failed:
+            return;
+        }
+    }
+
+    Queue Draw() {
+        const float total = static_cast<float>(mix_[0] + mix_[1] + mix_[2]);
+        const float draw = device_->world().random().Range(0.0f, total);
+        if (draw < mix_[0]) return Queue::Two;
+        return draw < mix_[0] + mix_[1] ? Queue::Four : Queue::Private;
+    }
+
+    void Enqueue() {
+        const Queue queue = Draw();
+        GameManager& gm = game();
+        gm.mode = MyGameMode::Classic;
+        gm.payoutCoins = 500;
+        gm.type = queue == Queue::Two    ? MyGameType::TwoPlayer
+                  : queue == Queue::Four ? MyGameType::FourPlayer
+                                         : MyGameType::Private;
+        gm.requiredPlayers = queue == Queue::Two ? 2 : 4;
+        device_->record.clear();
+        queuedAt_ = Clock::now();
+        owner_ = false;
+        codeShared_ = false;
+        started_ = false;
+        state_ = State::Queued;
+        if (queue != Queue::Private) return matchmaking().JoinRoomAndStartGame();
+        std::string code;
+        {
+            std::lock_guard hold(shared_.lock);
+            if (!shared_.privateCodes.empty()) {
+                code = shared_.privateCodes.front();
+                shared_.privateCodes.pop_front();
+            }
+        }
+        if (code.empty()) {
+            owner_ = true;
+            return matchmaking().CreatePrivateRoom();
+        }
+        gm.JoinedByID = true;
+        matchmaking().FindRoomByCode(code, [this, code](std::optional<int> stake, const std::string&) {
+            if (!stake) {
+                state_ = State::Idle; // the room went before the guest came
+                return;
+            }
+            matchmaking().roomname = code;
+            matchmaking().join();
+        });
+    }
+
+    void Waiting() {
+        GameManager& gm = game();
+        RelayClient& client = connection().client;
+        if (gm.gameSceneStarted) return Started();
+        if (owner_ && !codeShared_ && client.InRoom()) {
+            std::lock_guard hold(shared_.lock);
+            shared_.privateCodes.push_back(client.CurrentRoom()->name);
+            codeShared_ = true;
+        }
+        // The owner's start button, once a friend has come.
+        if (owner_ && !started_ && gm.currentPlayersCount >= 2) {
+            matchmaking().StartGame();
+            started_ = true;
+        }
+        // A private room nobody comes to any more is left without counting as an error.
+        if (owner_ && !shared_.queueing && gm.currentPlayersCount < 2) return Leave();
+        if (SecondsSince(queuedAt_) > options_.queueLimit) {
+            Fail("no match within " + std::to_string(options_.queueLimit) + " s");
+            Leave();
+        }
+    }
+
+    void Started() {
+        GameManager& gm = game();
+        RelayClient& client = connection().client;
+        room_ = client.CurrentRoom() ? client.CurrentRoom()->name : "";
+        playingSince_ = Clock::now();
+        state_ = State::Playing;
+        std::lock_guard hold(shared_.lock);
+        shared_.toMatch.Add(static_cast<int64_t>(SecondsSince(queuedAt_) * 1e9));
+        if (!client.IsMasterClient()) return;
+        ++shared_.result.matchesFormed;
+        for (const std::string& id : gm.opponentsIDs)
+            if (id.rfind("_BOT", 0) == 0) ++shared_.result.computerSeats;
+    }
+
+    void Playing() {
+        GameGUIController* screen = GameGUIController::Instance();
+        if (screen && screen->FinishWindowActive) {
+            int humans = 0;
+            for (const auto& seat : screen->playerObjects)
+                humans += !seat->isBot;
+            shared_.Finished(room_, humans, OnlineDevice::Comparable(device_->record));
+            screen->LeaveGame(true);
+            state_ = State::Leaving;
+            return;
+        }
+        if (SecondsSince(playingSince_) > options_.matchLimit) {
+            Fail("the match in room " + room_ + " did not end within " + std::to_string(options_.matchLimit) +
+                 " s");
+            Leave();
+        }
+    }
+
+    void Leave() {
+        if (connection().client.InRoom()) connection().client.LeaveRoom();
+        if (game().gameSceneStarted) world().scenes().LoadScene("MenuScene");
+        if (state_ != State::Failed) state_ = State::Leaving;
+    }
+    World& world() { return device_->world(); }
+
+    const MatchmakingLoadOptions& options_;
+    const std::vector<double>& mix_;
+    Shared& shared_;
+    std::unique_ptr<OnlineDevice> device_;
+    State state_ = State::LoggingIn;
+    Clock::time_point queuedAt_;
+    Clock::time_point playingSince_;
+    std::string room_;
+    bool owner_ = false;
+    bool codeShared_ = false;
+    bool started_ = false;
+};
+
+// Creates, ticks and destroys the clients of one thread, so that each world lives on one thread.
+void RunClients(std::vector<int> indices, const MatchmakingLoadOptions& options,
+                const std::vector<double>& mix, const OnlineEndpoints& services, Shared& shared,
+                std::atomic<bool>& stop, std::atomic<int>& settled) {
+    BlankArt art; // per thread: the art's table is not shared between threads
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int index : indices)
+        clients.push_back(std::make_unique<Client>(index, options, mix, art, services, shared));
+    bool wasSettled = false;
+    while (!stop) {
+        bool allSettled = !shared.queueing;
+        for (auto& client : clients) {
+            client->Tick();
+            allSettled = allSettled && client->idleOrFailed();
+        }
+        if (allSettled != wasSettled) settled += allSettled ? 1 : -1;
+        wasSettled = allSettled;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    clients.clear();
+}
+
+} // namespace
+
+MatchmakingLoadResult RunMatchmakingLoad(const MatchmakingLoadOptions& options) {
+    MatchmakingLoadResult failed;
+    failed.clients = options.clients;
+    const std::vector<double> mix = ParseMix(options.mix);
+    if (mix.empty()) {
+        failed.firstError = "--mix wants two=W,four=W,private=W";
+        return failed;
+    }
+    OnlineServices services(options.backend, options.relay, options.appId, options.clients);
+    if (!services.error().empty()) {
+        failed.firstError = services.error();
+        return failed;
+    }
+
+    Shared shared;
+    shared.result.clients = options.clients;
+    const int threads = std::max(1, std::min(options.threads, options.clients));
+    std::vector<std::vector<int>> indices(static_cast<size_t>(threads));
+    for (int client = 0; client < options.clients; ++client)
+        indices[static_cast<size_t>(client % threads)].push_back(client);
+    std::atomic<bool> stop{false};
+    std::atomic<int> settled{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> workers;
+    for (auto& part : indices)
+        workers.emplace_back(RunClients, part, std::cref(options), std::cref(mix),
+                             std::cref(services.endpoints()), std::ref(shared), std::ref(stop),
+                             std::ref(settled));
+    while (SecondsSince(start) < options.seconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    shared.queueing = false;
+    // The matches under way play to their end (each client's own limits bound the wait).
+    while (settled < threads &&
+           SecondsSince(start) < options.seconds + options.matchLimit + options.queueLimit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+
+    MatchmakingLoadResult result = shared.result;
+    result.seconds = SecondsSince(start);
+    result.timeToMatchP50Ms = shared.toMatch.QuantileMs(0.5);
+    result.timeToMatchP99Ms = shared.toMatch.QuantileMs(0.99);
+    if (settled < threads) {
+        ++result.errors;
+        if (result.firstError.empty()) result.firstError = "clients were still in matches at the end";
+    }
+    return result;
+}
+
+std::string MatchmakingLoadJson(const MatchmakingLoadResult& r) {
+    auto round = [](double value) { return std::round(value * 1000.0) / 1000.0; };
+    nlohmann::ordered_json line = {
+        {"clients", r.clients},
+        {"matches_formed", r.matchesFormed},
+        {"computer_seats", r.computerSeats},
+        {"time_to_match_p50_ms", round(r.timeToMatchP50Ms)},
+        {"time_to_match_p99_ms", round(r.timeToMatchP99Ms)},
+        {"completed", r.completed},
+        {"desynced", r.desynced},
+        {"errors", r.errors},
+        {"seconds", round(r.seconds)},
+    };
+    if (!r.firstError.empty()) line["first_error"] = r.firstError;
+    return line.dump();
+}
+
+} // namespace dc::loadgen

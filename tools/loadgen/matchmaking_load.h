@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+namespace dc::loadgen {
+
+struct MatchmakingLoadOptions {
+    int clients = 8;
+    double seconds = 10; // real seconds of queueing; matches under way then play to their end
+    // Weights of what a client queues for: two- and four-seat random matches and private rooms
+    // (a private room is made by one client and joined by code by the next private one).
+    std::string mix = "two=45,four=35,private=20";
+    double timeScale = 20; // clock seconds per real second
+    int threads = 4;       // that tick the client worlds
+    // A running dicecourt-server (see OnlineServices); empty: start one in this process.
+    std::string backend;
+    std::string relay;
+    std::string appId;
+    double queueLimit = 60;  // real seconds a client may wait for its match
+    double matchLimit = 600; // real seconds a match may take
+};
+
+struct MatchmakingLoadResult {
+    int clients = 0;
+    int matchesFormed = 0; // match scenes started by a room's master
+    int computerSeats = 0; // in those matches
+    double timeToMatchP50Ms = 0;
+    double timeToMatchP99Ms = 0;
+    int completed = 0; // matches whose every human device reached its finish window
+    int desynced = 0;  // of those, matches whose devices' records differ
+    int errors = 0;    // failed logins, lost connections, queues and matches over their limit
+    double seconds = 0;
+    std::string firstError;
+};
+
+// N client worlds log in, queue by the mix, play each match to its end and queue again until
+// `seconds` have passed.
+MatchmakingLoadResult RunMatchmakingLoad(const MatchmakingLoadOptions& options);
+
+std::string MatchmakingLoadJson(const MatchmakingLoadResult& result);
+
+} // namespace dc::loadgen
