@@ -441,3 +441,46 @@ TEST(Rules, TheDigestChangesWithEveryPartOfTheSharedState) {
 
 } // namespace
 } // namespace dc::rules
+
+namespace dc::rules {
+namespace {
+
+TEST(Rules, JointsThatBlockTheLastPawnsOfTheOtherSeatsForGoodAreALockToo) {
+    // Seat 0's joints on 49 and 50 (T49, T50); seats 1 and 2 have one pawn left each, in front of
+    // them, and still move (round and round, capturing each other); seat 3 has finished.
+    auto position = [](int otherPawnsLeft) {
+        TestBoard table(MyGameMode::Master, 4);
+        table.PlaceJoint(0, 0, 1, 49).PlaceJoint(0, 2, 3, 50);
+        for (int seat : {1, 2, 3})
+            for (int pawn = 0; pawn < 4; ++pawn)
+                table.Place(seat, pawn, 56);
+        table.board.seats[3].inPlay = false;
+        table.PlaceOnTrack(1, 1, 44).PlaceOnTrack(2, 3, 30);
+        if (otherPawnsLeft > 1) table.PlaceOnTrack(2, 2, 40);
+        return table;
+    };
+    TestBoard locked = position(1);
+    EXPECT_TRUE(LiftHomeEntryLock(locked.board));
+    EXPECT_TRUE(locked.board.seats[0].canEnterHome);
+    EXPECT_TRUE(CanMove(locked.board, 0, 2, 2)) << "the joint on 50 walks into the home stretch";
+    // With two pawns left a seat may still form the joint that captures a joint: no lock.
+    TestBoard open = position(2);
+    EXPECT_FALSE(LiftHomeEntryLock(open.board));
+    // Four pawns on 50, two joints among them: nobody can land there, whatever joints they form.
+    TestBoard crowded = position(2);
+    for (int pawn = 0; pawn < 4; ++pawn)
+        crowded.Place(0, pawn, 50);
+    crowded.PlaceJoint(0, 1, 0, 50);
+    crowded.board.pawn(0, 3) = Pawn{50, 2, true};
+    crowded.board.pawn(0, 2) = Pawn{50, 3, false};
+    EXPECT_TRUE(LiftHomeEntryLock(crowded.board));
+    // A seat of the blocked kind with a pawn that could still be captured: no lock.
+    TestBoard single = position(1);
+    single.Place(0, 3, 47);
+    single.board.pawn(0, 2).partner = -1;
+    single.board.pawn(0, 2).main = false;
+    EXPECT_FALSE(LiftHomeEntryLock(single.board));
+}
+
+} // namespace
+} // namespace dc::rules

@@ -72,7 +72,11 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
 
     rules::Standings standings;
     int turnsSinceMove = 0;
-    while (true) {
+    // No clock here: a turn takes a device at least two seconds (the shortest computer delay),
+    // so this many turns stand for the full simulator's time limit.
+    const long turnLimit = long(options_.matchTimeLimit / 2.0);
+    for (long turn = 0;; ++turn) {
+        if (turn >= turnLimit) return MatchOutcome::Hung;
         rules::LiftHomeEntryLock(board);
         if (recording_) recorder_.Turn(onTurn);
         if (++turnsSinceMove >= options_.stallTurns) {

@@ -56,7 +56,8 @@ int Simulate(Sim& simulator, const SimOptions& options, int matches, std::ostrea
         if (outcome == MatchOutcome::Hung) {
             ++hung;
             std::cerr << "match " << match << " neither ended nor stalled within " << options.matchTimeLimit
-                      << " virtual seconds\n";
+                      << " virtual seconds"
+                      << (std::is_same_v<Sim, Simulator> ? "" : " (in turns of two seconds)") << "\n";
         }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
