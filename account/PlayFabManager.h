@@ -2,6 +2,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "platform/chat/ChatClient.h"
+#include "platform/chat/ReconnectBackoff.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,12 +13,19 @@
 
 namespace dc {
 
+class FacebookManager;
+class GameObject;
+class InputField;
+class Text;
+
 // The long-lived back-end manager (object "PlayFabManager", survives scene loads). Its members
 // are defined in one source file per concern: PlayFabManager_data.cpp (player data), and the
 // login and friends files of their subsystems. Its relay side is its own component,
 // online/MatchmakingManager.
-class PlayFabManager : public Component {
+class PlayFabManager : public Component, public ChatClientListener {
 public:
+    static constexpr const char* kElementName = "PlayFabManager";
+
     // The local back-end account identifier (set by the login flows).
     std::string PlayFabId;
     // The relay authentication token issued by the back-end.
@@ -24,6 +33,49 @@ public:
     // Relay state, set by the relay side (online/MatchmakingManager); the menu-loading wait reads them.
     bool isInMaster = false;
     bool isInLobby = false;
+
+    // Login side (PlayFabManager_login.cpp).
+    std::unique_ptr<ChatClient> chatClient;
+    FacebookManager* fbManager = nullptr;
+    GameObject* facebookFriendsMenu = nullptr;
+    // The e-mail dialogs, wired by the scene.
+    InputField* loginEmail = nullptr;
+    InputField* loginPassword = nullptr;
+    Text* loginInvalidEmailorPassword = nullptr;
+    GameObject* loginCanvas = nullptr;
+    InputField* regiterEmail = nullptr;
+    InputField* registerPassword = nullptr;
+    InputField* registerNickname = nullptr;
+    Text* registerInvalidInput = nullptr;
+    GameObject* registerCanvas = nullptr;
+    InputField* resetPasswordEmail = nullptr;
+    Text* resetPasswordInformationText = nullptr;
+    // The menu shows the linked account's avatar and name (its avatar image and name text).
+    std::function<void()> onAccountLinked;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // Guest login with the device's identifier (created on first use).
+    void Login();
+    void LoginWithFacebook();
+    void LinkFacebookAccount();
+    void RegisterNewAccountWithID();
+    // Stored credentials win over the dialog's fields.
+    void LoginWithEmailAccount();
+    void resetPassword();
+    void GetPhotonToken();
+    void OnPhotonAuthenticationSuccess(const std::string& token);
+    void connectToChat();
+    // The relay connection was lost: back to "LoginSplash", where the same guest logs in again.
+    void switchUser();
+    void destroy();
+    void OnPlayFabError(const std::string& message);
+
+    void OnConnected() override;
+    void OnDisconnected() override;
 
     // Plays the coin fly effect with that many coins; empty until the effect exists.
     std::function<void(int coins)> coinFlyEffect;
@@ -47,7 +99,13 @@ public:
 private:
     Routine waitForLobbyThenLoadMenu();
 
+    void ScheduleChatReconnect();
+    void ForgetSceneObjects();
+    void StoreCredentials(const std::string& email, const std::string& password);
+
     Coroutine menuLoadingWait;
+    ReconnectBackoff chatBackoff;
+    std::uint64_t sceneListener_ = 0;
     // Back-end answers check it, so none runs on a destroyed manager.
     std::shared_ptr<int> lifetime = std::make_shared<int>();
 };

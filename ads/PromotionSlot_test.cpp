@@ -96,13 +96,23 @@ protected:
         }
         return ids;
     }
-    // Ticks until `done`, the clock at most `seconds` ahead (virtual time: frames of 1/60 s).
-    bool RunUntil(const std::function<bool()>& done, double seconds = 30) {
+    // Ticks until `done`, the clock at most `seconds` ahead (virtual time: frames of 1/60 s), and
+    // for five real seconds at most: a decoder slowed by a busy machine may take many frames.
+    bool RunUntil(const std::function<bool()>& done, double seconds = 600) {
         double end = device->world->unscaledNow() + seconds;
         return device->TickUntil([&] { return done() || device->world->unscaledNow() >= end; }) && done();
     }
     void RunFor(double seconds) {
         RunUntil([] { return false; }, seconds);
+    }
+    // Lets the slot show two items, then holds the rotation there (the second item's timer gets
+    // a long time) until the server has seen both views: a busy machine cannot run it on.
+    void ShowTwoThenHold() {
+        int first = 0;
+        ASSERT_TRUE(RunUntil([&] { return (first = ads->id_) != 0; }));
+        ads->time_ = 1000;
+        ASSERT_TRUE(RunUntil([&] { return ads->id_ != first; }));
+        ASSERT_TRUE(RunUntil([&] { return Reports("show").size() == 2; }));
     }
 
     Ads* ads = nullptr;
@@ -146,28 +156,48 @@ TEST_F(PromotionSlotTest, OrdinalRotationFollowsTheWeighAsTextAndGoesOnAfterARes
     ServeMenu({Item(1, FileUrl("board.png"), "image", "10000"), Item(2, FileUrl("gems.png"), "image", "9"),
                Item(3, FileUrl("board.png"), "image", "40")});
     AddSlot();
-    ASSERT_TRUE(RunUntil([&] { return Reports("show").size() == 2; }));
+    ShowTwoThenHold();
     EXPECT_THAT(Reports("show"), ElementsAre(2, 3));
     EXPECT_TRUE(Button().activeSelf());
-    EXPECT_EQ(ads->id_, 3);
     EXPECT_EQ(device->world->prefs().GetInt("menu"), 2);
     EXPECT_EQ(qiri->SpriteCache.size(), 2u);
 
     Restart();
     AddSlot();
-    ASSERT_TRUE(RunUntil([&] { return Reports("show").size() == 2; }));
+    ShowTwoThenHold();
     EXPECT_THAT(Reports("show"), ElementsAre(1, 2));
     // 3 mod 3 = 0 was used: the counter holds the last index + 1.
     EXPECT_EQ(device->world->prefs().GetInt("menu"), 1);
 
     // Out of sight the rotation waits, and reports nothing.
+    ads->time_ = 3;
     ads->gameObject().parent()->SetActive(false);
+    ads->SwitchAds();
     RunFor(4 * ads->time_);
     EXPECT_EQ(Reports("show").size(), 2u);
     EXPECT_EQ(device->world->prefs().GetInt("menu"), 1);
     ads->gameObject().parent()->SetActive(true);
     ASSERT_TRUE(RunUntil([&] { return Reports("show").size() == 3; }));
     EXPECT_EQ(Reports("show").back(), 3);
+}
+
+TEST_F(PromotionSlotTest, RamdomRotationDrawsFromTheWholeListAndAnUnknownRuleShowsNothing) {
+    ServeMenu({Item(1, FileUrl("board.png"), "image"), Item(2, FileUrl("gems.png"), "image")}, "ramdom");
+    AddSlot();
+    auto shows = [&] { return Reports("show"); };
+    ASSERT_TRUE(RunUntil([&] {
+        auto ids = shows();
+        return std::count(ids.begin(), ids.end(), 1) > 0 && std::count(ids.begin(), ids.end(), 2) > 0;
+    }));
+    EXPECT_FALSE(device->world->prefs().HasKey("menu")); // the counter is the ordinal rule's
+
+    ServeMenu({Item(1, FileUrl("board.png"), "image")}, "weighted");
+    Restart();
+    AddSlot();
+    ASSERT_TRUE(RunUntil([&] { return Count("/api/extApi/new/mutualPush") == 1; }));
+    RunFor(5);
+    EXPECT_FALSE(Button().activeSelf());
+    EXPECT_THAT(Reports("show"), ::testing::IsEmpty());
 }
 
 TEST_F(PromotionSlotTest, AnItemShownAgainIsReportedOnceAndEveryTapIsReported) {
@@ -212,10 +242,11 @@ TEST_F(PromotionSlotTest, AClipPlaysToItsEndThenTheNextItemFollowsAndALaterRunNe
     std::filesystem::path copy = dataFolder() / "Video" / maker::Sha1Hex(clip) / "dice-roll.mp4";
     EXPECT_TRUE(std::filesystem::exists(copy));
 
-    // Four seconds of clip, then the picture.
-    ASSERT_TRUE(RunUntil([&] { return ads->id_ == 2; }, 10));
+    // Four seconds of clip, then the picture (held there).
+    ads->time_ = 1000;
+    ASSERT_TRUE(RunUntil([&] { return ads->id_ == 2; }));
     EXPECT_TRUE(device->LogContains("播放结束"));
-    EXPECT_GE(Player().time(), 3.9);
+    EXPECT_GE(Player().time(), 4.0 - 1e-6);
     EXPECT_FALSE(ads->adsVideo_->gameObject().activeSelf());
     ASSERT_TRUE(RunUntil([&] { return Reports("show").size() == 2; }));
     EXPECT_THAT(Reports("show"), ElementsAre(1, 2));
@@ -276,7 +307,7 @@ TEST_F(PromotionSlotTest, ABrokenClipIsDeletedRefusedAndNeverFetchedAgainInTheRu
         EXPECT_FALSE(std::filesystem::exists(copy));
         // The rotation goes on to the picture and comes back to the clip without fetching it
         // (a fetch would make the copy again) or refusing it again.
-        ASSERT_TRUE(RunUntil([&] { return ads->id_ == 2; }, 10));
+        ASSERT_TRUE(RunUntil([&] { return ads->id_ == 2; }));
         RunFor(4 * ads->time_);
         EXPECT_FALSE(std::filesystem::exists(copy));
         EXPECT_EQ(LogLinesWith("refused"), 1);

@@ -300,6 +300,10 @@ std::vector<std::string> LockstepMatch::Record(int d) const {
     return OnlineDevice::Comparable(parts_->devices[d].online->record);
 }
 
+const std::vector<std::string>& LockstepMatch::RawRecord(int d) const {
+    return parts_->devices[d].online->record;
+}
+
 std::string LockstepMatch::FinishWindow(int d) {
     World::Scope scope(*parts_->devices[d].world);
     GameGUIController* screen = GameGUIController::Instance();

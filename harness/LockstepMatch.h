@@ -68,8 +68,11 @@ public:
     World& world(int device);
     RelayMatchRoom& room(int device);
     // The device's match record, apart from what each device holds for itself: the "local" seat,
-    // the slots (slot 0 is always the local player) and the computer seats' names (drawn locally).
+    // the slots (slot 0 is always the local player), the computer seats' names (drawn locally),
+    // its own timeouts and the desyncs it noticed.
     std::vector<std::string> Record(int device) const;
+    // The device's match record as it wrote it.
+    const std::vector<std::string>& RawRecord(int device) const;
     // The finish window as shown: the rows' seat ids from the top and the visible prize labels.
     std::string FinishWindow(int device);
     // Two devices' records differ as far as both go, or, once every device shows its finish

@@ -2,8 +2,10 @@
 // holds its own board, only human rolls, moves and turn ends travel, computer seats are played on
 // every device from the room's "bt", and all devices agree from the first roll to the finish window.
 
+#include "engine/core/World.h"
 #include "harness/LockstepMatch.h"
 #include "harness/LockstepOnLoopback.h"
+#include "match/replay/RecordVerifier.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,13 @@ TEST_P(Lockstep, EveryDeviceRecordsTheSameMatchAndShowsTheSameFinishWindow) {
     }
     EXPECT_NE(match.FinishWindow(0).find("prize1="), std::string::npos) << match.FinishWindow(0);
     EXPECT_FALSE(match.Desynced());
+    for (int d = 0; d < match.devices(); ++d) {
+        // Every device's record follows from the rules, and no device saw another drift apart.
+        const auto failures = VerifyRecords(match.RawRecord(d));
+        EXPECT_TRUE(failures.empty()) << "device " << d << ": " << failures[0].reason << " at line "
+                                      << failures[0].lineNumber << ": " << failures[0].line;
+        EXPECT_FALSE(match.world(d).log().Contains("Desync at turn")) << "device " << d;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Matches, Lockstep,

@@ -80,6 +80,9 @@ std::vector<std::string> OnlineDevice::Comparable(const std::vector<std::string>
     std::vector<std::string> lines;
     for (const std::string& text : record) {
         nlohmann::ordered_json line = nlohmann::ordered_json::parse(text);
+        line.erase("m"); // how many matches this device has played
+        // What only this device saw: its own timer running out, another device's digest.
+        if (line["e"] == "timeout" || line["e"] == "desync") continue;
         if (line["e"] == "start") {
             line.erase("local");
             line.erase("slots");

@@ -56,8 +56,9 @@ public:
     // The match record lines written on this device since the last Clear.
     std::vector<std::string> record;
 
-    // A record without what each device holds for itself: the "local" seat, the slots (slot 0
-    // is always the local player) and the computer seats' names (drawn locally).
+    // A record without what each device holds for itself: its count of matches ("m"), the
+    // "local" seat, the slots (slot 0 is always the local player), the computer seats' names
+    // (drawn locally), its own timeouts and the desyncs it noticed.
     static std::vector<std::string> Comparable(const std::vector<std::string>& record);
 
 private:

@@ -10,13 +10,13 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "match/DiceController2.h"
-#include "match/EnumGame.h"
 #include "match/GameManager.h"
 #include "match/IMatchScreen.h"
 #include "match/IMiniGame.h"
 #include "match/LudoGameController.h"
 #include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
+#include "match/RelayPayload.h"
 
 #include <string>
 
@@ -53,8 +53,7 @@ void GameDiceController::RollDice() {
     steps = world().random().Range(1, 7);
     RollDiceStart(steps);
     const int seat = screen ? screen->GetCurrentPlayerIndex() : SeatIndex();
-    GameManager::Instance().matchRelay->RaiseEvent(std::uint8_t(EnumGame::DiceRoll),
-                                                   std::to_string(steps) + ";" + std::to_string(seat));
+    RaisePayload(*GameManager::Instance().matchRelay, DiceRollPayload{steps, seat});
     Debug::Log("Value: ", steps);
 }
 

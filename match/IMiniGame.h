@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace dc {
 
 // How the match screen drives the board game without knowing its rules.
@@ -12,6 +14,9 @@ public:
     // A computer seat's roll is due: first at the start of its turn, not first for a further
     // roll within it.
     virtual void BotTurn(bool first) = 0;
+    // A turn is being handed over (on every device, before the new turn starts); `inPlay[seat]`
+    // tells the seats that still play.
+    virtual void TurnHandedOver(const std::vector<bool>& inPlay) = 0;
 };
 
 } // namespace dc

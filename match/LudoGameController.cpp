@@ -15,6 +15,7 @@
 #include "match/RelayPayload.h"
 #include "match/StaticGameVariablesController.h"
 #include "match/rules/Choice.h"
+#include "match/rules/HomeLock.h"
 
 namespace dc {
 namespace {
@@ -82,6 +83,26 @@ void LudoGameController::BotTurn(bool first) {
     botSequence.Advance();
 }
 
+void LudoGameController::TurnHandedOver(const std::vector<bool>& inPlay) {
+    rules::Board board = RulesBoard();
+    for (size_t seat = 0; seat < inPlay.size() && seat < size_t(board.seatCount); ++seat)
+        board.seats[seat].inPlay = inPlay[seat];
+    if (rules::LiftHomeEntryLock(board)) LiftHomeEntryLock(board);
+    KeepDigest(board);
+}
+
+void LudoGameController::LiftHomeEntryLock(const rules::Board& board) {
+    GameManager& game = GameManager::Instance();
+    for (int seat = 0; seat < board.seatCount; ++seat) {
+        if (!board.seats[size_t(seat)].inPlay) continue;
+        PlayerObject& player = *game.playerObjects[size_t(seat)];
+        player.canEnterHome = true;
+        Show(player.homeLockObjects, false);
+    }
+    if (!homeLockLifted_) Debug::Log("Home-entry condition lifted: no seat could move without it");
+    homeLockLifted_ = true;
+}
+
 void LudoGameController::RollDiceWithDelay() {
     const auto& onTurn = GameManager::Instance().currentPlayer;
     if (GameDiceController* seatDice = onTurn ? DiceOf(onTurn->dice) : nullptr)
@@ -108,7 +129,7 @@ void LudoGameController::HighlightPawnsToMove(int, int value) {
     }
 
     PlayerObject& seat = *game.currentPlayer;
-    const rules::Board board = RulesBoard();
+    const rules::Board& board = RulesBoard();
     unsigned candidates = 0;
     for (size_t index = 0; index < seat.pawns.size(); ++index) {
         LudoPawnController* pawn = PawnOf(seat.pawns[index]);
@@ -124,7 +145,7 @@ void LudoGameController::HighlightPawnsToMove(int, int value) {
         // One candidate, or one joint (moved through its non-main pawn).
         MoveAtOnce(*PawnOf(seat.pawns[size_t(forced)]));
     } else if (botPawns.size() >= 2) {
-        if (seat.isBot) StartCoroutine(movePawn(ChooseByMoveScore(botPawns, steps), true));
+        if (seat.isBot) StartCoroutine(movePawn(ChooseByMoveScore(board, botPawns, steps), true));
         // A human seat waits for a tap on one of the highlighted pawns.
     } else if (screen_) {
         Debug::Log("game controller call finish turn");
@@ -141,18 +162,21 @@ void LudoGameController::MoveAtOnce(LudoPawnController& pawn) {
 }
 
 LudoPawnController* ChooseByMoveScore(const std::vector<LudoPawnController*>& candidates, int steps) {
+    return ChooseByMoveScore(candidates.front()->ludoController->RulesBoard(), candidates, steps);
+}
+
+LudoPawnController* ChooseByMoveScore(const rules::Board& board,
+                                      const std::vector<LudoPawnController*>& candidates, int steps) {
     unsigned mask = 0;
     for (const LudoPawnController* pawn : candidates)
         mask |= 1u << pawn->index;
-    const LudoPawnController& first = *candidates.front();
-    const int chosen =
-        rules::ChooseByScore(first.ludoController->RulesBoard(), first.playerIndex, mask, steps);
+    const int chosen = rules::ChooseByScore(board, candidates.front()->playerIndex, mask, steps);
     for (LudoPawnController* pawn : candidates)
         if (pawn->index == chosen) return pawn;
     return candidates.front();
 }
 
-rules::Board LudoGameController::RulesBoard() {
+const rules::Board& LudoGameController::RulesBoard() {
     return rulesView_.Read(GameManager::Instance());
 }
 
@@ -205,48 +229,6 @@ Routine LudoGameController::BotReaction(int lostSeat) {
     co_await Wait(0.1f);
     world().singleton<BotReactionState>().canCallReaction = true;
     reactionRunning_ = false;
-}
-
-void LudoGameController::OnEvent(std::uint8_t code, const RelayContent& content, int senderId) {
-    Debug::Log("Received event Ludo: ", code);
-    GameManager& game = GameManager::Instance();
-    const EnumGame event = EnumGame(code);
-    if (event != EnumGame::DiceRoll && event != EnumGame::PawnMove && event != EnumGame::PawnRemove &&
-        event != EnumGame::DiceSave)
-        return;
-    // Outside input: a payload that is not well formed is dropped, never indexed with.
-    auto drop = [code](const std::string& why) {
-        Debug::LogWarning("Dropped event Ludo " + std::to_string(code) + ": " + why);
-    };
-    const std::vector<int> fields = ParseRelayFields(content);
-    const size_t wanted = event == EnumGame::DiceRoll || event == EnumGame::PawnRemove ? 2 : 3;
-    if (fields.size() != wanted) return drop("not " + std::to_string(wanted) + " decimal fields");
-    if (event == EnumGame::DiceSave) return;
-    const int seatIndex = fields[event == EnumGame::PawnRemove ? 0 : 1];
-    if (seatIndex < 0 || seatIndex >= int(game.playerObjects.size())) return drop("no such seat");
-    PlayerObject& seat = *game.playerObjects[size_t(seatIndex)];
-    // Only the player of the named seat may roll or move for it.
-    if (seat.id != game.matchRelay->NicknameOf(senderId)) return drop("not sent by the seat's player");
-
-    if (event == EnumGame::DiceRoll) {
-        const int value = fields[0];
-        if (value < 1 || value > 6) return drop("no such dice value");
-        if (screen_) screen_->PauseTimers();
-        if (GameDiceController* seatDice = DiceOf(seat.dice)) seatDice->RollDiceStart(value);
-        return;
-    }
-    const int pawnIndex = event == EnumGame::PawnMove ? fields[0] : fields[1];
-    LudoPawnController* pawn = pawnIndex >= 0 && pawnIndex < int(seat.pawns.size())
-                                   ? PawnOf(seat.pawns[size_t(pawnIndex)])
-                                   : nullptr;
-    if (!pawn) return drop("no such pawn");
-    if (event == EnumGame::PawnRemove) {
-        pawn->GoToInitPosition();
-        return;
-    }
-    if (fields[2] < 1 || fields[2] > 6) return drop("no such dice value");
-    steps = fields[2];
-    pawn->MakeMovePC();
 }
 
 } // namespace dc

@@ -311,3 +311,56 @@ TEST(LudoGameController, ACaptureDuringAReactionShowsNoSecondReaction) {
 
 } // namespace
 } // namespace dc
+
+namespace dc {
+namespace {
+
+// The two ways a match with the home-entry condition locks for good.
+struct LockCase {
+    const char* name;
+    MyGameMode mode;
+    std::function<void(TestTable&)> setup;
+    bool locked;
+};
+
+TEST(LudoGameController, ALockedBoardLiftsTheHomeEntryConditionAtTheNextHandOver) {
+    const auto allOnFifty = [](TestTable& t, int seat) {
+        for (int pawn = 0; pawn < 4; ++pawn)
+            t.Place(seat, pawn, 50);
+    };
+    const LockCase cases[] = {
+        {"every pawn waits on entry 50", MyGameMode::Quick,
+         [&](TestTable& t) {
+             allOnFifty(t, 0);
+             allOnFifty(t, 1);
+         },
+         true},
+        {"two joints on 49 and 50", MyGameMode::Master,
+         [&](TestTable& t) {
+             t.PlaceJoint(0, 0, 1, 49);
+             t.PlaceJoint(0, 2, 3, 50);
+             allOnFifty(t, 1);
+         },
+         true},
+        {"a pawn in the yard can still enter", MyGameMode::Quick,
+         [&](TestTable& t) {
+             allOnFifty(t, 0);
+             t.Place(0, 3, -1);
+             allOnFifty(t, 1);
+         },
+         false},
+    };
+    for (const LockCase& c : cases) {
+        TestTable table(c.mode);
+        c.setup(table);
+        table.StartTurn(1);
+        for (int seat : {0, 1}) {
+            EXPECT_EQ(table.Seat(seat).canEnterHome, c.locked) << c.name << " seat " << seat;
+            EXPECT_EQ(table.Seat(seat).homeLockObjects->activeSelf(), !c.locked)
+                << c.name << " seat " << seat;
+        }
+    }
+}
+
+} // namespace
+} // namespace dc

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Image.h"
+#include "match/LudoPawnController.h"
 
 #include <algorithm>
 
@@ -13,11 +14,14 @@ void LudoPathObjectController::Start() {
 
 void LudoPathObjectController::AddPawn(LudoPawnController* pawn) {
     pawns.push_back(pawn);
+    pawn->listedOn = this;
 }
 
 void LudoPathObjectController::RemovePawn(LudoPawnController* pawn) {
     auto found = std::find(pawns.begin(), pawns.end(), pawn);
-    if (found != pawns.end()) pawns.erase(found);
+    if (found == pawns.end()) return;
+    pawns.erase(found);
+    if (pawn->listedOn == this) pawn->listedOn = nullptr;
 }
 
 } // namespace dc

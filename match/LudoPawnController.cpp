@@ -6,7 +6,6 @@
 #include "engine/core/World.h"
 #include "engine/ui/Audio.h"
 #include "engine/ui/Button.h"
-#include "match/EnumGame.h"
 #include "match/GameDiceController.h"
 #include "match/GameManager.h"
 #include "match/IMatchScreen.h"
@@ -14,6 +13,7 @@
 #include "match/LudoPathObjectController.h"
 #include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
+#include "match/RelayPayload.h"
 #include "match/rules/Choice.h"
 #include "match/rules/Moves.h"
 
@@ -82,9 +82,7 @@ void LudoPawnController::MakeMove() {
     Debug::Log("Make move button");
     IMatchScreen* screen = ludoController->screen();
     int seat = screen ? screen->GetCurrentPlayerIndex() : playerIndex;
-    GameManager::Instance().matchRelay->RaiseEvent(std::uint8_t(EnumGame::PawnMove),
-                                                   std::to_string(index) + ";" + std::to_string(seat) + ";" +
-                                                       std::to_string(ludoController->steps));
+    RaisePayload(*GameManager::Instance().matchRelay, PawnMovePayload{index, seat, ludoController->steps});
     StartMove(true);
 }
 

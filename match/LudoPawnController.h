@@ -83,6 +83,9 @@ public:
     bool canMakeJoint = false;
     int currentAudioSource = 0;
     PawnState state = PawnState::Yard;
+    // The square whose list holds this pawn (kept by the square), or null while it walks. A pawn
+    // of a seat that left stays listed where it stood while it sits in its yard.
+    LudoPathObjectController* listedOn = nullptr;
 
 private:
     void StartMove(bool byTap);

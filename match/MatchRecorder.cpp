@@ -173,6 +173,24 @@ void MatchRecorder::Left(int seat) {
     Write(line);
 }
 
+void MatchRecorder::Timeout(int seat) {
+    if (!recording()) return;
+    auto line = Begin("timeout");
+    line["seat"] = seat;
+    Write(line);
+}
+
+void MatchRecorder::Desync(int turn, int seat, std::uint64_t mine, std::uint64_t theirs) {
+    if (!recording()) return;
+    auto line = Begin("desync");
+    line["turn"] = turn;
+    line["seat"] = seat;
+    // As text: 64-bit numbers do not survive every JSON reader.
+    line["digest"] = std::to_string(mine);
+    line["remote_digest"] = std::to_string(theirs);
+    Write(line);
+}
+
 void MatchRecorder::End(const std::vector<int>& order, int firstPrize, int secondPrize) {
     if (!recording()) return;
     auto line = Begin("end");

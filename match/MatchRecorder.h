@@ -3,6 +3,7 @@
 #include "match/MyGameMode.h"
 #include "match/MyGameType.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,6 +54,10 @@ public:
     void Home(int seat, int pawn);
     void Finish(int seat, int place);
     void Left(int seat);
+    // The local player's turn timer ran out: the turn passes without a (further) move.
+    void Timeout(int seat);
+    // Another device's board digest of hand-over `turn` differs from this device's.
+    void Desync(int turn, int seat, std::uint64_t mine, std::uint64_t theirs);
     void End(const std::vector<int>& order, int firstPrize, int secondPrize);
     // The simulator's last line of a match that can no longer move, instead of an end line.
     void Stalled();

@@ -25,31 +25,44 @@ const LudoPathObjectController* FirstStart(const GameManager& game) {
 } // namespace
 
 void RulesView::Number(const GameManager& game) {
-    layout_ = rules::Board{};
+    board_ = rules::Board{};
     squares_.clear();
     seatCount_ = int(std::min(game.playerObjects.size(), size_t(rules::kMaxSeats)));
     firstStart_ = FirstStart(game);
-    layout_.seatCount = seatCount_;
+    board_.seatCount = seatCount_;
+    pawns_ = {};
     for (int seat = 0; seat < seatCount_; ++seat) {
-        const LudoPawnController* pawn = PawnOf(*game.playerObjects[size_t(seat)], 0);
+        for (int index = 0; index < rules::kPawnsPerSeat; ++index)
+            pawns_[size_t(seat)][size_t(index)] = PawnOf(*game.playerObjects[size_t(seat)], index);
+        const LudoPawnController* pawn = pawns_[size_t(seat)][0];
         if (!pawn) continue;
         const size_t entries = std::min(pawn->path.size(), size_t(rules::kPathEntries));
         for (size_t entry = 0; entry < entries; ++entry) {
             LudoPathObjectController* square = pawn->path[entry];
             auto known = std::find(squares_.begin(), squares_.end(), square);
             if (known == squares_.end() && squares_.size() < size_t(rules::kMaxSquares)) {
-                layout_.protectedSquare[squares_.size()] = square->isProtectedPlace;
+                board_.protectedSquare[squares_.size()] = square->isProtectedPlace;
                 squares_.push_back(square);
                 known = squares_.end() - 1;
             }
-            layout_.seats[size_t(seat)].path[entry] = std::uint8_t(known - squares_.begin());
+            board_.seats[size_t(seat)].path[entry] = std::uint8_t(known - squares_.begin());
         }
     }
 }
 
-rules::Board RulesView::Read(const GameManager& game) {
+int RulesView::SquareIndex(const LudoPawnController& pawn, const rules::Seat& seat) const {
+    const int entry = pawn.currentPosition;
+    if (entry >= 0 && entry < rules::kPathEntries && size_t(entry) < pawn.path.size() &&
+        pawn.path[size_t(entry)] == pawn.listedOn)
+        return seat.path[size_t(entry)];
+    // A pawn listed where it does not stand: one of a seat that left.
+    auto found = std::find(squares_.begin(), squares_.end(), pawn.listedOn);
+    return found == squares_.end() ? -1 : int(found - squares_.begin());
+}
+
+const rules::Board& RulesView::Read(const GameManager& game) {
     if (int(game.playerObjects.size()) != seatCount_ || FirstStart(game) != firstStart_) Number(game);
-    rules::Board board = layout_;
+    rules::Board& board = board_;
     board.mode = game.mode;
     board.homeCondition = game.needToKillOpponentToEnterHome;
     board.joints = game.mode == MyGameMode::Master;
@@ -59,17 +72,27 @@ rules::Board RulesView::Read(const GameManager& game) {
         rulesSeat.bot = player.isBot;
         rulesSeat.canEnterHome = player.canEnterHome;
         for (int index = 0; index < rules::kPawnsPerSeat; ++index) {
-            const LudoPawnController* pawn = PawnOf(player, index);
+            const LudoPawnController* pawn = pawns_[size_t(seat)][size_t(index)];
             if (!pawn) continue;
             rulesSeat.pawns[size_t(index)] = rules::Pawn{
                 std::int8_t(pawn->currentPosition),
                 std::int8_t(pawn->pawnInJoint ? pawn->pawnInJoint->index : -1), pawn->mainInJoint};
         }
     }
-    for (size_t square = 0; square < squares_.size(); ++square)
-        for (const LudoPawnController* pawn : squares_[square]->pawns)
-            if (board.squares[square].count < board.squares[square].pawns.size())
-                board.squares[square].Add(rules::IdOf(pawn->playerIndex, pawn->index));
+    // Only the squares that list a pawn: reading every square's list would touch the whole board.
+    board.squares = {};
+    std::array<bool, rules::kMaxSquares> read{};
+    for (int seat = 0; seat < seatCount_; ++seat)
+        for (const LudoPawnController* pawn : pawns_[size_t(seat)]) {
+            if (!pawn || !pawn->listedOn) continue;
+            const int square = SquareIndex(*pawn, board.seats[size_t(seat)]);
+            if (square < 0 || read[size_t(square)]) continue;
+            read[size_t(square)] = true;
+            rules::Square& listed = board.squares[size_t(square)];
+            for (const LudoPawnController* other : pawn->listedOn->pawns)
+                if (listed.count < listed.pawns.size())
+                    listed.Add(rules::IdOf(other->playerIndex, other->index));
+        }
     return board;
 }
 

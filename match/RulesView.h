@@ -2,25 +2,32 @@
 
 #include "match/rules/Board.h"
 
+#include <array>
 #include <vector>
 
 namespace dc {
 
 class GameManager;
 class LudoPathObjectController;
+class LudoPawnController;
 
 // Reads the match scene's pawns and squares into the rules' plain board, so that the rules
-// decide on what the scene shows. The squares are numbered once per match from the seats'
-// paths; the pawns' positions, joints and the squares' lists are read at every call.
+// decide on what the scene shows. The squares are numbered (and the pawns found) once per match
+// from the seats' paths; the pawns' positions, joints and the squares' lists are read at every
+// call.
 class RulesView {
 public:
-    rules::Board Read(const GameManager& game);
+    // The board as the scene shows it now; valid until the next Read.
+    const rules::Board& Read(const GameManager& game);
 
 private:
     void Number(const GameManager& game);
+    // The number of the square listing `pawn`, or -1.
+    int SquareIndex(const LudoPawnController& pawn, const rules::Seat& seat) const;
 
-    rules::Board layout_; // the numbered squares, their protection and the seats' paths
+    rules::Board board_; // the numbered squares, their protection and the seats' paths stay
     std::vector<LudoPathObjectController*> squares_;
+    std::array<std::array<const LudoPawnController*, rules::kPawnsPerSeat>, rules::kMaxSeats> pawns_{};
     const LudoPathObjectController* firstStart_ = nullptr;
     int seatCount_ = 0;
 };

@@ -28,6 +28,7 @@ void TestScreen::SendFinishTurn() {
 void TestScreen::SetTurn() {
     GameManager& game = GameManager::Instance();
     turns.push_back(currentPlayerIndex);
+    game.miniGame->TurnHandedOver(std::vector<bool>(game.playerObjects.size(), true));
     game.currentPlayer = game.playerObjects[size_t(currentPlayerIndex)];
     if (currentPlayerIndex == game.myPlayerIndex)
         game.miniGame->setMyTurn();

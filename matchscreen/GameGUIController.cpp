@@ -291,6 +291,12 @@ void GameGUIController::SetTurn() {
     if (auto* dice = current.dice ? current.dice->GetComponent<GameDiceController>() : nullptr)
         dice->DisableDiceShadow();
     gm.currentPlayer = playerObjects[currentPlayerIndex];
+    if (gm.miniGame) {
+        std::vector<bool> inPlay;
+        for (const auto& seat : playerObjects)
+            inPlay.push_back(IsActive(*seat));
+        gm.miniGame->TurnHandedOver(inPlay);
+    }
     MatchRecorder::Instance().Turn(currentPlayerIndex);
     if (current.id == myId)
         SetMyTurn();

@@ -5,6 +5,7 @@
 #include "engine/ui/Audio.h"
 #include "engine/ui/Image.h"
 #include "match/GameManager.h"
+#include "match/MatchRecorder.h"
 #include "matchscreen/GameGUIController.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ void UpdatePlayerTimer::updateClock() {
             gm.wasFault = true;
         } else if (myTimer && GUIController) {
             world().log().Info("Timer call finish turn");
+            MatchRecorder::Instance().Timeout(gm.myPlayerIndex);
             GUIController->SendFinishTurn();
         }
     }

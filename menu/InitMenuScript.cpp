@@ -178,9 +178,10 @@ void InitMenuScript::ShowRewardedAd() {
 }
 
 void InitMenuScript::QuitApp() {
+    if (rateWindow) HideWindow(*rateWindow);
     world().prefs().SetInt("GameRated", 1);
     world().prefs().Save();
-    world().application().OpenURL(kStoreDetailsAddress + world().application().identifier);
+    world().application().OpenURL(kStoreDetailsAddress + StaticStrings::AndroidPackageName);
 }
 
 void InitMenuScript::QuitGameButton() {

@@ -1,6 +1,8 @@
 // The menu's account actions: the nickname change, the social-network link and switching user.
+#include "account/FacebookManager.h"
 #include "account/PlayFabManager.h"
 #include "account/StaticStrings.h"
+#include "account/SwitchUser.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/InputField.h"
@@ -11,14 +13,6 @@
 #include "platform/backend/BackendClient.h"
 
 namespace dc {
-
-namespace {
-
-// The long-lived objects of a login; the next login makes them again.
-constexpr const char* kLoginObjects[] = {"PlayFabManager", "FacebookManager", "ConnectionLostController",
-                                         "RelayConnection"};
-
-} // namespace
 
 void InitMenuScript::changeUserName() {
     const std::string name = inputNewName ? inputNewName->text() : "";
@@ -64,25 +58,11 @@ void InitMenuScript::RenameAccount(const std::string& name) {
 }
 
 void InitMenuScript::LinkToFacebook() {
-    // The social-network link belongs to the login's FacebookManager.
-    world().log().Info("LinkToFacebook: the social-network login is not available on this device");
+    if (FacebookManager* facebook = GameManager::Instance().facebookManager) facebook->FBLinkAccount();
 }
 
 void InitMenuScript::switchUser() {
-    World& w = world();
-    for (const char* name : kLoginObjects)
-        if (GameObject* object = GameObject::FindIncludingInactive(name)) GameObject::Destroy(*object);
-    GameManager& gm = GameManager::Instance();
-    gm.playfabManager = nullptr;
-    gm.facebookManager = nullptr;
-    gm.avatarMy = nullptr;
-    BackendClient::Current().Logout();
-    // Everything the device remembers goes, the guest identifier and the settings included, so
-    // the next guest login makes a new account.
-    w.prefs().DeleteAll();
-    w.prefs().Save();
-    gm.resetAllData();
-    w.scenes().LoadScene("LoginSplash");
+    SwitchUser(world(), SwitchUserKind::Menu);
 }
 
 } // namespace dc

@@ -56,7 +56,8 @@ bool ControlAvatars::OwnsPrivateRoom() const {
 }
 
 void ControlAvatars::OnApplicationPause(bool paused) {
-    Client().OnApplicationPause(paused);
+    Client().SendOutgoingCommands();
+    Debug::Log(paused ? "Application pause" : "Application resume");
 }
 
 void ControlAvatars::reset() {
@@ -118,15 +119,9 @@ void ControlAvatars::PlayerJoined(int index, const std::string&) {
 
 void ControlAvatars::PlayerDisconnected(int index) {
     if (index < 0 || index >= kSlots) return;
-    GameManager& game = GameManager::Instance();
     Play(playerLeft);
-    game.currentPlayersCount -= 1;
-    game.opponentsIDs[index].clear();
-    game.opponentsNames[index].clear();
-    game.opponentsAvatars[index] = nullptr;
     if (OwnsPrivateRoom()) Show(InviteToJoinButtons[index], true);
     Show(OppoAvatar[index], false);
-    Debug::Log("Current players count: " + std::to_string(game.currentPlayersCount));
 }
 
 void ControlAvatars::ShowJoinFailed(const std::string& error) {

@@ -49,6 +49,8 @@ public:
     // Shows slot `index` filled (sound, avatar, invite button hidden); the arrival itself is
     // counted by the matchmaking manager.
     void PlayerJoined(int index, const std::string& id);
+    // Shows slot `index` empty again (sound, invite button for the owner); the slot itself is
+    // cleared by the matchmaking manager.
     void PlayerDisconnected(int index);
     void ShowJoinFailed(const std::string& error);
     void setCancelButton();

@@ -33,6 +33,7 @@ constexpr float kLobbyPoll = 0.05f;
 constexpr float kSceneStartDelay = 3.0f;
 constexpr float kBotsDelay = 3.0f;
 constexpr const char* kStartWithBots = "StartGameWithBots";
+constexpr std::chrono::seconds kOpponentDataWait{5}; // real time: it waits for the network
 
 // A room property as a decimal number: an int, or a text holding exactly one.
 std::optional<int> NumberProperty(const RelayProperties& properties, const char* key) {
@@ -265,6 +266,11 @@ void MatchmakingManager::OnJoinedRoom() {
         // A malformed "bt" leaves the sequences as they were.
         if (!bt->second.isString() || !dc::extractBotMoves(bt->second.asString(), game))
             Debug::LogWarning("Room property bt is not well formed; ignored");
+    } else {
+        // A room without computer seats (a private room): no sequences of an earlier room linger
+        // in this match's record.
+        game.botDiceValues.clear();
+        game.botDelays.clear();
     }
     game.firstPlayerInGame = NumberProperty(room->customProperties, RoomProperty::FirstPlayer).value_or(0);
     Debug::Log("Players in room " + std::to_string(room->playerCount()));
@@ -301,24 +307,30 @@ void MatchmakingManager::OnPlayerEnteredRoom(const RelayPlayer& player) {
 }
 
 void MatchmakingManager::OnPlayerLeftRoom(const RelayPlayer& player) {
-    ControlAvatars* matchmaking = screen();
-    // In the match scene the leaving is the match screen's.
-    if (!matchmaking) return;
     GameManager& game = GameManager::Instance();
+    // In the match scene the leaving is the match screen's.
+    if (game.gameSceneStarted) return;
     game.opponentDisconnected = true;
     game.invitationID = "";
     Debug::Log("PLAYER DISCONNECTED " + player.nickName);
+    ControlAvatars* matchmaking = screen();
     const RelayRoom* room = client().CurrentRoom();
-    matchmaking->setPrivateStartUsable(room && room->playerCount() > 1);
-    if (const int slot = SlotOf(player.nickName); slot >= 0) matchmaking->PlayerDisconnected(slot);
+    if (matchmaking) matchmaking->setPrivateStartUsable(room && room->playerCount() > 1);
+    const int slot = SlotOf(player.nickName);
+    if (slot < 0) return;
+    game.opponentsIDs[slot].clear();
+    game.opponentsNames[slot].clear();
+    game.opponentsAvatars[slot] = nullptr;
+    game.currentPlayersCount -= 1;
+    if (matchmaking) matchmaking->PlayerDisconnected(slot);
+    Debug::Log("Current players count: " + std::to_string(game.currentPlayersCount));
 }
 
 void MatchmakingManager::OnMasterClientSwitched(const RelayPlayer& newMaster) {
-    ControlAvatars* matchmaking = screen();
-    if (!matchmaking) return;
+    if (GameManager::Instance().gameSceneStarted) return;
     if (IsPrivate()) {
         client().LeaveRoom();
-        matchmaking->ShowJoinFailed("Room closed");
+        if (ControlAvatars* matchmaking = screen()) matchmaking->ShowJoinFailed("Room closed");
         return;
     }
     if (newMaster.isLocal) {
@@ -521,10 +533,34 @@ void MatchmakingManager::startGameScene() {
 void MatchmakingManager::LoadGameScene() {
     GameManager& game = GameManager::Instance();
     game.GameScene = "GameScene";
-    if (game.gameSceneStarted) return;
+    if (game.gameSceneStarted || sceneLoadWaiting_) return;
+    if (!OpponentsKnown()) {
+        sceneLoadWaiting_ = true;
+        StartCoroutine(LoadWhenOpponentsKnown());
+        return;
+    }
     AdsManager::HideBanner();
     world().scenes().LoadScene(game.GameScene);
     game.gameSceneStarted = true;
+}
+
+bool MatchmakingManager::OpponentsKnown() const {
+    const GameManager& game = GameManager::Instance();
+    for (size_t slot = 0; slot < game.opponentsIDs.size(); ++slot)
+        if (!game.opponentsIDs[slot].empty() && game.opponentsNames[slot].empty()) return false;
+    return true;
+}
+
+// The match screen takes the seats' names and pictures when it starts: a device whose opponents'
+// data is still on its way (a slow back-end) starts when it has come, or after a few seconds
+// without it. The others wait for its ready signal meanwhile.
+Routine MatchmakingManager::LoadWhenOpponentsKnown() {
+    Debug::Log("Waiting for the opponents' data");
+    const auto deadline = std::chrono::steady_clock::now() + kOpponentDataWait;
+    while (!OpponentsKnown() && std::chrono::steady_clock::now() < deadline)
+        co_await Wait(kLobbyPoll);
+    sceneLoadWaiting_ = false;
+    if (client().InRoom()) LoadGameScene();
 }
 
 void MatchmakingManager::OnEvent(std::uint8_t code, const RelayContent&, int senderId) {

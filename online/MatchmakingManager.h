@@ -63,6 +63,8 @@ public:
     // Starting the match.
     void StartGame();
     void startGameScene();
+    // Loads "GameScene" once per match (a second call does nothing), as soon as the opponents'
+    // data has come.
     void LoadGameScene();
 
     // Computer seats.
@@ -116,11 +118,15 @@ private:
     // Asks the back-end for the data of the player in `slot` and fills the slot when it comes.
     void RequestOpponentData(int slot, const std::string& id);
     void CloseRoom();
+    // Every opponent slot with an id has its name (its back-end data or a computer seat's).
+    bool OpponentsKnown() const;
+    Routine LoadWhenOpponentsKnown();
     std::vector<std::shared_ptr<Sprite>> BuiltInAvatars() const;
 
     int eventHandler_ = 0;
     std::function<void(std::optional<int>, const std::string&)> codeLookup_;
     std::string codeLookupName_;
+    bool sceneLoadWaiting_ = false;
     // Back-end answers check it, so none lands on a destroyed manager.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };

@@ -140,8 +140,17 @@ TEST_F(MatchmakingRooms, AMalformedBtIsIgnoredAndAMissingFpMeansSeatZero) {
     EXPECT_TRUE(B().world->log().Contains("Room property bt is not well formed; ignored"));
 }
 
+TEST_F(MatchmakingRooms, ARoomWithoutBtLeavesNoSequencesOfAnEarlierRoom) {
+    B().game().botDiceValues = {3};
+    B().game().botDelays = {2.0f};
+    JoinRoom({{"pc", 500}});
+    EXPECT_TRUE(B().game().botDiceValues.empty());
+    EXPECT_TRUE(B().game().botDelays.empty());
+}
+
 TEST_F(MatchmakingRooms, ReadyAndStartEventsActWithoutAMatchScene) {
     JoinRoom({});
+    B().game().opponentsNames[0] = "A"; // as the back-end's data would have it
     ASSERT_EQ(B().game().readyPlayersCount, 1);
     Raise(A(), EnumPhoton::ReadyToPlay, 0);
     Raise(A(), EnumPhoton::StartGame, std::string());
@@ -152,6 +161,18 @@ TEST_F(MatchmakingRooms, ReadyAndStartEventsActWithoutAMatchScene) {
     EXPECT_TRUE(B().game().gameSceneStarted);
     EXPECT_EQ(B().sceneBuilds, 1); // two start events, one scene
     EXPECT_TRUE(B().world->log().Contains("Received event: 179 Sender ID: 1"));
+}
+
+TEST_F(MatchmakingRooms, TheStartWaitsForTheOpponentsDataBeforeLoadingTheScene) {
+    JoinRoom({});
+    ASSERT_EQ(B().game().opponentsIDs[0], A().id); // its back-end data does not come here
+    Raise(A(), EnumPhoton::StartGame, std::string());
+    ASSERT_TRUE(PumpUntil([&] { return B().world->log().Contains("Waiting for the opponents' data"); }));
+    Run(1);
+    EXPECT_EQ(B().sceneBuilds, 0);
+    B().game().opponentsNames[0] = "A";
+    ASSERT_TRUE(PumpUntil([&] { return B().sceneBuilds == 1; }));
+    EXPECT_TRUE(B().game().gameSceneStarted);
 }
 
 TEST_F(MatchmakingRooms, StartWithBotsFillsTheSameFreeSlotsWithTheSameComputerIds) {

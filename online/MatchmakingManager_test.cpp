@@ -99,6 +99,22 @@ TEST_F(Matchmaking, AJoinerRestartsTheBotWaitAndTwoHumansGetTheSameComputerSeats
     ASSERT_TRUE(Until([&] { return a.sceneLoads == 1 && b.sceneLoads == 1; }));
 }
 
+TEST_F(Matchmaking, APlayerLeavingBeforeTheStartFreesTheSlotForAComputerSeat) {
+    MatchmakingDevice& a = NewDevice(MyGameType::FourPlayer);
+    MatchmakingDevice& b = NewDevice(MyGameType::FourPlayer);
+    StartRandom(a);
+    ASSERT_TRUE(Until([&] { return a.client().InRoom(); }));
+    StartRandom(b);
+    ASSERT_TRUE(Until([&] { return a.game().currentPlayersCount == 2; }));
+    b.Do([] { RelayConnection::Instance().client.LeaveRoom(); });
+    ASSERT_TRUE(Until([&] { return a.game().currentPlayersCount == 1; }));
+    EXPECT_EQ(a.game().opponentsIDs[0], "");
+    EXPECT_TRUE(a.Logged("PLAYER DISCONNECTED " + b.id));
+    ASSERT_TRUE(Until([&] { return a.sceneLoads == 1; }));
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(a.game().opponentsIDs[slot], "_BOT" + std::to_string(slot));
+}
+
 TEST_F(Matchmaking, ARandomRoomWithMissingPlayersDoesNotLoadTheSceneAndLoadingTwiceLoadsOnce) {
     MatchmakingDevice& a = NewDevice(MyGameType::TwoPlayer);
     StartRandom(a);

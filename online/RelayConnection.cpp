@@ -91,6 +91,10 @@ void RelayConnection::OnDestroy() {
     if (slot.connection == this) slot.connection = nullptr;
 }
 
+void RelayConnection::OnApplicationPause(bool paused) {
+    client.OnApplicationPause(paused);
+}
+
 bool RelayConnection::Connect(const RelaySettings& settings, const std::string& playFabId,
                               const std::string& token) {
     client.authValues = {};

@@ -25,6 +25,8 @@ public:
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
+    // The connection survives a pause for the client's background timeout.
+    void OnApplicationPause(bool paused) override;
 
     // Connects with the back-end's relay token: user id and nickname are the back-end id, the
     // application version is kGameVersion. False when the client is already connected or the address

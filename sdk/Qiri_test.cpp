@@ -131,6 +131,7 @@ TEST_F(QiriTest, GemChangesSendTheAbsoluteValueAndTheBalanceFollows) {
 
 TEST_F(QiriTest, RedeemingAFriendsInvitationCode) {
     maker::MakerUser inviter = makerServer->store().Register("test-key", "", 1);
+    maker::MakerUser another = makerServer->store().Register("test-key", "", 1);
     LoginNow();
     auto info = Await<ReqUserInfo>([&](Answer<ReqUserInfo> done) { qiri->GetUserInfo(done); });
     ASSERT_TRUE(info);
@@ -141,7 +142,8 @@ TEST_F(QiriTest, RedeemingAFriendsInvitationCode) {
     };
     EXPECT_EQ(redeem(info->data.inviteCode)->code, ReqCode::InvitationCodeValid);
     EXPECT_EQ(redeem(inviter.inviteCode)->code, ReqCode::Success);
-    EXPECT_EQ(redeem(inviter.inviteCode)->code, ReqCode::InvitationCodeExist);
+    // One code per user (the very same request again would get its first answer).
+    EXPECT_EQ(redeem(another.inviteCode)->code, ReqCode::InvitationCodeExist);
     auto after = Await<ReqUserInfo>([&](Answer<ReqUserInfo> done) { qiri->GetUserInfo(done); });
     EXPECT_EQ(after->data.fromInviteCode, inviter.inviteCode);
     EXPECT_EQ(makerServer->store().FindUser(inviter.userId)->inviteAmount, 1);

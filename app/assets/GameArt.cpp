@@ -44,7 +44,7 @@ GameArt Paint() {
             for (int p = pack; p < pack + 2; ++p)
                 for (int i = 0; i < kEmojiPerPack; ++i)
                     art.emoji[std::size_t(p * kEmojiPerPack + i)] = ToSprite(
-                        "Emoji" + std::to_string(p) + "_" + std::to_string(i), PaintEmoji(128, p, i));
+                        "Emoji" + std::to_string(p) + "_" + std::to_string(i), PaintEmoji(96, p, i));
         });
     }
     job([&] {

@@ -1,35 +1,18 @@
 #include "app/dev/GuestLogin.h"
 
+#include "account/GuestIdentifier.h"
 #include "account/MyPlayerData.h"
 #include "account/PlayFabManager.h"
 #include "engine/core/World.h"
 #include "match/GameManager.h"
 #include "platform/backend/BackendClient.h"
+#include "platform/credentials/CredentialStore.h"
 
-#include <cstdio>
 #include <memory>
-#include <random>
 
 namespace dc {
 
 namespace {
-
-constexpr const char* kGuestIdKey = "unique_identifier";
-
-// A random GUID in its 36-character hyphenated form. It is a credential: never logged.
-std::string NewGuid() {
-    std::random_device device;
-    unsigned char bytes[16];
-    for (unsigned char& byte : bytes)
-        byte = static_cast<unsigned char>(device());
-    bytes[6] = (bytes[6] & 0x0f) | 0x40;
-    bytes[8] = (bytes[8] & 0x3f) | 0x80;
-    char text[37];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
-                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
-}
 
 struct Login {
     World& world;
@@ -81,12 +64,9 @@ struct Login {
 } // namespace
 
 void LoginGuest(World& world, std::function<void(bool ok)> done) {
-    std::string guestId = world.prefs().GetString(kGuestIdKey, "");
-    if (guestId.empty()) {
-        guestId = NewGuid();
-        world.prefs().SetString(kGuestIdKey, guestId);
-        world.prefs().Save();
-    }
+    CredentialStore credentials(world.application().persistentDataPath);
+    credentials.MigratePlainPreferences(world.prefs());
+    const std::string guestId = GuestIdentifier(credentials);
     auto login = std::make_shared<Login>(Login{world, std::move(done), {}, {}});
     login->self = login;
     BackendClient::Current().LoginWithCustomID(

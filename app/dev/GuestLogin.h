@@ -9,9 +9,9 @@ class World;
 
 // Logs the device's guest into the back-end the world's BackendClient is configured for and
 // loads the local player's record into GameManager: the guest identifier comes from the
-// preference "unique_identifier" (created on first use), a new account gets its initial record
-// and a "Guest" name. `done` gets true on success, false with a logged error otherwise.
-// The development entry's stand-in for the login scene.
+// preference "unique_identifier" of the protected credential storage (created on first use), a new account
+// gets its initial record and a "Guest" name. `done` gets true on success, false with a logged error
+// otherwise. The development entry's stand-in for the login scene.
 void LoginGuest(World& world, std::function<void(bool ok)> done);
 
 } // namespace dc

@@ -7,6 +7,7 @@
 #include "app/scenes/GameScene.h"
 #include "app/scenes/SceneArt.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/RunLogs.h"
 #include "engine/core/World.h"
 #include "engine/testing/ScriptRunner.h"
 #include "match/GameManager.h"
@@ -16,6 +17,7 @@
 #include "matchscreen/GameGUIController.h"
 #include "matchscreen/OfflineMatch.h"
 #include "platform/backend/BackendClient.h"
+#include "server/common/Log.h"
 #include "server/host/ServerHost.h"
 
 #include <chrono>
@@ -48,6 +50,7 @@ void PrintFinish(const GameGUIController& screen, std::ostream& out) {
 } // namespace
 
 int RunOfflineEntry(const OfflineEntryOptions& options, SceneArt& art, std::ostream& out) {
+    server::SetLogLevel(options.verbose ? "info" : "warn");
     server::ServerHostOptions serverOptions;
     serverOptions.dataDir = options.dataFolder / "server";
     serverOptions.only = {"backend"};
@@ -58,8 +61,11 @@ int RunOfflineEntry(const OfflineEntryOptions& options, SceneArt& art, std::ostr
     worldOptions.dataFolder = options.dataFolder / "client";
     worldOptions.clock = options.window ? ClockKind::Real : ClockKind::Virtual;
     worldOptions.seed = options.seed;
+    worldOptions.logToConsole = false;
+    worldOptions.logFile = RotateRunLogs(options.dataFolder / "logs", "client");
     World world(worldOptions);
     World::Scope scope(world);
+    ShowOnConsole(world.log(), options.verbose);
     std::shared_ptr<void> window; // closed before the world goes
     if (options.window && !(window = options.window->open(world, out))) return 1;
     RegisterGameScene(world, art);

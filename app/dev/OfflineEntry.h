@@ -33,6 +33,8 @@ struct OfflineEntryOptions {
     // seat plays itself until the finish window shows.
     std::optional<std::filesystem::path> script;
     std::uint64_t seed = 1;
+    // Every log line on standard error, not only warnings and errors (the log file has them all).
+    bool verbose = false;
     std::optional<OfflineEntryWindow> window;
     // Virtual seconds after which a match without a finish window counts as failed.
     float timeLimit = 4 * 3600;

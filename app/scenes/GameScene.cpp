@@ -2,7 +2,9 @@
 
 #include "app/assets/Art.h"
 #include "app/assets/BoardGeometry.h"
+#include "app/scenes/PlayerInfoWindow.h"
 #include "app/scenes/SceneArt.h"
+#include "app/scenes/SceneParts.h"
 #include "engine/core/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -36,60 +38,18 @@ namespace dc {
 
 namespace {
 
+using namespace scene;
+
 constexpr float kBoardSize = 700;
 constexpr float kCell = kBoardSize / assets::kBoardCells;
 constexpr const char* kBubbleAnimation = "MessageBubbleAnimation";
 constexpr float kBubbleSeconds = 2.5f;
-const Color kInk = Color::FromBytes(44, 36, 60);      // text on light panels
-const Color kAccent = Color::FromBytes(47, 107, 223); // buttons
 const Color kTimerColour = Color::FromBytes(46, 204, 64);
 
 // Slot panels sit at the board's corners, by the slot's yard: slot 0 bottom-left, 1 top-left,
 // 2 top-right, 3 bottom-right.
 constexpr Vector2 kPanelPositions[GameGUIController::kSlots] = {
     {-250, -470}, {-250, 470}, {250, 470}, {250, -470}};
-
-GameObject& Child(const std::string& name, GameObject& parent, Vector2 position = {},
-                  Vector2 size = {100, 100}) {
-    GameObject& object = GameObject::Create(name, &parent);
-    object.transform().anchoredPosition = position;
-    object.transform().sizeDelta = size;
-    return object;
-}
-
-Image& AddImage(GameObject& object, SceneArt& art, const std::string& sprite) {
-    Image& image = object.AddComponent<Image>();
-    image.sprite = art.Get(sprite);
-    return image;
-}
-
-Text& AddText(GameObject& object, const std::string& text, int fontSize = 28) {
-    Text& label = object.AddComponent<Text>();
-    label.text = text;
-    label.fontSize = fontSize;
-    label.color = kInk;
-    return label;
-}
-
-GameObject& Window(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 size) {
-    GameObject& window = Child(name, canvas, {}, size);
-    Image& panel = AddImage(window, art, "panel");
-    panel.type = Image::Type::Sliced;
-    window.SetActive(false);
-    return window;
-}
-
-// Keeps `other` shown exactly while this object is.
-class ShowsWith : public Component {
-public:
-    GameObject* other = nullptr;
-    void OnEnable() override {
-        if (other) other->SetActive(true);
-    }
-    void OnDisable() override {
-        if (other) other->SetActive(false);
-    }
-};
 
 // Shows only the background until the scene's components have started: the scene as built has
 // grey pawns, one face on every seat and no prizes. Every Start of the scene's first frame runs
@@ -98,42 +58,6 @@ class Curtain : public Component {
 public:
     void Update() override { gameObject().SetActive(false); }
 };
-
-// A dark veil over the whole screen, just behind a window: the match shows through, taps do not.
-void AddDimmer(GameObject& window, SceneArt& art) {
-    GameObject& dimmer = Child(window.name + "Dimmer", *window.parent(), {}, {720, 1280});
-    AddImage(dimmer, art, "white").color = Color{0, 0, 0, 0.6f};
-    dimmer.SetSiblingIndex(window.GetSiblingIndex());
-    dimmer.SetActive(false);
-    window.AddComponent<ShowsWith>().other = &dimmer;
-}
-
-// The button child "Close" of a window hides the window.
-void AddCloseButton(GameObject& window, SceneArt& art) {
-    GameObject& close =
-        Child("Close", window,
-              {window.transform().sizeDelta.x / 2 - 40, window.transform().sizeDelta.y / 2 - 40}, {60, 60});
-    AddImage(close, art, "disc").color = Color::FromBytes(226, 64, 72);
-    Text& cross = AddText(Child("Text", close, {}, {60, 60}), "X", 30);
-    cross.color = Color::white();
-    cross.fontStyle = FontStyle::Bold;
-    close.AddComponent<Button>().onClick.AddListener([&window] { window.SetActive(false); });
-}
-
-// A panel button with a label; `onClick` runs when it is pressed.
-GameObject& TextButton(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
-                       Vector2 size, const std::string& label, std::function<void()> onClick) {
-    GameObject& button = Child(name, parent, position, size);
-    Image& face = AddImage(button, art, "panel");
-    face.type = Image::Type::Sliced;
-    face.color = kAccent;
-    Text& text = AddText(Child("Text", button, {}, {size.x - 16, size.y - 10}), label, 26);
-    text.color = Color::white();
-    text.fontStyle = FontStyle::Bold;
-    text.bestFit = true;
-    button.AddComponent<Button>().onClick.AddListener(std::move(onClick));
-    return button;
-}
 
 Vector2 BoardPoint(assets::Point cell) {
     const assets::Point centred = assets::BoardToCentred(cell, kBoardSize);
@@ -480,7 +404,7 @@ void BuildHowToPlay(GameObject& canvas, SceneArt& art) {
     help->title->bestFit = true;
     help->body = &AddText(Child("Text", *windowObject, {0, -40}, {580, 720}), "", 26);
     help->body->alignment = TextAnchor::UpperLeft;
-    AddCloseButton(*windowObject, art);
+    CloseButton(*windowObject, art);
     button.AddComponent<Button>().onClick.AddListener([help] { help->Show(); });
 }
 
@@ -488,37 +412,15 @@ GameObject& BuildPlayerInfoWindow(GameObject& canvas, SceneArt& art, GameGUICont
     GameObject* windowObject = nullptr;
     auto* info =
         &WindowController<PlayerInfoController>("PlayerInfoWindow", canvas, art, {600, 760}, windowObject);
-    info->window = windowObject;
     GameObject& window = *windowObject;
-    info->avatar = &AddImage(Child("Avatar", window, {0, 250}, {160, 160}), art, "avatar-0");
-    info->playerName = &AddText(Child("Name", window, {0, 140}, {500, 50}), "", 34);
-    struct Row {
-        const char* label;
-        Text* PlayerInfoController::*value;
-    };
-    const Row rows[] = {{"Total earnings", &PlayerInfoController::TotalEarningsValue},
-                        {"Coins", &PlayerInfoController::CurrentMoneyValue},
-                        {"Games played", &PlayerInfoController::GamesPlayedValue},
-                        {"Games won", &PlayerInfoController::GamesWonValue},
-                        {"Win rate", &PlayerInfoController::WinRateValue},
-                        {"Two-player wins", &PlayerInfoController::TwoPlayerWinsValue},
-                        {"Four-player wins", &PlayerInfoController::FourPlayerWinsValue}};
-    float y = 80;
-    for (const Row& row : rows) {
-        Text& label =
-            AddText(Child(std::string(row.label) + " Label", window, {-120, y}, {300, 40}), row.label, 24);
-        if (row.value == &PlayerInfoController::FourPlayerWinsValue) info->FourPlayerWinsText = &label;
-        info->*row.value =
-            &AddText(Child(std::string(row.label) + " Value", window, {170, y}, {200, 40}), "0", 24);
-        y -= 50;
-    }
+    BuildPlayerInfoContents(window, art, *info);
     info->addFriendButton = &TextButton("AddFriendButton", window, art, {0, -320}, {220, 70}, "ADD FRIEND",
                                         [&screen] { screen.AddFriendButtonClick(); });
     // The profile editor belongs to the menu; in a match the button stays hidden.
     info->editProfileButton =
         &TextButton("EditProfileButton", window, art, {130, -320}, {220, 70}, "EDIT", [] {});
     info->editProfileButton->SetActive(false);
-    AddCloseButton(window, art);
+    CloseButton(window, art);
     return info->gameObject();
 }
 
@@ -613,12 +515,12 @@ void BuildGameScene(World& world, SceneArt& art) {
 
     GameObject& added = Window("AddedFriendWindow", canvas, art, {560, 260});
     AddText(Child("Text", added, {}, {520, 200}), "Friend request sent", 28);
-    AddCloseButton(added, art);
+    CloseButton(added, art);
     AddDimmer(added, art);
     screen->addedFriendWindow = &added;
     GameObject& invitation = Window("InvitationDialog", canvas, art, {600, 320});
     AddText(Child("Text", invitation, {}, {560, 200}), "", 28);
-    AddCloseButton(invitation, art);
+    CloseButton(invitation, art);
     AddDimmer(invitation, art);
     screen->invitiationDialog = &invitation;
 

@@ -4,6 +4,7 @@
 #include "ads/PromotionSlot.h"
 #include "app/scenes/GameScene.h"
 #include "app/scenes/MatchSetupScreens.h"
+#include "app/scenes/PlayerInfoWindow.h"
 #include "app/scenes/SceneArt.h"
 #include "app/scenes/SceneParts.h"
 #include "engine/core/Animator.h"
@@ -52,6 +53,7 @@ constexpr const char* kGemName = "gem";
 constexpr float kGemsPerDollar = 1000;
 
 const Color kGold = Color::FromBytes(255, 214, 64);
+const Color kOrange = Color::FromBytes(236, 140, 30); // reward buttons: white reads on it
 const Color kGreen = Color::FromBytes(46, 160, 90);
 const Color kRed = Color::FromBytes(206, 60, 70);
 const Color kPill = Color::FromBytes(52, 34, 100, 220); // reads on the violet background
@@ -111,8 +113,9 @@ GameObject& MenuWindow(const std::string& name, GameObject& canvas, SceneArt& ar
     GameObject& window = PopupWindow(name, canvas, art, size);
     window.AddComponent<Animator>();
     window.AddComponent<WindowTransitionController>();
-    Text& heading = AddText(Child("Title", window, {0, size.y / 2 - 60}, {size.x - 140, 60}), title, 38);
-    heading.fontStyle = FontStyle::Bold;
+    if (!title.empty())
+        AddText(Child("Title", window, {0, size.y / 2 - 60}, {size.x - 140, 60}), title, 38).fontStyle =
+            FontStyle::Bold;
     CloseButton(window, art, [&window] { HideWindow(window); });
     return window;
 }
@@ -203,7 +206,7 @@ void BuildMenuButtons(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
 
     GameObject& video = TextButton(
         "VideoRewardButton", main, art, {-240, -290}, {200, 90}, "VIDEO", [&windows] { Show(windows.video); },
-        kGold);
+        kOrange);
     video.FindChild("Text")->transform().anchoredPosition = {0, 14};
     menu.videoRewardText = &Label("Reward", video, {0, -24}, {180, 34}, "", 22);
     menu.videoRewardText->color = Color::white();
@@ -270,32 +273,12 @@ void BuildTables(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
 void BuildPlayerInfo(GameObject& canvas, SceneArt& art, Windows& windows) {
     GameObject& holder = Child("PlayerInfoWindow", canvas, {}, {720, 1280});
     auto& info = holder.AddComponent<PlayerInfoController>();
-    GameObject& window = MenuWindow("Window", holder, art, {600, 820}, "PLAYER");
+    GameObject& window = MenuWindow("Window", holder, art, {600, 760}, "");
     windows.playerInfo = &holder;
-    info.window = &window;
-    info.avatar = &AddImage(Child("Avatar", window, {0, 230}, {150, 150}), art, "avatar-0");
-    info.playerName = &Label("Name", window, {0, 130}, {500, 50}, "", 34);
-    struct Row {
-        const char* label;
-        Text* PlayerInfoController::*value;
-    };
-    const Row rows[] = {{"Total earnings", &PlayerInfoController::TotalEarningsValue},
-                        {"Coins", &PlayerInfoController::CurrentMoneyValue},
-                        {"Games played", &PlayerInfoController::GamesPlayedValue},
-                        {"Games won", &PlayerInfoController::GamesWonValue},
-                        {"Win rate", &PlayerInfoController::WinRateValue},
-                        {"Two-player wins", &PlayerInfoController::TwoPlayerWinsValue},
-                        {"Four-player wins", &PlayerInfoController::FourPlayerWinsValue}};
-    float y = 70;
-    for (const Row& row : rows) {
-        Text& label = Label(std::string(row.label) + " Label", window, {-120, y}, {300, 40}, row.label, 24);
-        if (row.value == &PlayerInfoController::FourPlayerWinsValue) info.FourPlayerWinsText = &label;
-        info.*row.value = &Label(std::string(row.label) + " Value", window, {170, y}, {200, 40}, "0", 24);
-        y -= 50;
-    }
+    BuildPlayerInfoContents(window, art, info);
     info.addFriendButton =
-        &TextButton("AddFriendButton", window, art, {0, -340}, {220, 70}, "ADD FRIEND", [] {});
-    info.editProfileButton = &TextButton("EditProfileButton", window, art, {0, -340}, {220, 70}, "EDIT",
+        &TextButton("AddFriendButton", window, art, {0, -320}, {220, 70}, "ADD FRIEND", [] {});
+    info.editProfileButton = &TextButton("EditProfileButton", window, art, {0, -320}, {220, 70}, "EDIT",
                                          [&windows] { Show(windows.editProfile); });
 }
 
@@ -388,7 +371,7 @@ void BuildCoinWindows(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
     Label("Text", noCoins, {0, 40}, {520, 90}, "Watch a video or pick a smaller table.", 28);
     TextButton(
         "VideoButton", noCoins, art, {0, -120}, {260, 80}, "GET COINS", [&windows] { Show(windows.video); },
-        kGold);
+        kOrange);
 
     GameObject& video = MenuWindow("VideoRewardWindow", canvas, art, {600, 460}, "FREE COINS");
     windows.video = &video;
@@ -402,6 +385,7 @@ void BuildCoinWindows(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
         kGreen);
 
     GameObject& shop = MenuWindow("ShopWindow", canvas, art, {640, 820}, "SHOP");
+    shop.GetComponent<WindowTransitionController>()->ShowBanner = true; // the banner sits below the shop
     windows.shop = &shop;
     menu.coinsTextShop = &Counter("ShopCoins", shop, art, {0, 290}, "coin");
     auto& tabs = shop.AddComponent<ChangeStoreTabsColor>();

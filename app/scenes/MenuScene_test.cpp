@@ -22,6 +22,7 @@
 #include "menu/OnlineMatchmaking.h"
 #include "menu/RandomName.h"
 #include "platform/adnet/AdNetwork.h"
+#include "platform/credentials/CredentialStore.h"
 #include "sdk/DataUI.h"
 
 #include <chrono>
@@ -250,25 +251,31 @@ TEST_F(MenuSceneTest, TheGameModeButtonsChooseTheTypeAndOpenTheSetUp) {
         EXPECT_EQ(GameManager::Instance().type, c.type) << c.button;
         EXPECT_TRUE(driver().IsActive("GameConfiguration")) << c.button;
     }
-    // Without online matchmaking on this device the waiting panel stands in for it.
+    // The set-up screen goes on to the matchmaking screen, and back closes it.
     Click("GameConfiguration/PlayButton");
-    EXPECT_TRUE(driver().IsActive("Canvas/MatchPlayers/MatchPlayer"));
-    Click("Canvas/MatchPlayers/BackButton");
-    EXPECT_FALSE(driver().IsActive("Canvas/MatchPlayers"));
-    // Once the online side fills the hook, the buttons go there.
+    EXPECT_TRUE(driver().IsActive("Matchmaking/MatchPlayers"));
+    Click("MatchPlayers/BackButton");
+    EXPECT_FALSE(driver().IsActive("Matchmaking/MatchPlayers"));
+    // The quick game goes to the online side's matchmaking; without one the matchmaking canvas
+    // is shown and waits.
     int started = 0;
     world().singleton<OnlineMatchmaking>().startRandomGame = [&started] { ++started; };
     Click("Canvas/Menu/QuickGameButton");
     EXPECT_EQ(started, 1);
-    EXPECT_FALSE(driver().IsActive("Canvas/MatchPlayers"));
+    EXPECT_FALSE(driver().IsActive("Matchmaking/MatchPlayers"));
+    world().singleton<OnlineMatchmaking>().startRandomGame = nullptr;
+    Click("Canvas/Menu/QuickGameButton");
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(GameManager::Instance().MatchPlayersCanvas->activeInHierarchy());
 }
 
 TEST_F(MenuSceneTest, SwitchingUserForgetsTheDeviceAndGoesToTheLoginScene) {
-    ASSERT_FALSE(world().prefs().GetString("unique_identifier").empty());
+    const CredentialStore credentials(world().application().persistentDataPath);
+    ASSERT_TRUE(credentials.Get(CredentialStore::kGuestId));
     world().scenes().Register("LoginSplash", [](World&) { GameObject::Create("Splash"); });
     Click("Canvas/Menu/SwitchUserButton");
     ASSERT_TRUE(Until([&] { return world().scenes().activeSceneName() == "LoginSplash"; }));
-    EXPECT_EQ(world().prefs().GetString("unique_identifier"), "");
+    EXPECT_FALSE(credentials.Get(CredentialStore::kGuestId));
     EXPECT_EQ(world().prefs().GetString("LoggedType"), "");
     EXPECT_EQ(GameObject::FindIncludingInactive("PlayFabManager"), nullptr);
     EXPECT_EQ(GameManager::Instance().avatarMy, nullptr);

@@ -71,14 +71,24 @@ GameObject& TextButton(const std::string& name, GameObject& parent, SceneArt& ar
     return button;
 }
 
-GameObject& PopupWindow(const std::string& name, GameObject& parent, SceneArt& art, Vector2 size) {
-    GameObject& dimmer = Child(name + "Dimmer", parent, {}, {720, 1280});
-    AddImage(dimmer, art, "white").color = Color{0, 0, 0, 0.6f};
-    dimmer.SetActive(false);
+GameObject& Window(const std::string& name, GameObject& parent, SceneArt& art, Vector2 size) {
     GameObject& window = Child(name, parent, {}, size);
     AddPanel(window, art);
     window.SetActive(false);
+    return window;
+}
+
+void AddDimmer(GameObject& window, SceneArt& art) {
+    GameObject& dimmer = Child(window.name + "Dimmer", *window.parent(), {}, {720, 1280});
+    AddImage(dimmer, art, "white").color = Color{0, 0, 0, 0.6f};
+    dimmer.SetSiblingIndex(window.GetSiblingIndex());
+    dimmer.SetActive(false);
     window.AddComponent<ShowsWith>().other = &dimmer;
+}
+
+GameObject& PopupWindow(const std::string& name, GameObject& parent, SceneArt& art, Vector2 size) {
+    GameObject& window = Window(name, parent, art, size);
+    AddDimmer(window, art);
     return window;
 }
 
@@ -89,6 +99,7 @@ GameObject& CloseButton(GameObject& window, SceneArt& art, std::function<void()>
     Text& cross = AddText(Child("Text", close, {}, {60, 60}), "X", 30);
     cross.color = Color::white();
     cross.fontStyle = FontStyle::Bold;
+    if (!onClick) onClick = [&window] { window.SetActive(false); };
     close.AddComponent<Button>().onClick.AddListener(std::move(onClick));
     return close;
 }

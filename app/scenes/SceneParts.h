@@ -33,10 +33,16 @@ Text& AddLabel(GameObject& parent, const std::string& text, int fontSize = 26);
 GameObject& TextButton(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
                        Vector2 size, const std::string& label, std::function<void()> onClick,
                        Color color = kAccent);
-// A pop-up window (inactive) with a dark veil over the screen behind it while it is shown.
+// A window (a white panel, inactive until shown).
+GameObject& Window(const std::string& name, GameObject& parent, SceneArt& art, Vector2 size);
+// A dark veil over the whole screen, just behind `window` and shown exactly while it is: what is
+// behind shows through, taps do not.
+void AddDimmer(GameObject& window, SceneArt& art);
+// A window with its dimmer.
 GameObject& PopupWindow(const std::string& name, GameObject& parent, SceneArt& art, Vector2 size);
-// The button child "Close" at a window's top-right corner; `onClick` hides the window.
-GameObject& CloseButton(GameObject& window, SceneArt& art, std::function<void()> onClick);
+// The button child "Close" at a window's top-right corner; `onClick` (by default: hide the
+// window at once) runs when it is pressed.
+GameObject& CloseButton(GameObject& window, SceneArt& art, std::function<void()> onClick = {});
 
 } // namespace scene
 } // namespace dc

@@ -106,7 +106,8 @@ protected:
             command << "xvfb-run -a -s '-screen 0 1280x1400x24' ";
         else
             command << "SDL_VIDEODRIVER=offscreen ";
-        command << DICECOURT_BINARY << " " << arguments << " --data " << (folder / "data").string()
+        // --verbose: the checks read log lines, which a quiet console keeps in the log file.
+        command << DICECOURT_BINARY << " --verbose " << arguments << " --data " << (folder / "data").string()
                 << " --script " << (folder / "play.txt").string() << " > " << (folder / "out.txt").string()
                 << " 2>&1";
         int status = std::system(command.str().c_str());
@@ -222,6 +223,32 @@ TEST_F(WindowedClient, ATwoSeatMatchEndsWithTheLocalPlayersResult) {
     EXPECT_LT(Distance(results.At(360, rowY[1 - localRow] + 58), kWhite), 0.1f);
     EXPECT_NE(output.find(localRow == 0 ? "Results: You won!" : "Results: 2nd place"), std::string::npos)
         << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+}
+
+// Where the clip's white die is along the middle row of the menu's promotion slot (576 x 180,
+// centred at 360, 1180): the mean of its columns, or -1 when no white shows there.
+float DieInTheSlot(const Picture& picture) {
+    float sum = 0;
+    int count = 0;
+    for (float x = 72; x < 648; x += 2) {
+        assets::Rgba c = picture.At(x, 1180);
+        if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f) sum += x, ++count;
+    }
+    return count >= 10 ? sum / float(count) : -1;
+}
+
+TEST_F(WindowedClient, TheMenusPromotionSlotPlaysTheServedClip) {
+    ASSERT_TRUE(Run("--menu", {"until Canvas/Menu/PromotionSlot/AdsButton/AdsVideo active 20", "wait 0.5",
+                               TakeShot("clip-early"), "wait 0.5", TakeShot("clip-later")}))
+        << output;
+    EXPECT_NE(output.find("开始播放"), std::string::npos) << output;
+    Picture early(Shot("clip-early")), later(Shot("clip-later"));
+    ASSERT_TRUE(early.surface && later.surface);
+    float before = DieInTheSlot(early), after = DieInTheSlot(later);
+    ASSERT_GE(before, 0);
+    ASSERT_GE(after, 0);
+    // The die rolls across the slot: half a second later it is elsewhere.
+    EXPECT_GT(std::abs(after - before), 20);
 }
 
 } // namespace

@@ -49,7 +49,15 @@ void InputField::EndEdit() {
 }
 
 void InputField::Show() {
-    if (textComponent) textComponent->text = text_;
+    if (textComponent) {
+        if (!isPassword) {
+            textComponent->text = text_;
+        } else {
+            textComponent->text.clear();
+            for (char c : text_)
+                if (!IsContinuation(static_cast<unsigned char>(c))) textComponent->text += '*';
+        }
+    }
     if (placeholder) placeholder->SetActive(text_.empty());
 }
 

@@ -17,6 +17,8 @@ public:
     Text* textComponent = nullptr;
     GameObject* placeholder = nullptr;
     int characterLimit = 0;
+    // A password field shows one "*" per character instead of the text.
+    bool isPassword = false;
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;
 

@@ -10,6 +10,7 @@ void Square::Remove(PawnId id) {
         for (int j = i + 1; j < count; ++j)
             pawns[size_t(j - 1)] = pawns[size_t(j)];
         --count;
+        --ofSeat[size_t(SeatOf(id))];
         return;
     }
 }
@@ -64,11 +65,8 @@ void SendToYard(Board& board, PawnId id) {
 }
 
 void SeatLeft(Board& board, int seat) {
-    Seat& left = board.seats[size_t(seat)];
-    const bool finished = HasFinished(board, seat);
-    left.inPlay = false;
-    if (finished) return;
-    for (Pawn& pawn : left.pawns)
+    if (HasFinished(board, seat)) return;
+    for (Pawn& pawn : board.seats[size_t(seat)].pawns)
         pawn = Pawn{};
 }
 

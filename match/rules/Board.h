@@ -54,8 +54,12 @@ inline constexpr int IndexOf(PawnId id) {
 struct Square {
     std::uint8_t count = 0;
     std::array<PawnId, kMaxSeats * kPawnsPerSeat> pawns{};
+    std::array<std::uint8_t, kMaxSeats> ofSeat{}; // how many of the listed pawns are each seat's
 
-    void Add(PawnId id) { pawns[count++] = id; }
+    void Add(PawnId id) {
+        pawns[count++] = id;
+        ++ofSeat[size_t(SeatOf(id))];
+    }
     void Remove(PawnId id); // the first occurrence, if listed
 };
 
@@ -91,8 +95,8 @@ bool HasFinished(const Board& board, int seat);
 // Sends a pawn (and its joint partner) to the yard. They stay listed on their square, as the
 // arrival that captures them removes each in turn.
 void SendToYard(Board& board, PawnId id);
-// A seat whose player left: unless it had finished, its pawns go to the yard but stay listed
-// where they stood.
+// The pawns of a seat whose player left: unless it had finished, they go to the yard but stay
+// listed where they stood. (LeavePlay takes the seat out of play.)
 void SeatLeft(Board& board, int seat);
 
 } // namespace dc::rules

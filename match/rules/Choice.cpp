@@ -1,7 +1,5 @@
 #include "match/rules/Choice.h"
 
-#include <bit>
-
 namespace dc::rules {
 
 int MoveScore(const Board& board, int seat, int index, int steps) {
@@ -11,16 +9,16 @@ int MoveScore(const Board& board, int seat, int index, int steps) {
     if (pawn.partner >= 0) steps /= 2;
     const int destination = pawn.entry + steps;
     if (destination > kHome) return 0; // not a legal move; never offered
-    if (destination == kHome) return 1000;
     const bool standsProtected = board.protectedSquare[size_t(board.SquareOf(seat, pawn.entry))];
     const int target = board.SquareOf(seat, destination);
-    if (!standsProtected && board.protectedSquare[size_t(target)]) return 400;
     const Square& square = board.squares[size_t(target)];
-    for (int i = 0; i < square.count; ++i)
-        if (SeatOf(square.pawns[size_t(i)]) == seat) return 700;
-    if (square.count > 0) return 500;
-    if (standsProtected) return -100;
-    return 0;
+    // The rows from the last to the first, each one that applies replacing the score: the
+    // first row that applies wins, and the dice decide without a branch to mispredict.
+    int score = standsProtected ? -100 : 0;
+    score = square.count > 0 ? 500 : score;
+    score = square.ofSeat[size_t(seat)] > 0 ? 700 : score;
+    score = !standsProtected && board.protectedSquare[size_t(target)] ? 400 : score;
+    return destination == kHome ? 1000 : score;
 }
 
 int ChooseByScore(const Board& board, int seat, unsigned candidates, int steps) {
@@ -35,17 +33,6 @@ int ChooseByScore(const Board& board, int seat, unsigned candidates, int steps) 
         }
     }
     return best;
-}
-
-int ForcedMove(const Board& board, int seat, unsigned candidates) {
-    const int count = std::popcount(candidates);
-    if (count == 1) return std::countr_zero(candidates);
-    if (count != 2) return -1;
-    const int first = std::countr_zero(candidates);
-    const int last = 31 - std::countl_zero(candidates);
-    const Pawn& pawn = board.pawn(seat, last);
-    if (pawn.partner != first) return -1;
-    return pawn.main ? first : last;
 }
 
 } // namespace dc::rules

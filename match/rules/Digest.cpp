@@ -3,14 +3,12 @@
 namespace dc::rules {
 namespace {
 
-// FNV-1a, 64 bits: stable across devices and builds.
+// FNV-1a over 64-bit words (one step per value, not per byte): stable across devices and builds.
 struct Fnv {
     std::uint64_t hash = 14695981039346656037ull;
     void Add(std::int64_t value) {
-        for (int byte = 0; byte < 8; ++byte) {
-            hash ^= std::uint64_t(value >> (8 * byte)) & 0xff;
-            hash *= 1099511628211ull;
-        }
+        hash ^= std::uint64_t(value);
+        hash *= 1099511628211ull;
     }
 };
 

@@ -1,7 +1,5 @@
 #include "match/rules/Finish.h"
 
-#include <algorithm>
-
 namespace dc::rules {
 
 Prizes PrizesFor(int seatCount, int stake) {
@@ -17,31 +15,23 @@ Prizes PrizesFor(int seatCount, int stake) {
     }
 }
 
-void LeavePlay(Board& board, Standings& standings, int seat, int local, bool finished) {
+void LeavePlay(Board& board, Standings& standings, int seat, bool finished) {
     Seat& leaving = board.seats[size_t(seat)];
     if (!leaving.inPlay || standings.over) return;
     leaving.inPlay = false;
     if (finished) standings.order.push_back(seat);
     int inPlay = 0;
+    int remaining = -1;
     for (int s = 0; s < board.seatCount; ++s)
-        inPlay += board.seats[size_t(s)].inPlay;
-    const bool localFinished =
-        std::find(standings.order.begin(), standings.order.end(), local) != standings.order.end();
-    if (inPlay == 1 && board.seats[size_t(local)].inPlay) {
-        board.seats[size_t(local)].inPlay = false;
-        standings.order.push_back(local);
-        standings.over = true;
-    } else if (inPlay == 1 && localFinished) {
-        for (int s = 0; s < board.seatCount; ++s) {
-            Seat& remaining = board.seats[size_t(s)];
-            if (!remaining.inPlay || !remaining.bot) continue;
-            remaining.inPlay = false;
-            standings.order.push_back(s);
-            standings.over = true;
+        if (board.seats[size_t(s)].inPlay) {
+            ++inPlay;
+            remaining = s;
         }
-    } else if (inPlay == 0) {
-        standings.over = true;
+    if (inPlay == 1) {
+        board.seats[size_t(remaining)].inPlay = false;
+        standings.order.push_back(remaining);
     }
+    standings.over = inPlay <= 1;
 }
 
 } // namespace dc::rules

@@ -21,15 +21,17 @@ Verdict CheckMove(const Board& board, int seat, int index, int value) {
         steps /= 2;
     }
     const int destination = pawn.entry + steps;
-    if (destination <= kHome) {
+    // Rules 3 and 4 are about joints, which only form in a mode with joints.
+    if (board.joints && destination <= kHome) {
         const Square& square = board.SquareAt(seat, destination);
         if (square.count == 2 && board.pawn(square.pawns[0]).partner >= 0) {
             if (!inJoint || SeatOf(square.pawns[0]) == seat) return Verdict::JointStands;
             return Verdict::CapturesJoint;
         }
     }
-    for (int entry = pawn.entry + 1; entry <= std::min(destination, kHome); ++entry)
-        if (JointFirst(board, board.SquareAt(seat, entry))) return Verdict::Blockade;
+    if (board.joints)
+        for (int entry = pawn.entry + 1; entry <= std::min(destination, kHome); ++entry)
+            if (JointFirst(board, board.SquareAt(seat, entry))) return Verdict::Blockade;
     if (pawn.entry == kHome) return Verdict::AtHome;
     if (destination > kHome) return Verdict::PastHome;
     if (destination > kLastOpenEntry && board.homeCondition && !board.seats[size_t(seat)].canEnterHome)
@@ -39,6 +41,21 @@ Verdict CheckMove(const Board& board, int seat, int index, int value) {
 
 unsigned LegalMoves(const Board& board, int seat, int value) {
     unsigned moves = 0;
+    if (!board.joints) {
+        // Without joints rules 2 to 4 never apply; the rest, written without branches on the
+        // dice (this is the simulator's innermost loop).
+        const Seat& s = board.seats[size_t(seat)];
+        const bool locked = board.homeCondition && !s.canEnterHome;
+        for (int pawn = 0; pawn < kPawnsPerSeat; ++pawn) {
+            const int entry = s.pawns[size_t(pawn)].entry;
+            const int destination = entry + value;
+            const bool onBoard = entry >= 0;
+            const bool walks =
+                (entry != kHome) & (destination <= kHome) & !(locked & (destination > kLastOpenEntry));
+            moves |= unsigned(onBoard ? walks : value == 6) << pawn;
+        }
+        return moves;
+    }
     for (int pawn = 0; pawn < kPawnsPerSeat; ++pawn)
         if (CanMove(board, seat, pawn, value)) moves |= 1u << pawn;
     return moves;
@@ -58,7 +75,7 @@ Arrival Arrive(Board& board, int seat, int index) {
             pawn.partner = -1;
             pawn.main = false;
             arrived[1] = partner;
-            arrival.Add({ArrivalEvent::Kind::Split, index, partner, 0});
+            arrival.Add(ArrivalEvent::Kind::Split, index, partner);
         }
     } else {
         const PawnId self = IdOf(seat, index);
@@ -75,17 +92,14 @@ Arrival Arrive(Board& board, int seat, int index) {
                     pawn.main = true;
                     mate.partner = std::int8_t(index);
                     mate.main = false;
-                    arrival.Add({ArrivalEvent::Kind::Joint, index, IndexOf(other), 0});
+                    arrival.Add(ArrivalEvent::Kind::Joint, index, IndexOf(other));
                 }
                 continue;
             }
-            int sameSeat = 0;
-            for (int j = 0; j < square.count; ++j)
-                sameSeat += SeatOf(square.pawns[size_t(j)]) == otherSeat;
-            if (sameSeat != 1 && !board.joints) continue;
+            if (square.ofSeat[size_t(otherSeat)] != 1 && !board.joints) continue;
             arrival.captured = true;
             board.seats[size_t(seat)].canEnterHome = true;
-            arrival.Add({ArrivalEvent::Kind::Capture, index, otherSeat, IndexOf(other)});
+            arrival.Add(ArrivalEvent::Kind::Capture, index, otherSeat, IndexOf(other));
             SendToYard(board, other);
             square.Remove(other);
         }
@@ -93,7 +107,7 @@ Arrival Arrive(Board& board, int seat, int index) {
     for (int home : arrived) {
         if (home < 0 || board.pawn(seat, home).entry != kHome) continue;
         ++arrival.homeArrivals;
-        arrival.Add({ArrivalEvent::Kind::Home, home, 0, 0});
+        arrival.Add(ArrivalEvent::Kind::Home, home);
     }
     return arrival;
 }

@@ -33,19 +33,22 @@ unsigned LegalMoves(const Board& board, int seat, int value);
 // What an arrival did, in the order it happened. A joint's arrival is processed once, by its
 // main pawn, also when it dissolves on a protected square.
 struct ArrivalEvent {
-    enum class Kind { Capture, Joint, Split, Home } kind;
-    int pawn;      // the arriving pawn (the joint's main pawn) or, for Home, the pawn home
-    int other = 0; // Capture: the victim's seat; Joint, Split: the partner
-    int otherPawn = 0;
+    enum class Kind : std::uint8_t { Capture, Joint, Split, Home } kind;
+    std::int8_t pawn;      // the arriving pawn (the joint's main pawn) or, for Home, the pawn home
+    std::int8_t other;     // Capture: the victim's seat; Joint, Split: the partner
+    std::int8_t otherPawn; // Capture: the victim
 };
 
 struct Arrival {
-    std::array<ArrivalEvent, 2 * kMaxSeats * kPawnsPerSeat> events{};
+    // At most every other seat's pawns captured, a joint formed or split, two pawns home.
+    std::array<ArrivalEvent, (kMaxSeats - 1) * kPawnsPerSeat + 3> events; // the first eventCount
     int eventCount = 0;
     bool captured = false;
     int homeArrivals = 0;
 
-    void Add(ArrivalEvent event) { events[size_t(eventCount++)] = event; }
+    void Add(ArrivalEvent::Kind kind, int pawn, int other = 0, int otherPawn = 0) {
+        events[size_t(eventCount++)] = {kind, std::int8_t(pawn), std::int8_t(other), std::int8_t(otherPawn)};
+    }
 };
 
 // The arrival of pawn `pawn` of `seat`, already listed on the square of its entry (a joint's

@@ -324,7 +324,7 @@ TEST(Rules, TheThirdSixInARowEndsTheTurnAndANonSixResetsTheCount) {
 
 TEST(Rules, TheBotCursorReadsTheValueAfterTheRollsDelay) {
     const std::vector<int> values{1, 2, 3, 4, 5};
-    BotCursor cursor{&values, 5, 0};
+    BotCursor cursor(&values, 5);
     EXPECT_EQ(cursor.Roll(), 3); // counter 1: the value at 2
     cursor.ChoiceDelay();
     EXPECT_EQ(cursor.Roll(), 5);
@@ -365,8 +365,11 @@ TEST(Rules, ASeatThatLeftDoesNotHoldTheLockOpen) {
     for (int seat : {0, 1})
         for (int pawn = 0; pawn < 4; ++pawn)
             table.Place(seat, pawn, 50);
-    for (int seat : {2, 3})
+    Standings standings;
+    for (int seat : {2, 3}) {
         SeatLeft(table.board, seat); // its pawns in the yard could enter on a six
+        LeavePlay(table.board, standings, seat, false);
+    }
     EXPECT_TRUE(LiftHomeEntryLock(table.board));
     EXPECT_FALSE(table.board.seats[2].canEnterHome);
 }
@@ -380,12 +383,16 @@ struct StandingsCase {
     bool over;
 };
 
-// Seat 0 is the local player.
 TEST(Rules, TheFinishChecksRankTheSeatsAndEndTheMatch) {
     const StandingsCase cases[] = {
         {"a computer seat first: the local player takes the last place", 2, {false, true}, {1}, {1, 0}, true},
         {"the local player first against a computer seat", 2, {false, true}, {0}, {0, 1}, true},
-        {"the local player first against a human waits for its finish", 2, {false, false}, {0}, {0}, false},
+        {"the local player first against a human: the human takes the last place",
+         2,
+         {false, false},
+         {0},
+         {0, 1},
+         true},
         {"four seats: the match goes on after the first finish",
          4,
          {false, true, true, true},
@@ -406,7 +413,7 @@ TEST(Rules, TheFinishChecksRankTheSeatsAndEndTheMatch) {
             board.seats[size_t(seat)].bot = c.bots[size_t(seat)];
         Standings standings;
         for (int seat : c.finishing)
-            LeavePlay(board, standings, seat, 0, true);
+            LeavePlay(board, standings, seat, true);
         EXPECT_EQ(standings.order, c.order) << c.name;
         EXPECT_EQ(standings.over, c.over) << c.name;
     }
@@ -430,6 +437,49 @@ TEST(Rules, TheDigestChangesWithEveryPartOfTheSharedState) {
     TestBoard single = table;
     single.Place(0, 1, 10);
     EXPECT_NE(BoardDigest(joint.board, 3, 0), BoardDigest(single.board, 3, 0));
+}
+
+} // namespace
+} // namespace dc::rules
+
+namespace dc::rules {
+namespace {
+
+TEST(Rules, JointsThatBlockTheLastPawnsOfTheOtherSeatsForGoodAreALockToo) {
+    // Seat 0's joints on 49 and 50 (T49, T50); seats 1 and 2 have one pawn left each, in front of
+    // them, and still move (round and round, capturing each other); seat 3 has finished.
+    auto position = [](int otherPawnsLeft) {
+        TestBoard table(MyGameMode::Master, 4);
+        table.PlaceJoint(0, 0, 1, 49).PlaceJoint(0, 2, 3, 50);
+        for (int seat : {1, 2, 3})
+            for (int pawn = 0; pawn < 4; ++pawn)
+                table.Place(seat, pawn, 56);
+        table.board.seats[3].inPlay = false;
+        table.PlaceOnTrack(1, 1, 44).PlaceOnTrack(2, 3, 30);
+        if (otherPawnsLeft > 1) table.PlaceOnTrack(2, 2, 40);
+        return table;
+    };
+    TestBoard locked = position(1);
+    EXPECT_TRUE(LiftHomeEntryLock(locked.board));
+    EXPECT_TRUE(locked.board.seats[0].canEnterHome);
+    EXPECT_TRUE(CanMove(locked.board, 0, 2, 2)) << "the joint on 50 walks into the home stretch";
+    // With two pawns left a seat may still form the joint that captures a joint: no lock.
+    TestBoard open = position(2);
+    EXPECT_FALSE(LiftHomeEntryLock(open.board));
+    // Four pawns on 50, two joints among them: nobody can land there, whatever joints they form.
+    TestBoard crowded = position(2);
+    for (int pawn = 0; pawn < 4; ++pawn)
+        crowded.Place(0, pawn, 50);
+    crowded.PlaceJoint(0, 1, 0, 50);
+    crowded.board.pawn(0, 3) = Pawn{50, 2, true};
+    crowded.board.pawn(0, 2) = Pawn{50, 3, false};
+    EXPECT_TRUE(LiftHomeEntryLock(crowded.board));
+    // A seat of the blocked kind with a pawn that could still be captured: no lock.
+    TestBoard single = position(1);
+    single.Place(0, 3, 47);
+    single.board.pawn(0, 2).partner = -1;
+    single.board.pawn(0, 2).main = false;
+    EXPECT_FALSE(LiftHomeEntryLock(single.board));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "match/rules/Board.h"
+#include "match/rules/Choice.h"
+#include "match/rules/Moves.h"
 
 #include <vector>
 
@@ -15,29 +17,64 @@ struct Roll {
 };
 
 // `sixes` counts the sixes in a row within the turn (0 when a turn starts) and is updated.
-Roll EvaluateRoll(const Board& board, int seat, int value, int& sixes);
+inline Roll EvaluateRoll(const Board& board, int seat, int value, int& sixes) {
+    Roll roll;
+    if (value == 6) {
+        roll.anotherRoll = true;
+        if (++sixes >= kSixesEndingATurn) {
+            roll.anotherRoll = false;
+            roll.endsTurn = true;
+            return roll;
+        }
+    } else {
+        sixes = 0;
+    }
+    roll.candidates = LegalMoves(board, seat, value);
+    roll.forced = ForcedMove(board, seat, roll.candidates);
+    return roll;
+}
 
 // Whether the move's outcome gives the seat another roll: a six rolled, a capture, or a pawn home
 // that did not finish the seat's game.
-bool AnotherRollAfterMove(bool rolledSix, bool captured, int homeArrivals, bool finished);
+inline bool AnotherRollAfterMove(bool rolledSix, bool captured, int homeArrivals, bool finished) {
+    return !finished && (rolledSix || captured || homeArrivals > 0);
+}
 
 // The computer seats' position in the shared sequences ("bt"): every device starts a match at
 // 0 and advances it the same way. The next value and delay are read at (counter + 1) mod n.
 struct BotCursor {
-    const std::vector<int>* values = nullptr;
-    int length = 0; // the number of delays
-    int counter = 0;
+    BotCursor() = default;
+    BotCursor(const std::vector<int>* values, int length)
+        : values(values), length(length), next(length > 1) {}
 
     // A computer seat's roll: the roll's delay is taken, then the value after it.
     int Roll() {
-        ++counter;
-        return (*values)[size_t((counter + 1) % length)];
+        Advance();
+        return (*values)[size_t(next)];
     }
     // A choice among several pawns waits one more delay.
-    void ChoiceDelay() { ++counter; }
+    void ChoiceDelay() { Advance(); }
+
+    const std::vector<int>* values = nullptr;
+    int length = 0;  // the number of delays
+    int counter = 0; // botCounter
+
+private:
+    void Advance() {
+        ++counter;
+        if (++next == length) next = 0;
+    }
+    int next = 0; // (counter + 1) mod length, kept without dividing
 };
 
 // The next seat in play after `from`, going round; `from` itself when it is the only one.
-int NextSeatInPlay(const Board& board, int from);
+inline int NextSeatInPlay(const Board& board, int from) {
+    int seat = from;
+    for (int step = 1; step <= board.seatCount; ++step) {
+        if (++seat == board.seatCount) seat = 0;
+        if (board.seats[size_t(seat)].inPlay) return seat;
+    }
+    return from;
+}
 
 } // namespace dc::rules

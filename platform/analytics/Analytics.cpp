@@ -19,11 +19,21 @@ Analytics& Analytics::Instance() {
     return World::current()->singleton<Analytics>();
 }
 
+void Analytics::StartSession(const std::string& channel) {
+    Append("session_start",
+           nlohmann::json{{"event", "session_start"}, {"channel", channel}, {"ticks", NowTicks()}}.dump());
+}
+
 void Analytics::LogEvent(const std::string& name) {
-    const std::string line = nlohmann::json{{"event", name}, {"ticks", NowTicks()}}.dump();
+    Append(name, nlohmann::json{{"event", name}, {"ticks", NowTicks()}}.dump());
+}
+
+void Analytics::Append(const std::string& name, const std::string& line) {
     std::lock_guard lock(mutex_);
     events_.push_back(name);
     if (file_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(file_.parent_path(), ignored);
     std::ofstream out(file_, std::ios::app);
     out << line << '\n';
     if (!out) Debug::LogWarning("Analytics: cannot write " + file_.string());

@@ -62,6 +62,19 @@ struct BackendClient::State {
             });
     }
 
+    // A read of user data sent while writes are under way waits for them, so that it sees them.
+    void AfterWrites(std::function<void()> call) {
+        if (!writeInFlight) {
+            call();
+            return;
+        }
+        if (onCallQueued) onCallQueued();
+        waitingWrites.push_back([this, call = std::move(call)] {
+            call();
+            NextWrite();
+        });
+    }
+
     void NextWrite() {
         writeInFlight = false;
         if (waitingWrites.empty()) return;
@@ -213,15 +226,17 @@ void BackendClient::UpdateUserTitleDisplayName(const std::string& displayName, O
 
 void BackendClient::GetUserData(const std::string& playFabId, OnResult<UserDataMap> onResult,
                                 OnError onError) {
-    state->Call(
-        "GetUserData", {{"PlayFabId", playFabId}}, true,
-        [onResult = std::move(onResult), onError](const json& data) {
-            if (std::optional<UserDataMap> map = ReadUserData(data))
-                onResult(*map);
-            else
-                onError(MalformedAnswer("user data"));
-        },
-        std::move(onError));
+    state->AfterWrites([state = state.get(), playFabId, onResult = std::move(onResult), onError] {
+        state->Call(
+            "GetUserData", {{"PlayFabId", playFabId}}, true,
+            [onResult, onError](const json& data) {
+                if (std::optional<UserDataMap> map = ReadUserData(data))
+                    onResult(*map);
+                else
+                    onError(MalformedAnswer("user data"));
+            },
+            onError);
+    });
 }
 
 void BackendClient::UpdateUserData(const UserDataUpdate& update, UserDataPermission permission, OnDone onDone,

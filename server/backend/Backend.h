@@ -58,5 +58,6 @@ nlohmann::json UpdateUserData(Backend&, const Call&);
 nlohmann::json GetFriendsList(Backend&, const Call&);
 nlohmann::json AddFriend(Backend&, const Call&);
 nlohmann::json RemoveFriend(Backend&, const Call&);
+nlohmann::json GetServiceAddresses(Backend&, const Call&);
 
 } // namespace dc::server

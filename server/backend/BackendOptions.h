@@ -14,6 +14,20 @@ struct SmtpSettings {
     std::string password;
 };
 
+// Where a client finds the other services of this server (GetServiceAddresses).
+struct ServiceAddresses {
+    // Empty: the host the client reached the back-end at.
+    std::string host;
+    int relay = 0;
+    int chat = 0;
+    int maker = 0;
+    int social = 0;
+    // The maker's application key and signing secret, which every client carries to sign its
+    // requests to the maker's server.
+    std::string makerAppKey;
+    std::string makerAppSecret;
+};
+
 struct BackendOptions {
     // Logins must name this title; relay tokens are issued for this relay application only.
     std::string titleId = "DC14A";
@@ -35,6 +49,10 @@ struct BackendOptions {
     bool accessLog = false;
     // The mail relay for the outbox (password-reset messages).
     SmtpSettings smtp;
+    // The social network's stand-in ("http://host:port") whose tokens the social logins carry,
+    // when it does not run in this process.
+    std::string socialUrl;
+    ServiceAddresses services;
 };
 
 } // namespace dc::server

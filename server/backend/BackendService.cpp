@@ -35,6 +35,7 @@ constexpr Route routes[] = {
     {"GetFriendsList", GetFriendsList, true},
     {"AddFriend", AddFriend, true},
     {"RemoveFriend", RemoveFriend, true},
+    {"GetServiceAddresses", GetServiceAddresses, false},
 };
 
 void SendJson(httplib::Response& response, int status, const nlohmann::json& body) {

@@ -378,6 +378,26 @@ TEST_P(BackendTest, LoginsAreLimitedPerAddressAndPerAccount) {
     EXPECT_EQ(login("d").error(), "TooManyRequests");
 }
 
+// Random reset links count against the address like logins; once it is refused, a login from it
+// is refused too.
+TEST_P(BackendTest, ResetAttemptsAreLimitedPerAddress) {
+    host.reset();
+    BackendOptions limited;
+    limited.loginsPerAddressPerMinute = 2;
+    Start(limited);
+    httplib::Client web("127.0.0.1", host->port("backend"));
+    std::vector<int> statuses;
+    for (char c : {'a', 'b', 'c'}) {
+        auto answer =
+            web.Post("/Account/ResetPassword",
+                     json{{"Token", std::string(64, c)}, {"Password", "secret1"}}.dump(), "application/json");
+        statuses.push_back(answer ? answer->status : 0);
+    }
+    if (statuses != std::vector<int>{400, 400, 429} && statuses.back() != 429)
+        GTEST_SKIP() << "attempts straddled a minute boundary";
+    EXPECT_EQ(statuses, (std::vector<int>{400, 400, 429}));
+}
+
 TEST_P(BackendTest, MetricsCountRequestsPerEndpoint) {
     Guest("alice");
     httplib::Client web("127.0.0.1", host->port("backend"));

@@ -48,7 +48,8 @@ std::string HeadOf(int status, const httplib::Headers& headers, uint64_t content
 } // namespace
 
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket, HttpFrontState& state)
-    : stream(std::move(socket)), state(state), buffer(state.limits.maxHeadBytes + 4096) {
+    : stream(std::move(socket)), refusalTimer(stream.get_executor()), state(state),
+      buffer(state.limits.maxHeadBytes + 4096) {
     beast::error_code error;
     asio::ip::tcp::endpoint remote = stream.socket().remote_endpoint(error);
     if (!error) {
@@ -79,6 +80,7 @@ void HttpConnection::Close() {
     beast::error_code ignored;
     stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     stream.socket().close(ignored);
+    refusalTimer.cancel();
 }
 
 void HttpConnection::WaitForRequest() {
@@ -184,6 +186,15 @@ void HttpConnection::Refuse(int status) {
 void HttpConnection::Write(int status, const httplib::Response& response) {
     head = HeadOf(status, response.headers, response.body.size(), keepAlive);
     body = response.body;
+    if (status != 429 || state.limits.refusalDelay.count() <= 0) return WriteNow();
+    refusalTimer.expires_after(state.limits.refusalDelay);
+    refusalTimer.async_wait([self = shared_from_this()](beast::error_code error) {
+        if (error) return self->Close();
+        self->WriteNow();
+    });
+}
+
+void HttpConnection::WriteNow() {
     stream.expires_after(state.limits.writeDeadline);
     std::array<asio::const_buffer, 2> pieces{asio::buffer(head), asio::buffer(body)};
     asio::async_write(stream, pieces, [self = shared_from_this()](beast::error_code error, size_t) {

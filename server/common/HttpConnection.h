@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -49,6 +50,7 @@ private:
     void Answer();
     void Refuse(int status);
     void Write(int status, const httplib::Response& response);
+    void WriteNow();
     void WriteFile(HttpFileAnswer answer);
     void WriteNextPiece();
     void AfterAnswer();
@@ -60,6 +62,7 @@ private:
     httplib::Request RequestRecord();
 
     boost::beast::tcp_stream stream;
+    boost::asio::steady_timer refusalTimer;
     HttpFrontState& state;
     std::string remoteAddress;
     int remotePort = 0;

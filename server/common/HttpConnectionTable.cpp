@@ -66,6 +66,11 @@ void HttpConnectionTable::CloseAll() {
         connection->CloseSoon();
 }
 
+int HttpConnectionTable::idleCount() {
+    std::lock_guard lock(mutex);
+    return int(idle.size());
+}
+
 int HttpConnectionTable::open() {
     std::lock_guard lock(mutex);
     return int(all.size());

@@ -23,6 +23,7 @@ public:
     void SetIdle(HttpConnection* connection, const std::string& address, bool idle);
     void CloseAll();
     int open();
+    int idleCount();
 
 private:
     struct Address {

@@ -16,6 +16,9 @@ struct HttpLimits {
     std::chrono::milliseconds headDeadline{10000};  // from that byte to the end of the head
     std::chrono::milliseconds bodyDeadline{10000};  // from the end of the head to the end of the body
     std::chrono::milliseconds writeDeadline{10000}; // for each piece of an answer
+    // A "429 Too Many Requests" is held back this long, so a client that hammers a limit gets
+    // one answer per connection in that time instead of as many as the server can write.
+    std::chrono::milliseconds refusalDelay{1000};
     // Open connections per client address and in all; when a cap is reached, the longest-idle
     // connection (of that address, or of any) is closed for the new one, else the new one is.
     int connectionsPerAddress = 256;

@@ -59,13 +59,11 @@ bool HttpRoutes::set_mount_point(const std::string& prefix, const std::string& d
 }
 
 void HttpRoutes::Dispatch(httplib::Request& request, httplib::Response& response) const {
-    bool pathKnown = false;
     for (const Route& route : routes) {
+        if (route.method != request.method) continue;
         bool matches = route.regex ? std::regex_match(request.path, request.matches, *route.regex)
                                    : request.path == route.literal;
         if (!matches) continue;
-        pathKnown = true;
-        if (route.method != request.method) continue;
         response.status = 200;
         try {
             route.handler(request, response);
@@ -75,7 +73,7 @@ void HttpRoutes::Dispatch(httplib::Request& request, httplib::Response& response
         }
         return Finish(request, response);
     }
-    response.status = pathKnown ? 405 : 404;
+    response.status = 404; // also for a known path asked with another method
     Finish(request, response);
 }
 

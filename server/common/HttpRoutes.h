@@ -29,7 +29,7 @@ public:
     // GET <prefix>/<name> serves the file <dir>/<name> (ranges allowed), streamed from the file.
     bool set_mount_point(const std::string& prefix, const std::string& dir);
 
-    // Runs the matching handler (404 or 405 when none), then the error handler and the logger.
+    // Runs the matching handler (404 when none), then the error handler and the logger.
     void Dispatch(httplib::Request& request, httplib::Response& response) const;
     // Gives a refusal of the front its body through the error handler, and logs it.
     void Refuse(const httplib::Request& request, httplib::Response& response, int status) const;

@@ -92,6 +92,10 @@ int HttpService::Start(const std::string& host, int port, const std::function<vo
     return bound;
 }
 
+int HttpService::idleConnections() const {
+    return front ? front->table.idleCount() : 0;
+}
+
 void HttpService::Stop() {
     if (!front) return;
     front->state.stopping = true;

@@ -23,6 +23,8 @@ public:
     int Start(const std::string& host, int port, const std::function<void(int)>& beforeServing = {});
     // Closes every connection at once and returns when the threads have ended.
     void Stop();
+    // Connections waiting for a request (0 when not serving).
+    int idleConnections() const;
 
 private:
     struct Front;

@@ -20,6 +20,7 @@ HttpLimits TestLimits() {
     limits.headDeadline = 400ms;
     limits.bodyDeadline = 400ms;
     limits.connectionsPerAddress = 4;
+    limits.refusalDelay = 300ms;
     return limits;
 }
 
@@ -31,6 +32,8 @@ protected:
         routes.Get("/hello", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("hello", "text/plain");
         });
+        routes.Get("/limited",
+                   [](const httplib::Request&, httplib::Response& response) { response.status = 429; });
         routes.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(std::to_string(request.body.size()), "text/plain");
         });
@@ -118,6 +121,21 @@ TEST_F(HttpFrontTest, TwoDifferentContentLengthsAreRefused) {
     EXPECT_EQ(same->body, "3");
 }
 
+TEST_F(HttpFrontTest, ATooManyRequestsAnswerIsHeldBackSoHammeringGainsNothing) {
+    RawConnection connection("127.0.0.1", port);
+    auto started = std::chrono::steady_clock::now();
+    connection.Send(Get("/limited") + Get("/limited") + Get("/hello"));
+    for (int i = 0; i < 2; ++i) {
+        std::optional<RawAnswer> refused = connection.ReadAnswer(3s);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 429);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2 * TestLimits().refusalDelay);
+    std::optional<RawAnswer> other = Ask(Get("/hello"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->body, "hello");
+}
+
 TEST_F(HttpFrontTest, PipelinedRequestsAreAnsweredInOrder) {
     RawConnection connection("127.0.0.1", port);
     std::string requests;
@@ -140,6 +158,11 @@ TEST_F(HttpFrontTest, AtTheCapOfAnAddressItsLongestIdleConnectionMakesRoom) {
         // Answered once, so each is an idle keep-alive connection, the first the longest idle.
         idle.back()->Send(Get("/hello"));
         ASSERT_TRUE(idle.back()->ReadAnswer(3s));
+        // The server counts it idle just after its answer has left.
+        auto until = std::chrono::steady_clock::now() + 3s;
+        while (http.idleConnections() < i + 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(http.idleConnections(), i + 1);
     }
     std::optional<RawAnswer> fifth = Ask(Get("/hello"), "127.0.0.2");
     ASSERT_TRUE(fifth);

@@ -33,6 +33,8 @@ public:
     // True when the server closes (or resets) the connection within `timeout`; what arrives
     // before that is dropped.
     bool ClosedWithin(std::chrono::milliseconds timeout);
+    // The answers and bytes received so far are dropped; true when the server has closed.
+    bool Closed() { return ClosedWithin(std::chrono::milliseconds(1)); }
 
 private:
     // Reads what is there into `received`; false at the end of the connection or on timeout.

@@ -31,6 +31,9 @@ public:
     }
 
     void Run(std::string_view sql) { Query(sql, {}); }
+    // Copies what it can of the log into the database file without waiting for readers or the
+    // writer.
+    void Checkpoint() { sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
 
     SqlRows Query(std::string_view sql, const std::vector<SqlParam>& params) override {
         sqlite3_stmt* statement = Prepare(sql);
@@ -140,9 +143,26 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) : file(file) {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
     KeepPrivate(file);
     writer = Open();
+    writer->Run("PRAGMA wal_autocheckpoint=0");
+    checkpointer = std::thread([this] { CheckpointNowAndThen(); });
 }
 
-SqliteDatabase::~SqliteDatabase() = default;
+SqliteDatabase::~SqliteDatabase() {
+    {
+        std::lock_guard lock(checkpointMutex);
+        stopping = true;
+    }
+    checkpointWake.notify_all();
+    checkpointer.join();
+}
+
+void SqliteDatabase::CheckpointNowAndThen() {
+    std::unique_ptr<SqliteConnection> connection = Open();
+    std::unique_lock lock(checkpointMutex);
+    while (!checkpointWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping; }))
+        connection->Checkpoint();
+    connection->Checkpoint();
+}
 
 std::unique_ptr<SqliteConnection> SqliteDatabase::Open() {
     return std::make_unique<SqliteConnection>(file);

@@ -19,6 +19,18 @@ std::string FromEnvironment(const std::string& configured, const char* variable)
     return value ? value : "";
 }
 
+// The back-end of this process asks the social network of this process directly.
+class InProcessSocialTokens : public SocialTokenChecker {
+public:
+    explicit InProcessSocialTokens(SocialServer& social) : social(social) {}
+    std::optional<std::string> UserOfToken(const std::string& accessToken) override {
+        return social.UserOfToken(accessToken);
+    }
+
+private:
+    SocialServer& social;
+};
+
 } // namespace
 
 ServerHost::ServerHost(ServerHostOptions options) : settings(std::move(options)) {}
@@ -63,6 +75,8 @@ void ServerHost::Start() {
                                      FromEnvironment(settings.makerAppSecret, "DC_MAKER_APP_SECRET"));
     makerKey = LoadOrCreateSecret(settings.dataDir, "maker_app_key",
                                   FromEnvironment(settings.makerAppKey, "DC_MAKER_APP_KEY"));
+    socialKey = LoadOrCreateSecret(settings.dataDir, "social_token_key",
+                                   FromEnvironment(settings.socialTokenKey, "DC_SOCIAL_TOKEN_KEY"));
     database = OpenDatabase(settings.databaseUrl, settings.dataDir);
     try {
         StartServices();
@@ -75,17 +89,10 @@ void ServerHost::Start() {
     WritePortsFile();
 }
 
+// The back-end starts last: it tells clients where the others listen.
 void ServerHost::StartServices() {
-    if (runs("backend")) {
-        BackendOptions backendOptions = settings.backend;
-        backendOptions.relayTokenKey = relayKey;
-        backendOptions.smtp.password = FromEnvironment(backendOptions.smtp.password, "DC_SMTP_PASSWORD");
-        socialTokens = std::make_unique<RefuseAllSocialTokens>();
-        auto backend = std::make_shared<BackendService>(*database, backendOptions, *socialTokens);
-        boundPorts["backend"] = backend->Start(settings.host, ConfiguredPort("backend"));
-        services.push_back(backend);
-    }
     if (runs("relay")) StartTokenService<RelayServer>("relay", settings.relay);
+    if (runs("chat")) StartTokenService<ChatServer>("chat", settings.chat);
     if (runs("maker")) {
         maker::MakerServerOptions makerOptions;
         makerOptions.settings.apps = {{makerKey, makerSecret}};
@@ -98,7 +105,43 @@ void ServerHost::StartServices() {
         promotions::ServeGeneratedPromotions(makerServer->service(), makerOptions.filesDir, filesUrl);
         services.push_back(makerServer);
     }
-    if (runs("chat")) StartTokenService<ChatServer>("chat", settings.chat);
+    if (runs("social")) {
+        SocialServerOptions socialOptions;
+        socialOptions.tokenKey = socialKey;
+        auto social = std::make_shared<SocialServer>(*database, socialOptions);
+        boundPorts["social"] = social->Start(settings.host, ConfiguredPort("social"));
+        services.push_back(social);
+        socialTokens = std::make_unique<InProcessSocialTokens>(*social);
+    } else if (!settings.backend.socialUrl.empty()) {
+        socialTokens = std::make_unique<RemoteSocialTokens>(settings.backend.socialUrl);
+    } else {
+        socialTokens = std::make_unique<RefuseAllSocialTokens>();
+    }
+    if (runs("backend")) {
+        BackendOptions backendOptions = settings.backend;
+        backendOptions.relayTokenKey = relayKey;
+        backendOptions.smtp.password = FromEnvironment(backendOptions.smtp.password, "DC_SMTP_PASSWORD");
+        backendOptions.services = ServiceDirectory();
+        auto backend = std::make_shared<BackendService>(*database, backendOptions, *socialTokens);
+        boundPorts["backend"] = backend->Start(settings.host, ConfiguredPort("backend"));
+        services.push_back(backend);
+    }
+}
+
+// A service of another process of the same deployment listens on its configured port.
+ServiceAddresses ServerHost::ServiceDirectory() const {
+    const auto portOf = [this](const std::string& service) {
+        return runs(service) ? port(service) : ConfiguredPort(service);
+    };
+    ServiceAddresses directory;
+    directory.host = settings.publicHost;
+    directory.relay = portOf("relay");
+    directory.chat = portOf("chat");
+    directory.maker = portOf("maker");
+    directory.social = portOf("social");
+    directory.makerAppKey = makerKey;
+    directory.makerAppSecret = makerSecret;
+    return directory;
 }
 
 void ServerHost::Stop() {

@@ -41,11 +41,13 @@ private:
     template <class Server, class Options>
     void StartTokenService(const std::string& name, Options options);
     void WritePortsFile() const;
+    ServiceAddresses ServiceDirectory() const;
 
     ServerHostOptions settings;
     std::string relayKey;
     std::string makerSecret;
     std::string makerKey;
+    std::string socialKey;
     std::unique_ptr<Database> database;
     std::unique_ptr<SocialTokenChecker> socialTokens;
     std::map<std::string, int> boundPorts;

@@ -35,6 +35,12 @@ void ReadTransport(const toml::table& section, EnetServiceOptions& transport) {
 
 } // namespace
 
+const std::map<std::string, int>& DefaultServicePorts() {
+    static const std::map<std::string, int> ports = {
+        {"backend", 7350}, {"relay", 7351}, {"chat", 7352}, {"maker", 7353}, {"social", 7354}};
+    return ports;
+}
+
 std::set<std::string> ParseServiceList(const std::string& list) {
     std::set<std::string> services;
     std::istringstream in(list);
@@ -61,6 +67,7 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
         if (!data.empty()) options.dataDir = data;
         Read(root, "database", options.databaseUrl);
         Read(root, "host", options.host);
+        Read(root, "public_host", options.publicHost);
         if (const toml::array* only = root["only"].as_array()) {
             options.only.clear();
             for (const toml::node& entry : *only) {
@@ -81,6 +88,7 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
         if (const toml::table* secrets = root["secrets"].as_table()) {
             Read(*secrets, "relay_token_key", options.relayTokenKey);
             Read(*secrets, "maker_app_secret", options.makerAppSecret);
+            Read(*secrets, "social_token_key", options.socialTokenKey);
         }
         if (const toml::table* section = root["maker"].as_table()) {
             Read(*section, "app_key", options.makerAppKey);
@@ -105,6 +113,7 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
             Read(*section, "title_id", backend.titleId);
             Read(*section, "relay_app_id", backend.relayAppId);
             Read(*section, "public_url", backend.publicUrl);
+            Read(*section, "social_url", backend.socialUrl);
             Read(*section, "access_log", backend.accessLog);
             Read(*section, "threads", backend.threads);
             Read(*section, "connections_per_address", backend.connectionsPerAddress);

@@ -18,6 +18,9 @@ struct ServerHostOptions {
     std::string databaseUrl;
     // The address every service listens on.
     std::string host = "127.0.0.1";
+    // The host clients are told to reach the services at; empty: the one they reached the
+    // back-end at.
+    std::string publicHost;
     // Port per service name; a missing entry or 0 lets the OS choose.
     std::map<std::string, int> ports;
     // The services to run ("backend", "relay", "chat", "maker", "social"); empty = all.
@@ -28,6 +31,8 @@ struct ServerHostOptions {
     std::string makerAppSecret;
     // The maker's application key; empty: DC_MAKER_APP_KEY, else generated like the secrets.
     std::string makerAppKey;
+    // Signs the social network's access tokens; empty: DC_SOCIAL_TOKEN_KEY, else generated.
+    std::string socialTokenKey;
     // Where devices fetch the maker's promotion files; empty: this host's maker port.
     std::string makerFilesUrl;
     BackendOptions backend;
@@ -40,6 +45,10 @@ struct ServerHostOptions {
 // Reads a TOML configuration file into `options` (see docs/operations.md); keys it lacks keep
 // their values. Throws std::runtime_error naming the file and the fault.
 void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& options);
+
+// The ports dicecourt-server listens on when it is started on its own and nothing else is
+// configured (docs/operations.md); the embedded services and the tests use port 0.
+const std::map<std::string, int>& DefaultServicePorts();
 
 // Parses "backend,relay" into a set of service names; throws std::runtime_error on an unknown name.
 std::set<std::string> ParseServiceList(const std::string& list);

@@ -36,16 +36,21 @@ TEST(ServerHost, WritesThePortsOfTheServicesItRunsAndKeepsItsSecrets) {
 TEST(ServerHost, ConfigurationFileSetsOptionsAndNamesItsFaults) {
     TempDir dir;
     std::filesystem::path file = dir.path() / "server.toml";
-    std::ofstream(file) << "data = \"/srv/dc\"\nonly = [\"backend\", \"relay\"]\n[ports]\nbackend = 8080\n"
-                           "[backend]\ntitle_id = \"AB12C\"\nlogins_per_address_per_minute = 0\n"
-                           "[relay]\nhosts = 2\nloops = 1\nmax_rooms_per_minute = 5\n"
-                           "[chat]\nmax_messages_per_second = 20\n";
+    std::ofstream(file)
+        << "data = \"/srv/dc\"\nonly = [\"backend\", \"relay\"]\npublic_host = \"game.example.org\"\n"
+           "[ports]\nbackend = 8080\n"
+           "[backend]\ntitle_id = \"AB12C\"\nlogins_per_address_per_minute = 0\n"
+           "social_url = \"http://social.internal:7354\"\n"
+           "[relay]\nhosts = 2\nloops = 1\nmax_rooms_per_minute = 5\n"
+           "[chat]\nmax_messages_per_second = 20\n";
     ServerHostOptions options;
     LoadServerConfig(file, options);
     EXPECT_EQ(options.dataDir, "/srv/dc");
     EXPECT_EQ(options.only, (std::set<std::string>{"backend", "relay"}));
     EXPECT_EQ(options.ports["backend"], 8080);
     EXPECT_EQ(options.backend.titleId, "AB12C");
+    EXPECT_EQ(options.publicHost, "game.example.org");
+    EXPECT_EQ(options.backend.socialUrl, "http://social.internal:7354");
     EXPECT_EQ(options.backend.loginsPerAddressPerMinute, 0);
     EXPECT_EQ(options.backend.threads, BackendOptions{}.threads);
     EXPECT_EQ(options.relay.transport.hosts, 2);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,7 +22,8 @@ public:
     ServerProcess(const std::filesystem::path& dataDir, const std::string& databaseUrl) {
         std::filesystem::remove(dataDir / "ports.json");
         std::vector<std::string> arguments = {
-            DC_SERVER_EXECUTABLE, "--data", dataDir.string(), "--only", "backend", "--log-level", "warn"};
+            DC_SERVER_EXECUTABLE, "--data", dataDir.string(), "--only", "backend",
+            "--backend-port",     "0",      "--log-level",    "warn"};
         if (!databaseUrl.empty()) arguments.insert(arguments.end(), {"--database", databaseUrl});
         pid = ::fork();
         if (pid == 0) {
@@ -110,6 +112,23 @@ TEST_P(ServerProcessTest, StopsCleanlyOnSigterm) {
     int status = server.Stop(SIGTERM);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Whatever umask it is started with, the files it writes (secrets, ports, the database and its
+// log) are readable by its owner only.
+TEST_P(ServerProcessTest, EveryFileItCreatesIsTheOwnersAlone) {
+    mode_t previous = ::umask(022);
+    ServerProcess server(storage.dir.path(), storage.url);
+    ::umask(previous);
+    ASSERT_GT(server.port, 0);
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(storage.dir.path())) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        EXPECT_EQ(entry.status().permissions() & std::filesystem::perms(077), std::filesystem::perms::none)
+            << entry.path();
+    }
+    EXPECT_GT(files, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, ServerProcessTest, testing::Values("sqlite", "postgresql"));

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     app.add_option("--log-level", logLevel, "debug, info, warn or error");
     for (const char* service : {"backend", "relay", "chat", "maker", "social"})
         app.add_option(std::string("--") + service + "-port", ports[service],
-                       std::string("port of the ") + service + " service (0 = the OS chooses)")
+                       std::string("port of the ") + service + " service (default " +
+                           std::to_string(DefaultServicePorts().at(service)) + "; 0 = the OS chooses)")
             ->check(CLI::Range(0, 65535));
     std::string makerAppKey, makerAppSecret;
     app.add_option("--maker-app-key", makerAppKey, "the maker's application key (default: generated)");
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
         if (!host.empty()) options.host = host;
         for (const auto& [service, port] : ports)
             if (app.count("--" + service + "-port")) options.ports[service] = port;
+        // Started on its own, the server listens where its clients expect it.
+        for (const auto& [service, port] : DefaultServicePorts())
+            options.ports.emplace(service, port);
         if (!makerAppKey.empty()) options.makerAppKey = makerAppKey;
         if (!makerAppSecret.empty()) options.makerAppSecret = makerAppSecret;
         if (makerAdmin.chosen()) {

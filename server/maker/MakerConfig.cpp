@@ -6,12 +6,14 @@ namespace dc::maker {
 
 using nlohmann::json;
 
-int64_t MakerConfig::DailyLimit(const std::string& dataKey, const std::string& source) const {
+DailyLimits MakerConfig::DailyLimitsOf(const std::string& dataKey, const std::string& source) const {
+    DailyLimits limits;
     auto key = dailyLimits.find(dataKey);
-    if (key == dailyLimits.end()) return -1;
-    if (auto found = key->second.find(source); found != key->second.end()) return found->second;
-    if (auto any = key->second.find("*"); any != key->second.end()) return any->second;
-    return -1;
+    if (key == dailyLimits.end()) return limits;
+    if (auto any = key->second.find("*"); any != key->second.end()) limits.total = any->second;
+    if (source == "*") return limits;
+    if (auto found = key->second.find(source); found != key->second.end()) limits.source = found->second;
+    return limits;
 }
 
 const json* MakerConfig::FindProduct(int64_t id) const {

@@ -4,6 +4,8 @@
 // country and product lists, the advert configuration and the cross-promotion positions.
 // Loaded from a JSON file by the administration command and kept in storage.
 
+#include "server/maker/DailyLimits.h"
+
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -17,15 +19,16 @@ struct MakerConfig {
     int64_t inviteRewardAmount = 100;    // to the owner of the redeemed code
     int64_t fillInviteRewardAmount = 50; // to the player who redeems it
     std::string inviteUrl;               // "{code}" is replaced by the invitation code
-    // dataKey -> source -> most that may be added per UTC day; "*" applies to other sources.
+    // dataKey -> source -> most that may be added per UTC day; "*" caps the day's total over
+    // every source of the data key (the names are the client's, so it cannot pick a fresh one).
     std::map<std::string, std::map<std::string, int64_t>> dailyLimits;
     nlohmann::json countries = nlohmann::json::array();  // Countrie records
     nlohmann::json products = nlohmann::json::array();   // Product records, plus "dataKey"
     nlohmann::json ads = nlohmann::json::object();       // ReqAds
     nlohmann::json mutualPush = nlohmann::json::array(); // MutualPushPositionInfo records
 
-    // Daily limit for a source of a data key, or -1 when there is none.
-    int64_t DailyLimit(const std::string& dataKey, const std::string& source) const;
+    // The daily limits an increase of this source of this data key counts against.
+    DailyLimits DailyLimitsOf(const std::string& dataKey, const std::string& source) const;
     // The product with this id, or nullptr.
     const nlohmann::json* FindProduct(int64_t id) const;
 };

@@ -56,7 +56,7 @@ MakerAnswer Envelope(ReqCode code, json data = json::object()) {
     std::string message = MessageOf(code);
     json body = {
         {"code", static_cast<int>(code)}, {"msg", message}, {"msgEn", message}, {"data", std::move(data)}};
-    return {200, body.dump()};
+    return {200, body.dump(), code};
 }
 
 std::optional<int64_t> ParseInteger(std::string_view text) {
@@ -136,12 +136,13 @@ MakerAnswer ChangeData(Call& call) {
         return Envelope(ReqCode::ParameterError);
     }
     std::string source = in.Text("source");
-    int64_t limit = call.config.DailyLimit(dataKey, source);
+    DailyLimits limits = call.config.DailyLimitsOf(dataKey, source);
+    auto scaled = [](int64_t limit) { return limit < 0 ? -1 : limit * kBalanceScale; };
     int64_t delta = type == "increase" ? *amount : -*amount;
     // A resend carries the request id of the first send, so that a change is applied once.
     return Envelope(call.store.ChangeBalance(call.user->userId, dataKey, delta, source, call.now / 86400,
-                                             limit < 0 ? -1 : limit * kBalanceScale, in.Text("requestId"),
-                                             call.now));
+                                             {scaled(limits.source), scaled(limits.total)},
+                                             in.Text("requestId"), call.now));
 }
 
 MakerAnswer QueryData(Call& call) {
@@ -246,28 +247,35 @@ struct Endpoint {
     bool needsUser;
     std::vector<const char*> required;
     MakerAnswer (*handle)(Call&);
+    bool changesState; // a user's repeat of a successful request is answered from memory
 };
 
 const std::vector<Endpoint>& Endpoints() {
     static const std::vector<Endpoint> endpoints = {
-        {"GET", "/api/extApi/time", false, {}, Time},
-        {"POST", "/api/extApi/sign/register", false, {}, Register},
-        {"POST", "/api/extApi/sign/user/login", false, {}, Login},
+        {"GET", "/api/extApi/time", false, {}, Time, false},
+        {"POST", "/api/extApi/sign/register", false, {}, Register, true},
+        {"POST", "/api/extApi/sign/user/login", false, {}, Login, false},
         {"POST",
          "/api/extApi/sign/user/data/change",
          true,
          {"dataKey", "value", "source", "type"},
-         ChangeData},
-        {"GET", "/api/extApi/sign/user/data/query", true, {"dataKey"}, QueryData},
-        {"POST", "/api/extApi/h5/invite", true, {"fromInviteCode"}, Invite},
-        {"POST", "/api/extApi/h5/withdraw", true, {"productId", "countryId", "phone", "email"}, Withdraw},
-        {"GET", "/api/extApi/h5/countries", false, {}, Countries},
-        {"GET", "/api/extApi/h5/products", false, {"dataKey"}, Products},
-        {"GET", "/api/extApi/h5/userInfo", true, {}, UserInfo},
-        {"POST", "/api/extApi/new/switchAds", false, {}, SwitchAds},
-        {"POST", "/api/extApi/new/mutualPush", false, {"position"}, MutualPush},
-        {"POST", "/api/extApi/new/mutualPushCount", false, {"mp_id", "type", "num"}, MutualPushCount},
-        {"POST", "/api/extApi/new/sourceChannelsCount", false, {"uniqueKey"}, SourceChannelsCount},
+         ChangeData,
+         true},
+        {"GET", "/api/extApi/sign/user/data/query", true, {"dataKey"}, QueryData, false},
+        {"POST", "/api/extApi/h5/invite", true, {"fromInviteCode"}, Invite, true},
+        {"POST",
+         "/api/extApi/h5/withdraw",
+         true,
+         {"productId", "countryId", "phone", "email"},
+         Withdraw,
+         true},
+        {"GET", "/api/extApi/h5/countries", false, {}, Countries, false},
+        {"GET", "/api/extApi/h5/products", false, {"dataKey"}, Products, false},
+        {"GET", "/api/extApi/h5/userInfo", true, {}, UserInfo, false},
+        {"POST", "/api/extApi/new/switchAds", false, {}, SwitchAds, false},
+        {"POST", "/api/extApi/new/mutualPush", false, {"position"}, MutualPush, false},
+        {"POST", "/api/extApi/new/mutualPushCount", false, {"mp_id", "type", "num"}, MutualPushCount, true},
+        {"POST", "/api/extApi/new/sourceChannelsCount", false, {"uniqueKey"}, SourceChannelsCount, true},
     };
     return endpoints;
 }
@@ -284,7 +292,8 @@ const Endpoint* FindEndpoint(std::string_view method, std::string_view path) {
 MakerService::MakerService(MakerStore& store, MakerSettings settings)
     : store_(store), settings_(std::move(settings)),
       userLimiter_(settings_.requestsPerSecond, settings_.requestBurst),
-      addressLimiter_(settings_.anonymousPerSecond, settings_.anonymousBurst) {
+      addressLimiter_(settings_.anonymousPerSecond, settings_.anonymousBurst),
+      accepted_(settings_.replayMemoryEntries) {
     ReloadConfig();
 }
 
@@ -378,7 +387,24 @@ MakerAnswer MakerService::Handle(std::string_view method, std::string_view path,
         ReloadConfigWhenOld();
         MakerConfig config = this->config();
         Call call{in, std::move(appKey), std::move(user), now, store_, config};
-        return endpoint->handle(call);
+        // A signed request can be sent again byte for byte while its timestamp is in the window:
+        // a repeat of a user's POST gets the first answer and changes nothing. Requests without
+        // a user id are left out: two devices registering in the same second send the same bytes.
+        if (!endpoint->changesState || !call.user) return endpoint->handle(call);
+        auto carryOut = [&] {
+            try {
+                return endpoint->handle(call);
+            } catch (const std::exception& error) {
+                server::LogEvent("error", "maker_request_failed",
+                                 {{"path", std::string(path)}, {"error", error.what()}});
+                return Envelope(ReqCode::ServerError);
+            }
+        };
+        // A refusal changed nothing: the same request is judged afresh (the balance may have grown).
+        auto keep = [](const MakerAnswer& answer) { return answer.code == ReqCode::Success; };
+        std::optional<MakerAnswer> answer = accepted_.Once(
+            call.appKey + ":" + sign, *timestamp + settings_.maxClockSkewSeconds, now, carryOut, keep);
+        return answer ? *answer : Envelope(ReqCode::RequestTooFast);
     } catch (const std::exception& error) {
         server::LogEvent("error", "maker_request_failed",
                          {{"path", std::string(path)}, {"error", error.what()}});

@@ -7,6 +7,7 @@
 #include "server/maker/MakerParams.h"
 #include "server/maker/MakerStore.h"
 #include "server/maker/RateLimiter.h"
+#include "server/maker/ReplayMemory.h"
 
 #include <chrono>
 #include <functional>
@@ -27,6 +28,9 @@ struct MakerSettings {
     // registration of every device behind one address, a load generator's say).
     double anonymousPerSecond = 200;
     double anonymousBurst = 400;
+    // Signed POST requests remembered against replay (each for the clock window around its
+    // timestamp); with this many, new ones are refused as too fast until old ones expire.
+    size_t replayMemoryEntries = 200000;
     std::function<int64_t()> now; // seconds since 1970 UTC; the system clock when empty
 };
 
@@ -42,6 +46,7 @@ inline MakerSettings UnlimitedSettings(const std::string& appKey, const std::str
 struct MakerAnswer {
     int status = 200;
     std::string body;
+    ReqCode code = ReqCode::Success; // of the envelope
 };
 
 class MakerService {
@@ -69,6 +74,7 @@ private:
     MakerSettings settings_;
     RateLimiter userLimiter_;
     RateLimiter addressLimiter_;
+    ReplayMemory<MakerAnswer> accepted_;
     mutable std::mutex configMutex_;
     MakerConfig config_;
     nlohmann::json generatedPositions_ = nlohmann::json::array();

@@ -213,6 +213,45 @@ TEST_P(MakerServiceTest, GemBalanceNeverGoesBelowZeroAndHonoursDailyLimits) {
     EXPECT_EQ(Change(userId, -1, "increase")["code"], static_cast<int>(ReqCode::ParameterError));
 }
 
+// "*" caps the day's total over every source, so made-up source names buy nothing more.
+TEST_P(MakerServiceTest, TheStarLimitCapsTheTotalOfEverySourceOfTheDay) {
+    Configure({{"dailyLimits", {{"Gem", {{"video", 30}, {"*", 50}}}}}});
+    std::string userId = Register();
+    EXPECT_EQ(Change(userId, 25, "increase", "video")["code"], 0);
+    EXPECT_EQ(Change(userId, 10, "increase", "video")["code"], static_cast<int>(ReqCode::ExceedsDailyLimit));
+    EXPECT_EQ(Change(userId, 20, "increase", "made-up-1")["code"], 0);
+    for (const char* source : {"made-up-2", "made-up-3", "*"})
+        EXPECT_EQ(Change(userId, 10, "increase", source)["code"],
+                  static_cast<int>(ReqCode::ExceedsDailyLimit))
+            << source;
+    EXPECT_EQ(Change(userId, 5, "increase", "video")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(userId), 50);
+    now_ += 86400;
+    EXPECT_EQ(Change(userId, 50, "increase", "made-up-4")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(userId), 100);
+}
+
+// The very same signed request posted again (inside its clock window) is answered as the first
+// and pays once; the same change signed afresh is a new request.
+TEST_P(MakerServiceTest, ARepeatedSignedRequestGetsTheFirstAnswerAndNoSecondEffect) {
+    std::string userId = Register();
+    std::string body = ToJson(Signed(userId, {{"dataKey", std::string("Gem")},
+                                              {"value", 10},
+                                              {"source", std::string("video")},
+                                              {"type", std::string("increase")}}));
+    json first = PostBody("/api/extApi/sign/user/data/change", body);
+    EXPECT_EQ(first["code"], 0);
+    std::vector<std::thread> repeats;
+    for (int i = 0; i < 8; ++i)
+        repeats.emplace_back([&] { EXPECT_EQ(PostBody("/api/extApi/sign/user/data/change", body), first); });
+    for (std::thread& repeat : repeats)
+        repeat.join();
+    EXPECT_FLOAT_EQ(Balance(userId), 10);
+    now_ += 1;
+    EXPECT_EQ(Change(userId, 10, "increase", "video")["code"], 0);
+    EXPECT_FLOAT_EQ(Balance(userId), 20);
+}
+
 // A change whose answer was lost is sent again with the same request id: it counts once.
 TEST_P(MakerServiceTest, AChangeWithARequestIdIsAppliedOnceAndARepeatGetsTheFirstAnswer) {
     const auto change = [this](const std::string& userId, float value, const std::string& type,
@@ -266,6 +305,7 @@ TEST_P(MakerServiceTest, InvitationCodesRewardBothSidesOnce) {
     EXPECT_EQ(redeem(inviter, code), static_cast<int>(ReqCode::InvitationCodeValid));
     EXPECT_EQ(redeem(friendId, "NOSUCHCD"), static_cast<int>(ReqCode::InvitationCodeValid));
     EXPECT_EQ(redeem(friendId, code), 0);
+    now_ += 1; // a new request (the very same one again would get the first answer)
     EXPECT_EQ(redeem(friendId, code), static_cast<int>(ReqCode::InvitationCodeExist));
     EXPECT_FLOAT_EQ(Balance(inviter), 100);
     EXPECT_FLOAT_EQ(Balance(friendId), 40);
@@ -289,6 +329,7 @@ TEST_P(MakerServiceTest, WithdrawalsAreRecordedAgainstTheBalance) {
     };
     EXPECT_EQ(withdraw(8), static_cast<int>(ReqCode::ProductNotFound));
     EXPECT_EQ(withdraw(7), 0);
+    now_ += 1; // a new request (the very same one again would get the first answer)
     EXPECT_EQ(withdraw(7), static_cast<int>(ReqCode::InsufficientBalance));
     EXPECT_FLOAT_EQ(Balance(userId), 10);
     EXPECT_EQ(store_->WithdrawalCount(userId), 1);

@@ -93,19 +93,39 @@ const char* FlagColumn(AccountFlag flag) {
 }
 
 // The change itself; a refusal changes no balance.
+// Counts `delta` against the day's amount of one row while it stays within `limit`.
+bool CountAgainst(SqlSession& session, const char* table, const std::string& userId,
+                  const std::string& dataKey, const std::string& source, int64_t day, int64_t delta,
+                  int64_t limit) {
+    std::string name = table;
+    session.Query("INSERT INTO " + name +
+                      " (user_id, data_key, source, day, amount) VALUES ($1, $2, $3, $4, 0) "
+                      "ON CONFLICT (user_id, data_key, source, day) DO NOTHING",
+                  {userId, dataKey, source, day});
+    session.Query("UPDATE " + name +
+                      " SET amount = amount + $5 WHERE user_id = $1 AND data_key = $2 "
+                      "AND source = $3 AND day = $4 AND amount + $5 <= $6",
+                  {userId, dataKey, source, day, delta, limit});
+    return session.Changes() == 1;
+}
+
 ReqCode ApplyChange(SqlSession& session, const std::string& userId, const std::string& dataKey, int64_t delta,
-                    const std::string& source, int64_t day, int64_t dailyLimit) {
+                    const std::string& source, int64_t day, DailyLimits limits) {
     if (delta < 0)
         return TakeFromBalance(session, userId, dataKey, -delta) ? ReqCode::Success
                                                                  : ReqCode::InsufficientBalance;
-    if (dailyLimit >= 0) {
-        session.Query("INSERT INTO maker_daily (user_id, data_key, source, day, amount) "
-                      "VALUES ($1, $2, $3, $4, 0) ON CONFLICT (user_id, data_key, source, day) DO NOTHING",
-                      {userId, dataKey, source, day});
-        session.Query("UPDATE maker_daily SET amount = amount + $5 WHERE user_id = $1 AND data_key = $2 "
-                      "AND source = $3 AND day = $4 AND amount + $5 <= $6",
-                      {userId, dataKey, source, day, delta, dailyLimit});
-        if (session.Changes() == 0) return ReqCode::ExceedsDailyLimit;
+    // The total has its own table: a source may be named anything, "*" too.
+    if (limits.total >= 0 &&
+        !CountAgainst(session, "maker_daily_totals", userId, dataKey, "", day, delta, limits.total))
+        return ReqCode::ExceedsDailyLimit;
+    if (limits.source >= 0 &&
+        !CountAgainst(session, "maker_daily", userId, dataKey, source, day, delta, limits.source)) {
+        if (limits.total >= 0)
+            session.Query(
+                "UPDATE maker_daily_totals SET amount = amount - $4 WHERE user_id = $1 AND data_key = $2 "
+                "AND source = '' AND day = $3",
+                {userId, dataKey, day, delta});
+        return ReqCode::ExceedsDailyLimit;
     }
     AddToBalance(session, userId, dataKey, delta);
     return ReqCode::Success;
@@ -143,6 +163,9 @@ void MakerStore::Migrate() {
             "CREATE TABLE maker_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
             "CREATE TABLE maker_changes (user_id TEXT NOT NULL, request_id TEXT NOT NULL, "
             "code BIGINT NOT NULL, created_at BIGINT NOT NULL, PRIMARY KEY (user_id, request_id))",
+            "CREATE TABLE maker_daily_totals (user_id TEXT NOT NULL, data_key TEXT NOT NULL, "
+            "source TEXT NOT NULL, day BIGINT NOT NULL, amount BIGINT NOT NULL, "
+            "PRIMARY KEY (user_id, data_key, source, day))",
         });
 }
 
@@ -211,7 +234,7 @@ bool MakerStore::SetFlag(const std::string& userId, AccountFlag flag, bool on) {
 }
 
 ReqCode MakerStore::ChangeBalance(const std::string& userId, const std::string& dataKey, int64_t delta,
-                                  const std::string& source, int64_t day, int64_t dailyLimit,
+                                  const std::string& source, int64_t day, DailyLimits limits,
                                   const std::string& requestId, int64_t now) {
     ReqCode result = ReqCode::Success;
     database_.Write([&](SqlSession& session) {
@@ -225,7 +248,7 @@ ReqCode MakerStore::ChangeBalance(const std::string& userId, const std::string& 
                 return;
             }
         }
-        result = ApplyChange(session, userId, dataKey, delta, source, day, dailyLimit);
+        result = ApplyChange(session, userId, dataKey, delta, source, day, limits);
         if (!requestId.empty())
             session.Query(
                 "INSERT INTO maker_changes (user_id, request_id, code, created_at) VALUES ($1, $2, $3, $4)",

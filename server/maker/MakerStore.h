@@ -5,6 +5,7 @@
 // Every change is one transaction, so a refused change leaves nothing behind.
 
 #include "server/common/Database.h"
+#include "server/maker/DailyLimits.h"
 #include "wire/maker/ReqCode.h"
 
 #include <cstdint>
@@ -52,12 +53,12 @@ public:
     bool SetFlag(const std::string& userId, AccountFlag flag, bool on);
 
     // Adds `delta` thousandths to the balance. Refuses (and changes nothing) when the result
-    // would be negative or when an increase would pass `dailyLimit` (thousandths, -1: none)
-    // for this source on `day`. A change with a `requestId` is applied at most once: a repeat
-    // within kChangeMemorySeconds of the first (at `now`, seconds since 1970 UTC) changes nothing
-    // and answers with the first result.
+    // would be negative or when an increase would pass a daily limit (thousandths) on `day`:
+    // that of its source or that of all sources of the data key. A change with a `requestId` is applied at
+    // most once: a repeat within kChangeMemorySeconds of the first (at `now`, seconds since 1970 UTC) changes
+    // nothing and answers with the first result.
     ReqCode ChangeBalance(const std::string& userId, const std::string& dataKey, int64_t delta,
-                          const std::string& source, int64_t day, int64_t dailyLimit,
+                          const std::string& source, int64_t day, DailyLimits limits,
                           const std::string& requestId = {}, int64_t now = 0);
     int64_t Balance(const std::string& userId, const std::string& dataKey);
 

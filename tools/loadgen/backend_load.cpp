@@ -112,7 +112,6 @@ BackendLoadResult RunBackendLoad(const BackendLoadOptions& options) {
         hostOptions.only = {"backend"};
         hostOptions.backend.loginsPerAddressPerMinute = 0;
         hostOptions.backend.loginsPerAccountPerMinute = 0;
-        hostOptions.backend.threads = options.players + 8;
         ownServer = std::make_unique<server::ServerHost>(hostOptions);
         ownServer->Start();
         host = "127.0.0.1";

@@ -1,6 +1,7 @@
 #include "tools/loadgen/match_load.h"
 
 #include "harness/LockstepMatch.h"
+#include "match/replay/RecordVerifier.h"
 #include "tools/loadgen/online_services.h"
 #include "tools/loadgen/relay_stats.h"
 
@@ -38,6 +39,11 @@ void PlayOne(const MatchLoadOptions& options, const OnlineEndpoints& services, s
     const bool started = game.Start();
     const bool ended = started && game.PlayToEnd();
     const bool desynced = started && game.Desynced();
+    std::string unfollowed; // the first record line that does not follow from the rules
+    for (int d = 0; ended && unfollowed.empty() && d < game.devices(); ++d)
+        for (const RecordVerifier::Failure& failure : VerifyRecords(game.RawRecord(d)))
+            unfollowed = "device " + std::to_string(d) + " line " + std::to_string(failure.lineNumber) +
+                         ": " + failure.reason + " (match " + std::to_string(seed) + ")";
 
     std::lock_guard<std::mutex> hold(totals.lock);
     MatchLoadResult& result = totals.result;
@@ -46,8 +52,10 @@ void PlayOne(const MatchLoadOptions& options, const OnlineEndpoints& services, s
         ++result.desynced;
     else if (!ended)
         ++result.errors;
+    if (!unfollowed.empty()) ++result.unverified;
     if ((desynced || !ended) && result.firstError.empty())
         result.firstError = desynced ? "records differ (match " + std::to_string(seed) + ")" : game.error();
+    if (!unfollowed.empty() && result.firstError.empty()) result.firstError = unfollowed;
     for (double ms : game.eventLatenciesMs())
         totals.latency.Add(static_cast<int64_t>(ms * 1e6));
 }
@@ -87,6 +95,7 @@ std::string MatchLoadJson(const MatchLoadResult& r) {
         {"matches", r.matches},
         {"completed", r.completed},
         {"desynced", r.desynced},
+        {"unverified", r.unverified},
         {"errors", r.errors},
         {"matches_per_min", round(r.seconds > 0 ? r.completed * 60.0 / r.seconds : 0)},
         {"p99_event_ms", round(r.p99EventMs)},

@@ -21,9 +21,10 @@ struct MatchLoadOptions {
 
 struct MatchLoadResult {
     int matches = 0;
-    int completed = 0; // every device reached its finish window
-    int desynced = 0;  // the devices' match records or finish windows differ
-    int errors = 0;    // set-up failures and matches that did not end
+    int completed = 0;  // every device reached its finish window
+    int desynced = 0;   // the devices' match records or finish windows differ
+    int unverified = 0; // a device's match record does not follow from the rules
+    int errors = 0;     // set-up failures and matches that did not end
     double seconds = 0;
     double p99EventMs = 0;
     std::string firstError;
@@ -31,7 +32,7 @@ struct MatchLoadResult {
 
 // N online matches over the back-end and the relay, `parallel` at once, each with a world per
 // human device on a scaled clock, set up by the product's matchmaking; the devices of a match are
-// compared record for record at its end.
+// compared record for record at its end, and each device's record is replayed through the rules.
 MatchLoadResult RunMatchLoad(const MatchLoadOptions& options);
 
 std::string MatchLoadJson(const MatchLoadResult& result);

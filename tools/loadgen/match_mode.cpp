@@ -35,7 +35,8 @@ void AddMatchMode(CLI::App& app, int& exitCode) {
         }
         const MatchLoadResult result = RunMatchLoad(*options);
         std::cout << MatchLoadJson(result) << std::endl;
-        exitCode = result.completed == result.matches && result.desynced == 0 ? 0 : 1;
+        exitCode =
+            result.completed == result.matches && result.desynced == 0 && result.unverified == 0 ? 0 : 1;
     });
 }
 

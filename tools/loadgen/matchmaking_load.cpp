@@ -82,9 +82,9 @@ struct Shared {
             const auto differ = std::mismatch(first.begin(), first.begin() + common, other.begin());
             if (differ.first != first.begin() + common) {
                 ++result.desynced;
-                if (result.firstError.empty())
-                    result.firstError = "records differ in room " + room + ": " +
-                                        differ.first->substr(0, 300) + " / " + differ.second->substr(0, 300);
+                if (result.firstDesync.empty())
+                    result.firstDesync = "room " + room + ": " + differ.first->substr(0, 300) + " / " +
+                                         differ.second->substr(0, 300);
                 break;
             }
         }
@@ -368,6 +368,7 @@ std::string MatchmakingLoadJson(const MatchmakingLoadResult& r) {
         {"seconds", round(r.seconds)},
     };
     if (!r.firstError.empty()) line["first_error"] = r.firstError;
+    if (!r.firstDesync.empty()) line["first_desync"] = r.firstDesync;
     return line.dump();
 }
 

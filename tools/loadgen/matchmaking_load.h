@@ -31,6 +31,7 @@ struct MatchmakingLoadResult {
     int errors = 0;    // failed logins, lost connections, queues and matches over their limit
     double seconds = 0;
     std::string firstError;
+    std::string firstDesync; // the room and the first differing record lines
 };
 
 // N client worlds log in, queue by the mix, play each match to its end and queue again until
