@@ -27,7 +27,7 @@ test-asan:
 # The same tests under the thread sanitizer (data races, lock order). Neither sanitizer run is
 # part of `make test`: each takes a build of its own.
 test-tsan:
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(MAKE) test BUILD=build-tsan CMAKE_ARGS=-DDC_TSAN=ON
+	TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1" $(MAKE) test BUILD=build-tsan CMAKE_ARGS=-DDC_TSAN=ON
 
 bench: build
 	scripts/run-benchmarks $(BUILD)

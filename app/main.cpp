@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     bool menu = false;
     app.add_flag("--menu", menu, "development: start in the menu, logged in as a guest")->excludes(offline);
     bool autoplay = false;
-    app.add_flag("--autoplay", autoplay, "in the window, the computer plays the local seat of every match too");
+    app.add_flag("--autoplay", autoplay,
+                 "in the window, the computer plays the local seat of every match too");
     float timeScale = 1;
     app.add_option("--time-scale", timeScale, "in the window, game time runs this many times faster")
         ->check(CLI::Range(0.1f, 50.0f));

@@ -87,10 +87,11 @@ protected:
     int64_t serverAhead = 0;
     server::TempDir storage;
     std::unique_ptr<server::Database> database;
-    std::unique_ptr<maker::MakerServer> makerServer;
-    int port = 0;
+    // Before the server, so that they outlive the requests it is still answering when it stops.
     std::mutex mutex;
     std::vector<SeenRequest> seen;
+    std::unique_ptr<maker::MakerServer> makerServer;
+    int port = 0;
     std::unique_ptr<SdkTestWorld> device;
     Qiri* qiri = nullptr;
     Component* runner_ = nullptr;

@@ -43,8 +43,8 @@ GameArt Paint() {
         job([&art, pack] {
             for (int p = pack; p < pack + 2; ++p)
                 for (int i = 0; i < kEmojiPerPack; ++i)
-                    art.emoji[std::size_t(p * kEmojiPerPack + i)] = ToSprite(
-                        "Emoji" + std::to_string(p) + "_" + std::to_string(i), PaintEmoji(96, p, i));
+                    art.emoji[std::size_t(p * kEmojiPerPack + i)] =
+                        ToSprite("Emoji" + std::to_string(p) + "_" + std::to_string(i), PaintEmoji(96, p, i));
         });
     }
     job([&] {
