@@ -4,6 +4,7 @@
 #include "ads/PromotionSlot.h"
 #include "app/scenes/FortuneWheelWindow.h"
 #include "app/scenes/GameScene.h"
+#include "app/scenes/GiftButton.h"
 #include "app/scenes/MatchSetupScreens.h"
 #include "app/scenes/PlayerInfoWindow.h"
 #include "app/scenes/SceneArt.h"
@@ -528,6 +529,7 @@ void BuildMenuScene(World& world, SceneArt& art) {
     BuildRateWindow(canvas, art, menu);
     BuildCoinWindows(canvas, art, menu, windows);
     BuildFortuneWheel(canvas, art, windows);
+    BuildGiftButton(*menu.menuCanvas, canvas, art);
     BuildFriends(canvas, art, menu);
     BuildInvite(canvas, art, windows, gems);
     WireMatchSetupScreens(world, BuildMatchSetupScreens(canvas, art), menu);
