@@ -25,6 +25,7 @@
 #include "menu/ChangeStoreTabsColor.h"
 #include "menu/DialogGUIController.h"
 #include "menu/EditProfileController.h"
+#include "menu/Fx.h"
 #include "menu/InitMenuScript.h"
 #include "menu/MenuEffect.h"
 #include "menu/OnlineMatchmaking.h"
@@ -417,6 +418,20 @@ void BuildFortuneWheel(GameObject& canvas, SceneArt& art, Windows& windows) {
     BuildFortuneWheelContents(window, art);
 }
 
+// Coins won fly to the top bar's counter, over every window.
+void BuildCoinFx(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
+    GameObject& holder = Child(Fx::kElementName, canvas, {}, {720, 1280});
+    holder.SetActive(false);
+    auto& fx = holder.AddComponent<Fx>();
+    fx.CoinTarget = menu.coinsText ? menu.coinsText->gameObject().parent() : nullptr;
+    fx.CoinItem = [&art](GameObject& parent) -> GameObject& {
+        GameObject& coin = Child("Coin", parent, {}, {56, 56});
+        AddImage(coin, art, "coin").raycastTarget = false;
+        return coin;
+    };
+    holder.SetActive(true);
+}
+
 void BuildFriends(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
     GameObject& window = MenuWindow("FriendsWindow", canvas, art, {600, 700}, "FRIENDS");
     menu.fbFriendsMenu = &window;
@@ -533,6 +548,7 @@ void BuildMenuScene(World& world, SceneArt& art) {
     BuildFriends(canvas, art, menu);
     BuildInvite(canvas, art, windows, gems);
     WireMatchSetupScreens(world, BuildMatchSetupScreens(canvas, art), menu);
+    BuildCoinFx(canvas, art, menu);
 }
 
 void RegisterMenuScene(World& world, SceneArt& art) {
