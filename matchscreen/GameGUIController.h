@@ -75,6 +75,8 @@ public:
     // Buttons.
     void TIPButton();
     void ShowHideChatWindow();
+    // Shows a message (text) or an emoji (text null) in the bubble of the seat behind `senderId`.
+    void ShowChatBubble(const std::string& senderId, const std::string* text, int emojiIndex);
     void ButtonClick(const std::string& id);
     void AddFriendButtonClick();
     void SetDiceSave() {}
@@ -184,7 +186,6 @@ private:
     UpdatePlayerTimer* CurrentTimer() const;
     // The relay player with that sender number is the one behind `id`.
     bool SenderIs(int senderid, const std::string& id) const;
-    void ShowChatBubble(const std::string& senderId, const std::string* text, int emojiIndex);
     void WriteFinishRewards(int place);
 
     std::shared_ptr<MatchRelay> relay;

@@ -11,6 +11,7 @@
 #include "menu/InitMenuScript.h"
 #include "menu/WindowTransitionController.h"
 #include "platform/backend/BackendClient.h"
+#include "platform/notify/LocalNotifications.h"
 
 namespace dc {
 
@@ -62,6 +63,7 @@ void InitMenuScript::LinkToFacebook() {
 }
 
 void InitMenuScript::switchUser() {
+    LocalNotifications::Of(world()).ClearShown();
     SwitchUser(world(), SwitchUserKind::Menu);
 }
 

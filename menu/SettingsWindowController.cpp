@@ -4,6 +4,8 @@
 #include "engine/core/World.h"
 #include "engine/ui/Audio.h"
 #include "engine/ui/Toggle.h"
+#include "menu/WatchVideoCoins.h"
+#include "platform/notify/LocalNotifications.h"
 
 namespace dc {
 
@@ -28,8 +30,11 @@ void SettingsWindowController::Start() {
     if (Sounds) Sounds->onValueChanged.AddListener([](bool on) { AudioListener::volume = on ? 1.0f : 0.0f; });
     if (Notifications)
         Notifications->onValueChanged.AddListener([this](bool on) {
-            // Nothing schedules local notifications on this device yet, so there is nothing to cancel.
-            if (!on) world().log().Info("Clear notifications!");
+            if (on) return;
+            world().log().Info("Clear notifications!");
+            // The free spin's and the video gift's.
+            LocalNotifications::Of(world()).CancelPending(1);
+            LocalNotifications::Of(world()).CancelPending(WatchVideoCoins::kNotificationId);
         });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/assets/Art.h"
 #include "app/assets/BoardGeometry.h"
+#include "app/scenes/ChatWindow.h"
 #include "app/scenes/PlayerInfoWindow.h"
 #include "app/scenes/SceneArt.h"
 #include "app/scenes/SceneParts.h"
@@ -503,8 +504,9 @@ void BuildGameScene(World& world, SceneArt& art) {
     tipButton.SetActive(false);
     screen->TIPButtonObject = &tipButton;
 
-    GameObject& chatWindow = Window("ChatWindow", canvas, art, {680, 500});
+    GameObject& chatWindow = Window("ChatWindow", canvas, art, {680, 720});
     screen->ChatWindow = &chatWindow;
+    BuildChatWindowContents(chatWindow, art, *screen);
     screen->ChatButton = &TextButton("ChatButton", canvas, art, {280, -590}, {140, 70}, "CHAT",
                                      [screen] { screen->ShowHideChatWindow(); });
 

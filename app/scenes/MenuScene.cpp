@@ -2,11 +2,14 @@
 
 #include "account/StaticStrings.h"
 #include "ads/PromotionSlot.h"
+#include "app/scenes/FortuneWheelWindow.h"
 #include "app/scenes/GameScene.h"
+#include "app/scenes/GiftButton.h"
 #include "app/scenes/MatchSetupScreens.h"
 #include "app/scenes/PlayerInfoWindow.h"
 #include "app/scenes/SceneArt.h"
 #include "app/scenes/SceneParts.h"
+#include "app/scenes/ShopLists.h"
 #include "engine/core/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -22,6 +25,7 @@
 #include "menu/ChangeStoreTabsColor.h"
 #include "menu/DialogGUIController.h"
 #include "menu/EditProfileController.h"
+#include "menu/Fx.h"
 #include "menu/InitMenuScript.h"
 #include "menu/MenuEffect.h"
 #include "menu/OnlineMatchmaking.h"
@@ -101,6 +105,7 @@ struct Windows : Component {
     GameObject* friends = nullptr;
     GameObject* invite = nullptr;
     GameObject* configuration = nullptr;
+    GameObject* fortuneWheel = nullptr;
 };
 
 void Show(GameObject* window) {
@@ -203,6 +208,9 @@ void BuildMenuButtons(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
     TextButton("FriendsButton", main, art, {-120, -150}, {220, 90}, "FRIENDS",
                [script] { script->showFacebookFriends(); });
     TextButton("ShopButton", main, art, {120, -150}, {220, 90}, "SHOP", [&windows] { Show(windows.shop); });
+    TextButton(
+        "FortuneWheelButton", main, art, {-300, 240}, {100, 100}, "SPIN",
+        [&windows] { Show(windows.fortuneWheel); }, kOrange);
 
     GameObject& video = TextButton(
         "VideoRewardButton", main, art, {-240, -290}, {200, 90}, "VIDEO", [&windows] { Show(windows.video); },
@@ -390,17 +398,38 @@ void BuildCoinWindows(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
     menu.coinsTextShop = &Counter("ShopCoins", shop, art, {0, 290}, "coin");
     auto& tabs = shop.AddComponent<ChangeStoreTabsColor>();
     const char* names[] = {"COINS", "CHATS", "EMOJI"};
-    const char* contents[] = {"Watch a video for 250 free coins.", "Chat packs are bought in a match's chat.",
-                              "Emoji packs are bought in a match's chat."};
+    GameObject* panels[3] = {};
     for (int i = 0; i < 3; ++i) {
         GameObject& holder = Child("Tab" + std::to_string(i), shop, {0, 0}, {640, 820});
         GameObject& tab = TextButton("Button", holder, art, {-200.f + 200.f * float(i), 190}, {180, 70},
                                      names[i], [&tabs, i] { tabs.SetSelectectedTab(i); });
         tabs.tabs.push_back(tab.GetComponent<Image>());
-        GameObject& panel = Child("Panel", holder, {0, -80}, {560, 420});
+        GameObject& panel = Child("Panel", holder, {0, -120}, {600, 560});
         AddPanel(panel, art, Color::FromBytes(236, 232, 246));
-        Label("Text", panel, {0, 0}, {500, 120}, contents[i], 28);
+        panels[i] = &panel;
     }
+    Label("Text", *panels[0], {0, 0}, {500, 120}, "Watch a video for 250 free coins.", 28);
+    BuildShopLists(*panels[1], *panels[2], art);
+}
+
+void BuildFortuneWheel(GameObject& canvas, SceneArt& art, Windows& windows) {
+    GameObject& window = MenuWindow("FortuneWheelWindow", canvas, art, {640, 900}, "");
+    windows.fortuneWheel = &window;
+    BuildFortuneWheelContents(window, art);
+}
+
+// Coins won fly to the top bar's counter, over every window.
+void BuildCoinFx(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
+    GameObject& holder = Child(Fx::kElementName, canvas, {}, {720, 1280});
+    holder.SetActive(false);
+    auto& fx = holder.AddComponent<Fx>();
+    fx.CoinTarget = menu.coinsText ? menu.coinsText->gameObject().parent() : nullptr;
+    fx.CoinItem = [&art](GameObject& parent) -> GameObject& {
+        GameObject& coin = Child("Coin", parent, {}, {56, 56});
+        AddImage(coin, art, "coin").raycastTarget = false;
+        return coin;
+    };
+    holder.SetActive(true);
 }
 
 void BuildFriends(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
@@ -514,9 +543,12 @@ void BuildMenuScene(World& world, SceneArt& art) {
     BuildChangeDialog(canvas, art, menu);
     BuildRateWindow(canvas, art, menu);
     BuildCoinWindows(canvas, art, menu, windows);
+    BuildFortuneWheel(canvas, art, windows);
+    BuildGiftButton(*menu.menuCanvas, canvas, art);
     BuildFriends(canvas, art, menu);
     BuildInvite(canvas, art, windows, gems);
     WireMatchSetupScreens(world, BuildMatchSetupScreens(canvas, art), menu);
+    BuildCoinFx(canvas, art, menu);
 }
 
 void RegisterMenuScene(World& world, SceneArt& art) {

@@ -1,0 +1,86 @@
+#include "app/scenes/FortuneWheelWindow.h"
+
+#include "app/scenes/SceneArt.h"
+#include "app/scenes/SceneParts.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "menu/FortuneWheelManager.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace dc {
+
+namespace {
+
+using namespace scene;
+
+struct Prize {
+    int coins;
+    int weight;
+};
+// Clockwise from the first stop; the jackpot is rare but can be won.
+constexpr Prize kPrizes[] = {{100, 100}, {250, 80},  {50, 100}, {500, 40},
+                             {150, 100}, {1000, 15}, {200, 90}, {5000, 1}};
+
+const Color kSectorColors[] = {Color::FromBytes(236, 140, 30), Color::FromBytes(47, 107, 223)};
+const Color kGold = Color::FromBytes(255, 214, 64);
+
+} // namespace
+
+void BuildFortuneWheelContents(GameObject& window, SceneArt& art) {
+    GameObject& circle = Child("Circle", window, {0, 60}, {460, 460});
+    AddImage(circle, art, "disc").color = Color::FromBytes(52, 34, 100);
+    std::vector<FortuneWheelSector> sectors;
+    constexpr int kCount = static_cast<int>(std::size(kPrizes));
+    constexpr float kRadius = 160;
+    for (int i = 0; i < kCount; ++i) {
+        // The pointer is at the top: sector i is there when the wheel has turned by its angle.
+        const float angle = FortuneWheelManager::SectorAngle(i, kCount);
+        const float radians = angle * std::numbers::pi_v<float> / 180;
+        GameObject& sector = Child("Sector" + std::to_string(i), circle,
+                                   {kRadius * std::sin(radians), kRadius * std::cos(radians)}, {110, 110});
+        AddImage(sector, art, "disc").color = kSectorColors[i % 2];
+        sector.transform().rotationZ = -angle;
+        Text& value = AddLabel(sector, "", 30);
+        value.color = Color::white();
+        value.fontStyle = FontStyle::Bold;
+        sectors.push_back({&value, std::to_string(kPrizes[i].coins), kPrizes[i].weight, {}});
+    }
+    AddImage(Child("Hub", circle, {}, {90, 90}), art, "coin");
+    GameObject& pointer = Child("Pointer", window, {0, 310}, {60, 60});
+    AddImage(pointer, art, "arrow").color = kGold;
+    pointer.transform().rotationZ = -90;
+
+    auto& wheel = window.AddComponent<FortuneWheelManager>();
+    for (int i = 0; i < kCount; ++i) {
+        const int coins = kPrizes[i].coins;
+        sectors[i].RewardCallback = [&wheel, coins] { wheel.RewardCoins(coins); };
+    }
+    wheel.Sectors = std::move(sectors);
+    wheel.Circle = &circle;
+    wheel.CountText = &AddText(Child("CountText", window, {0, -220}, {300, 44}), "", 28);
+    wheel.CurrentCoinsText = &AddText(Child("CurrentCoinsText", window, {-150, 370}, {200, 50}), "", 32);
+    wheel.DeltaCoinsText = &AddText(Child("DeltaCoinsText", window, {150, 370}, {200, 50}), "", 32);
+    wheel.DeltaCoinsText->color = kGold;
+
+    FortuneWheelManager* manager = &wheel;
+    const auto spinButton = [&](const std::string& name, const std::string& label,
+                                Color color) -> GameObject& {
+        return TextButton(
+            name, window, art, {0, -300}, {320, 90}, label, [manager] { manager->TurnWheelButtonClick(); },
+            color);
+    };
+    wheel.FreeTurnButton =
+        spinButton("FreeTurnButton", "SPIN FREE", Color::FromBytes(46, 160, 90)).GetComponent<Button>();
+    wheel.WatchTurnButton =
+        spinButton("WatchTurnButton", "WATCH & SPIN", Color::FromBytes(236, 140, 30)).GetComponent<Button>();
+    GameObject& max = spinButton("MaxTurnButton", "BACK TOMORROW", Color::FromBytes(120, 120, 140));
+    max.GetComponent<Button>()->interactable = false;
+    wheel.MaxTurnButton = &max;
+}
+
+} // namespace dc
