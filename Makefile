@@ -18,7 +18,7 @@ run: build
 	$(BUILD)/app/dicecourt
 
 test: build
-	scripts/with-postgres ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/with-postgres scripts/with-redis ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The same tests under the address and undefined-behaviour sanitizers.
 test-asan:

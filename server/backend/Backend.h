@@ -14,7 +14,8 @@ namespace dc::server {
 struct Backend {
     Backend(Database& database, BackendOptions options, SocialTokenChecker& social)
         : database(database), options(std::move(options)), social(social),
-          sessions(this->options.ticketIdleSeconds), addressLimiter(this->options.loginsPerAddressPerMinute),
+          sessions(database, this->options.ticketIdleSeconds),
+          addressLimiter(this->options.loginsPerAddressPerMinute),
           accountLimiter(this->options.loginsPerAccountPerMinute) {}
 
     Database& database;

@@ -72,6 +72,27 @@ TEST_P(BackendTest, GuestLoginCreatesTheAccountOnceAndOnlyWhenAsked) {
     EXPECT_EQ(unknown.error(), "AccountNotFound");
 }
 
+// Two back-end processes on one database, as behind a load balancer: a ticket from either works
+// on both, and on a restarted one.
+TEST_P(BackendTest, ATicketWorksOnEveryBackEndProcessAndAfterARestart) {
+    auto [alice, aliceTicket] = Guest("alice");
+    ServerHost second(host->options());
+    second.Start();
+    ApiTestClient secondApi(second.port("backend"));
+    EXPECT_EQ(secondApi.Call("GetUserData", json::object(), aliceTicket).status, 200);
+    ApiAnswer bob = secondApi.Call("LoginWithCustomID",
+                                   {{"TitleId", title}, {"CustomId", "bob"}, {"CreateAccount", true}});
+    ASSERT_EQ(bob.status, 200) << bob.body;
+    std::string bobTicket = bob.body.value("SessionTicket", "");
+    EXPECT_EQ(api->Call("GetUserData", json::object(), bobTicket).status, 200);
+
+    host.reset();
+    Start({});
+    EXPECT_EQ(api->Call("GetUserData", json::object(), aliceTicket).status, 200);
+    EXPECT_EQ(api->Call("GetUserData", json::object(), bobTicket).status, 200);
+    EXPECT_EQ(api->Call("GetUserData", json::object(), std::string(64, 'f')).status, 401);
+}
+
 TEST_P(BackendTest, OwnRecordShowsEveryKeyAndOthersOnlyPublicOnes) {
     auto [alice, aliceTicket] = Guest("alice");
     auto [bob, bobTicket] = Guest("bob");

@@ -40,6 +40,14 @@ const std::vector<std::string>& BackendMigrations() {
         " sent_ms BIGINT)",
         // Friends list in the order of adding, also when two are added within one millisecond.
         "ALTER TABLE friends ADD COLUMN position BIGINT NOT NULL DEFAULT 0",
+        // Session tickets, shared by every back-end process: SHA-256 of the ticket, which is a
+        // credential; position orders an account's tickets, newest highest.
+        "CREATE TABLE sessions ("
+        " ticket_hash TEXT PRIMARY KEY,"
+        " account_id TEXT NOT NULL,"
+        " position BIGINT NOT NULL,"
+        " last_use BIGINT NOT NULL)",
+        "CREATE INDEX sessions_by_account ON sessions (account_id, position)",
     };
     return migrations;
 }

@@ -1,78 +1,57 @@
 #include "server/backend/Sessions.h"
 
+#include "server/backend/Backend.h"
 #include "server/common/Random.h"
-
-#include <functional>
 
 namespace dc::server {
 
-Sessions::Shard& Sessions::ShardOf(const std::string& ticket) {
-    return shards[std::hash<std::string>()(ticket) % shards.size()];
-}
-
-Sessions::AccountShard& Sessions::AccountShardOf(const std::string& playerId) {
-    return accountShards[std::hash<std::string>()(playerId) % accountShards.size()];
-}
-
-void Sessions::Forget(const std::string& ticket) {
-    Shard& shard = ShardOf(ticket);
-    std::lock_guard lock(shard.mutex);
-    shard.sessions.erase(ticket);
-}
-
-std::optional<std::string> Sessions::RememberForAccount(const std::string& playerId,
-                                                        const std::string& ticket) {
-    AccountShard& shard = AccountShardOf(playerId);
-    std::lock_guard lock(shard.mutex);
-    std::deque<std::string>& tickets = shard.tickets[playerId];
-    tickets.push_back(ticket);
-    if (tickets.size() <= maxPerAccount) return std::nullopt;
-    std::string oldest = std::move(tickets.front());
-    tickets.pop_front();
-    return oldest;
-}
-
 std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
     std::string ticket = RandomHex(32);
-    if (std::optional<std::string> ended = RememberForAccount(playerId, ticket)) Forget(*ended);
-    Shard& shard = ShardOf(ticket);
-    std::lock_guard lock(shard.mutex);
-    // Expired sessions are dropped now and then, so that abandoned tickets do not pile up.
-    if (++shard.createdSinceSweep >= 4096) {
-        shard.createdSinceSweep = 0;
-        std::erase_if(shard.sessions,
-                      [&](const auto& entry) { return nowSeconds - entry.second.lastUse >= idleSeconds; });
-    }
-    shard.sessions[ticket] = Session{playerId, nowSeconds};
+    // Expired tickets are dropped now and then, so that abandoned ones do not pile up.
+    bool sweep = ++createdSinceSweep % 4096 == 0;
+    database.Write([&](SqlSession& sql) {
+        int64_t position =
+            sql.Query("SELECT COALESCE(MAX(position), 0) + 1 FROM sessions WHERE account_id = $1", {playerId})
+                .at(0)
+                .Int(0);
+        sql.Query(
+            "INSERT INTO sessions (ticket_hash, account_id, position, last_use) VALUES ($1, $2, $3, $4)",
+            {Sha256Hex(ticket), playerId, position, nowSeconds});
+        sql.Query("DELETE FROM sessions WHERE account_id = $1 AND position <= $2",
+                  {playerId, position - maxPerAccount});
+        if (sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {nowSeconds - idleSeconds});
+    });
     return ticket;
 }
 
 std::optional<std::string> Sessions::Use(const std::string& ticket, int64_t nowSeconds) {
     if (ticket.size() != 64) return std::nullopt;
-    Shard& shard = ShardOf(ticket);
-    std::lock_guard lock(shard.mutex);
-    auto found = shard.sessions.find(ticket);
-    if (found == shard.sessions.end()) return std::nullopt;
-    if (nowSeconds - found->second.lastUse >= idleSeconds) {
-        shard.sessions.erase(found);
+    std::string hash = Sha256Hex(ticket);
+    std::optional<SqlRow> found;
+    database.Read([&](SqlSession& sql) {
+        SqlRows rows = sql.Query("SELECT account_id, last_use FROM sessions WHERE ticket_hash = $1", {hash});
+        if (!rows.empty()) found = rows.front();
+    });
+    if (!found) return std::nullopt;
+    int64_t lastUse = found->Int(1);
+    if (nowSeconds - lastUse >= idleSeconds) {
+        database.Write([&](SqlSession& sql) {
+            sql.Query("DELETE FROM sessions WHERE ticket_hash = $1 AND last_use = $2", {hash, lastUse});
+        });
         return std::nullopt;
     }
-    found->second.lastUse = nowSeconds;
-    return found->second.playerId;
+    // At most one write per ticket and second, however busy its client is.
+    if (lastUse < nowSeconds)
+        database.Write([&](SqlSession& sql) {
+            sql.Query("UPDATE sessions SET last_use = $2 WHERE ticket_hash = $1 AND last_use < $2",
+                      {hash, nowSeconds});
+        });
+    return found->Text(0);
 }
 
 void Sessions::EndAll(const std::string& playerId) {
-    std::deque<std::string> tickets;
-    {
-        AccountShard& shard = AccountShardOf(playerId);
-        std::lock_guard lock(shard.mutex);
-        auto found = shard.tickets.find(playerId);
-        if (found == shard.tickets.end()) return;
-        tickets = std::move(found->second);
-        shard.tickets.erase(found);
-    }
-    for (const std::string& ticket : tickets)
-        Forget(ticket);
+    database.Write(
+        [&](SqlSession& sql) { sql.Query("DELETE FROM sessions WHERE account_id = $1", {playerId}); });
 }
 
 } // namespace dc::server

@@ -41,6 +41,18 @@ const std::map<std::string, int>& DefaultServicePorts() {
     return ports;
 }
 
+std::set<std::string> RoleServices(const std::string& role) {
+    if (role == "all") return {};
+    if (role == "backend" || role == "maker" || role == "relay" || role == "chat") return {role};
+    throw std::runtime_error("unknown role \"" + role + "\" (backend, maker, relay, chat or all)");
+}
+
+void CheckRedisUrl(const std::string& url) {
+    bool tcp = url.starts_with("redis://") && url.size() > 8;
+    bool socket = url.starts_with("unix:///");
+    if (!tcp && !socket) throw std::runtime_error("redis URL must be redis://HOST:PORT or unix:///PATH");
+}
+
 std::set<std::string> ParseServiceList(const std::string& list) {
     std::set<std::string> services;
     std::istringstream in(list);
@@ -66,8 +78,13 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
         Read(root, "data", data);
         if (!data.empty()) options.dataDir = data;
         Read(root, "database", options.databaseUrl);
+        Read(root, "redis", options.redisUrl);
+        if (!options.redisUrl.empty()) CheckRedisUrl(options.redisUrl);
         Read(root, "host", options.host);
         Read(root, "public_host", options.publicHost);
+        std::string role;
+        Read(root, "role", role);
+        if (!role.empty()) options.only = RoleServices(role);
         if (const toml::array* only = root["only"].as_array()) {
             options.only.clear();
             for (const toml::node& entry : *only) {

@@ -16,6 +16,10 @@ struct ServerHostOptions {
     std::filesystem::path dataDir = "dicecourt-data";
     // Empty: SQLite in dataDir. Else "postgresql://..." (see OpenDatabase).
     std::string databaseUrl;
+    // "redis://HOST:PORT" or "unix:///PATH": the Redis the cluster's nodes share (docs/deployment.md);
+    // empty: a single process with in-memory directories. Read and checked; the relay's and the
+    // chat's Redis directories that will use it are still to come.
+    std::string redisUrl;
     // The address every service listens on.
     std::string host = "127.0.0.1";
     // The host clients are told to reach the services at; empty: the one they reached the
@@ -49,6 +53,13 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
 // The ports dicecourt-server listens on when it is started on its own and nothing else is
 // configured (docs/operations.md); the embedded services and the tests use port 0.
 const std::map<std::string, int>& DefaultServicePorts();
+
+// The services one process of a cluster runs: "backend", "maker", "relay" or "chat" that service
+// alone, "all" every service (the empty set). Throws std::runtime_error on another role.
+std::set<std::string> RoleServices(const std::string& role);
+
+// Accepts "redis://HOST:PORT" and "unix:///PATH"; throws std::runtime_error naming the fault.
+void CheckRedisUrl(const std::string& url);
 
 // Parses "backend,relay" into a set of service names; throws std::runtime_error on an unknown name.
 std::set<std::string> ParseServiceList(const std::string& list);

@@ -70,6 +70,28 @@ TEST(ServerHost, ConfigurationFileSetsOptionsAndNamesItsFaults) {
     EXPECT_EQ(ParseServiceList("relay,chat"), (std::set<std::string>{"relay", "chat"}));
 }
 
+TEST(ServerHost, ARoleNamesTheServicesOfOneClusterProcess) {
+    EXPECT_EQ(RoleServices("maker"), (std::set<std::string>{"maker"}));
+    EXPECT_EQ(RoleServices("relay"), (std::set<std::string>{"relay"}));
+    EXPECT_TRUE(RoleServices("all").empty());
+    EXPECT_THROW(RoleServices("social"), std::runtime_error);
+    EXPECT_THROW(RoleServices("backend,relay"), std::runtime_error);
+
+    TempDir dir;
+    std::filesystem::path file = dir.path() / "node.toml";
+    std::ofstream(file) << "role = \"chat\"\nredis = \"unix:///run/redis/redis.sock\"\n";
+    ServerHostOptions options;
+    LoadServerConfig(file, options);
+    EXPECT_EQ(options.only, (std::set<std::string>{"chat"}));
+    EXPECT_EQ(options.redisUrl, "unix:///run/redis/redis.sock");
+    for (const char* bad :
+         {"role = \"web\"\n", "redis = \"http://cache:6379\"\n", "redis = \"redis://\"\n"}) {
+        std::ofstream(file) << bad;
+        ServerHostOptions ignored;
+        EXPECT_THROW(LoadServerConfig(file, ignored), std::runtime_error) << bad;
+    }
+}
+
 TEST(ServerHost, AnOpenDataFolderIsTightenedAndTheDatabaseFilesAreTheOwnersAlone) {
     TempDir dir;
     ServerHostOptions options;

@@ -13,12 +13,15 @@ using namespace dc::server;
 
 int main(int argc, char** argv) {
     CLI::App app{"Dice Court services: back-end, relay, chat, maker's server, social network"};
-    std::string configFile, dataDir, only, databaseUrl, host, logLevel = "info";
+    std::string configFile, dataDir, only, role, databaseUrl, redisUrl, host, logLevel = "info";
     std::map<std::string, int> ports;
     app.add_option("--config", configFile, "TOML configuration file")->check(CLI::ExistingFile);
     app.add_option("--data", dataDir, "data folder (SQLite file, secrets, ports.json)");
     app.add_option("--only", only, "comma-separated services to run: backend,relay,chat,maker,social");
+    app.add_option("--role", role, "one process of a cluster: backend, maker, relay, chat or all")
+        ->excludes(app.get_option("--only"));
     app.add_option("--database", databaseUrl, "postgresql://... (default: SQLite in the data folder)");
+    app.add_option("--redis", redisUrl, "redis://HOST:PORT or unix:///PATH, shared by a cluster's nodes");
     app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
     app.add_option("--log-level", logLevel, "debug, info, warn or error");
     for (const char* service : {"backend", "relay", "chat", "maker", "social"})
@@ -48,7 +51,12 @@ int main(int argc, char** argv) {
         if (!configFile.empty()) LoadServerConfig(configFile, options);
         if (!dataDir.empty()) options.dataDir = dataDir;
         if (!only.empty()) options.only = ParseServiceList(only);
+        if (!role.empty()) options.only = RoleServices(role);
         if (!databaseUrl.empty()) options.databaseUrl = databaseUrl;
+        if (!redisUrl.empty()) {
+            CheckRedisUrl(redisUrl);
+            options.redisUrl = redisUrl;
+        }
         if (!host.empty()) options.host = host;
         for (const auto& [service, port] : ports)
             if (app.count("--" + service + "-port")) options.ports[service] = port;
