@@ -77,6 +77,22 @@ public:
     void OnConnected() override;
     void OnDisconnected() override;
 
+    // Chat-listener side (PlayFabManager_friends.cpp).
+    // Subscribes to the invitations channel; being subscribed sets the status online.
+    void OnChatConnected();
+    void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) override;
+    // Invitations to a private room; the service echoes our own messages, which are skipped.
+    void OnPrivateMessage(const std::string& sender, const std::string& message,
+                          const std::string& channelName) override;
+    void OnStatusUpdate(const std::string& user, int status, bool gotMessage,
+                        const std::string& message) override;
+    // Sends "INVITE_TO_PLAY_PRIVATE;" + our name + ";" + tail (stake ";" room) to the friend.
+    void challengeFriend(const std::string& friendId, const std::string& tail);
+    // The challenge goes out (stake ";" room) once GameManager.privateRoomID names the new room.
+    void challengeFriendOnceRoomOpens(const std::string& friendId);
+    // Loads the friends list into the friends window and tracks the friends' presence.
+    void GetPlayfabFriends();
+
     // Plays the coin fly effect with that many coins; empty until the effect exists.
     std::function<void(int coins)> coinFlyEffect;
 
@@ -100,11 +116,13 @@ private:
     Routine waitForLobbyThenLoadMenu();
 
     void ScheduleChatReconnect();
+    void SendPendingChallenge();
     void ForgetSceneObjects();
     void StoreCredentials(const std::string& email, const std::string& password);
 
     Coroutine menuLoadingWait;
     ReconnectBackoff chatBackoff;
+    std::string pendingChallenge;
     std::uint64_t sceneListener_ = 0;
     // Back-end answers check it, so none runs on a destroyed manager.
     std::shared_ptr<int> lifetime = std::make_shared<int>();

@@ -91,6 +91,7 @@ void PlayFabManager::Start() {
 
 void PlayFabManager::Update() {
     if (chatClient) chatClient->Service();
+    SendPendingChallenge();
 }
 
 void PlayFabManager::OnDestroy() {
@@ -357,6 +358,7 @@ void PlayFabManager::connectToChat() {
 
 void PlayFabManager::OnConnected() {
     chatBackoff.Reset();
+    OnChatConnected();
 }
 
 // The chat service may be down for a while (a restart): every client retrying at once, without

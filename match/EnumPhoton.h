@@ -15,6 +15,8 @@ enum class EnumPhoton : std::uint8_t {
     AddFriend = 177,
     FinishedGame = 178,
     ReadyToPlay = 179,
+    // The sender added its first opponent as a friend (payload: the integer 1).
+    AddedOpponent = 192,
 };
 
 } // namespace dc

@@ -107,6 +107,13 @@ void GameGUIController::OnEvent(std::uint8_t eventcode, const RelayContent& cont
         if (id && GetPlayerPosition(*id) >= 0 && SenderIs(senderid, *id)) SetFinishGame(*id, false);
         return;
     }
+    case EnumPhoton::AddedOpponent: {
+        // The friend request itself is 177; this only names who added us.
+        const std::string sender = relay->NicknameOf(senderid);
+        if (!sender.empty() && GetPlayerPosition(sender) >= 0)
+            world().log().Info("Opponent added you as a friend: " + sender);
+        return;
+    }
     default:
         return; // 171, 173, 174, 179 belong to PlayFabManager
     }

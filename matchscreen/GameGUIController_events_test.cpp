@@ -119,6 +119,13 @@ TEST_F(RoomEvents, FriendRequestsOpenTheDialogUnlessSwitchedOff) {
     EXPECT_TRUE(world.log().Contains("Invitations OFF"));
 }
 
+TEST_F(RoomEvents, AddedOpponentNamesOnlyAPlayerOfTheMatch) {
+    relay->Deliver(EnumPhoton::AddedOpponent, 1, 9); // nobody of this room
+    EXPECT_FALSE(world.log().Contains("Opponent added you as a friend"));
+    relay->Deliver(EnumPhoton::AddedOpponent, 1, 2);
+    EXPECT_TRUE(world.log().Contains("Opponent added you as a friend: R1"));
+}
+
 TEST_F(RoomEvents, FinishedGameRecordsTheSendersOwnSeat) {
     relay->Deliver(EnumPhoton::FinishedGame, std::string("R2"), 2); // R1 announcing R2
     relay->Deliver(EnumPhoton::FinishedGame, std::string("NOBODY"), 2);

@@ -1,6 +1,10 @@
+#include "account/FacebookManager.h"
+#include "account/PlayFabManager.h"
 #include "account/StaticStrings.h"
+#include "engine/core/Log.h"
 #include "engine/core/ScreenshotHook.h"
 #include "engine/core/World.h"
+#include "match/GameManager.h"
 #include "matchscreen/GameGUIController.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/share/ShareSheet.h"
@@ -21,10 +25,24 @@ std::string StorePageAddress() {
 } // namespace
 
 void GameGUIController::FacebookShare() {
-    // Only a player logged in through the social network can share there; the share dialog
-    // comes with the social-network stand-in, so until then there is nothing to open.
+    // Only a player logged in through the social network can share there.
     if (world().prefs().GetString("LoggedType", "") != "Facebook") return;
-    world().log().Info("ShareLink Error: the social network is not available");
+    FacebookManager* facebook = GameManager::Instance().facebookManager;
+    if (!facebook) {
+        world().log().Info("ShareLink Error: the social network is not available");
+        return;
+    }
+    // The answer may come after the match scene is gone; the coins go to the long-lived manager.
+    facebook->social.ShareLink(StorePageAddress(), [](const SocialGraphResult& result) {
+        if (!result.error.empty()) {
+            Debug::Log("ShareLink Error: " + result.error);
+            return;
+        }
+        if (result.result.contains("post_id")) Debug::Log(result.result["post_id"].dump());
+        if (PlayFabManager* manager = GameManager::Instance().playfabManager)
+            manager->addCoinsRequest(StaticStrings::rewardCoinsForShareViaFacebook);
+        Debug::Log("ShareLink success!");
+    });
 }
 
 void GameGUIController::ShareScreenShot() {

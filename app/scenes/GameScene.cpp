@@ -1,8 +1,10 @@
 #include "app/scenes/GameScene.h"
 
+#include "account/PhotonChatListener2.h"
 #include "app/assets/Art.h"
 #include "app/assets/BoardGeometry.h"
 #include "app/scenes/ChatWindow.h"
+#include "app/scenes/FriendsWindow.h"
 #include "app/scenes/PlayerInfoWindow.h"
 #include "app/scenes/SceneArt.h"
 #include "app/scenes/SceneParts.h"
@@ -520,11 +522,11 @@ void BuildGameScene(World& world, SceneArt& art) {
     CloseButton(added, art);
     AddDimmer(added, art);
     screen->addedFriendWindow = &added;
-    GameObject& invitation = Window("InvitationDialog", canvas, art, {600, 320});
-    AddText(Child("Text", invitation, {}, {560, 200}), "", 28);
-    CloseButton(invitation, art);
-    AddDimmer(invitation, art);
-    screen->invitiationDialog = &invitation;
+    screen->invitiationDialog = &BuildFriendRequestDialog(canvas, art, added);
+    GameObject* request = screen->invitiationDialog;
+    screen->onFriendRequest = [request](const std::string& name, const std::string& id) {
+        request->GetComponent<PhotonChatListener2>()->showInvitationDialog(name, id, "");
+    };
 
     screen->PlayerInfoWindow = &BuildPlayerInfoWindow(canvas, art, *screen);
     auto* info = screen->PlayerInfoWindow->GetComponent<PlayerInfoController>();

@@ -3,6 +3,7 @@
 #include "account/StaticStrings.h"
 #include "ads/PromotionSlot.h"
 #include "app/scenes/FortuneWheelWindow.h"
+#include "app/scenes/FriendsWindow.h"
 #include "app/scenes/GameScene.h"
 #include "app/scenes/GiftButton.h"
 #include "app/scenes/MatchSetupScreens.h"
@@ -435,7 +436,8 @@ void BuildCoinFx(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
 void BuildFriends(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
     GameObject& window = MenuWindow("FriendsWindow", canvas, art, {600, 700}, "FRIENDS");
     menu.fbFriendsMenu = &window;
-    Label("Text", window, {0, 0}, {520, 120}, "No friends yet: play a match and add your opponents.", 28);
+    BuildFriendsList(window, canvas, art);
+    BuildInvitationDialog(canvas, art);
 }
 
 void BuildInvite(GameObject& canvas, SceneArt& art, Windows& windows, DataUI& gems) {

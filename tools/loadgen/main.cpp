@@ -1,5 +1,6 @@
 // dicecourt-loadgen: drives many clients against the services and prints the figures as JSON.
 #include "tools/loadgen/backend_mode.h"
+#include "tools/loadgen/chat_mode.h"
 #include "tools/loadgen/hostile_mode.h"
 #include "tools/loadgen/match_mode.h"
 #include "tools/loadgen/matchmaking_mode.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     int exitCode = 0;
     dc::loadgen::AddBackendMode(app, exitCode);
+    dc::loadgen::AddChatMode(app, exitCode);
     dc::loadgen::AddHostileMode(app, exitCode);
     dc::loadgen::AddRelayMode(app, exitCode);
     dc::loadgen::AddMatchMode(app, exitCode);
