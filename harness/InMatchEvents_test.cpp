@@ -120,6 +120,21 @@ TEST_F(InMatchEvents, AMoveThatCapturesThisDevicesPawnSendsItHomeHereWithoutAnot
     EXPECT_EQ(match->room(match->deviceOfSeat(0)).raised(), raised);
 }
 
+TEST_F(InMatchEvents, WhileAWalkPlaysTheBoardsEventsWaitButChatPassesThem) {
+    MoveOwnPawn(0, 6);
+    Run();
+    MoveOwnPawn(0, 5);
+    const std::string seat1 = Game().playerObjects[1]->id;
+    Send(1, EnumGame::PawnMove, "0;1;6");
+    Send(1, std::uint8_t(EnumPhoton::SendChatMessage), "hello;" + seat1);
+    Run(0.1);
+    ASSERT_EQ(Pawn(0, 0).state, PawnState::Walking);
+    EXPECT_TRUE(Game().playerObjects[1]->ChatBubbleText->activeSelf());
+    EXPECT_EQ(Pawn(1, 0).currentPosition, -1); // the move waits for the walk
+    Run();
+    EXPECT_EQ(Pawn(1, 0).currentPosition, 0);
+}
+
 TEST_F(InMatchEvents, EventsForASeatFromAnotherSeatsPlayerAndMalformedPayloadsAreDroppedWithALogLine) {
     const std::string seat1 = Game().playerObjects[1]->id;
     struct Case {

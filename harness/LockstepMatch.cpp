@@ -37,6 +37,7 @@ struct LockstepMatch::Device {
     const std::string& id() const { return online->id(); }
     std::vector<SteadyClock::time_point> raisedAt;
     std::map<int, size_t> arrivalsBySender; // sender actor → events of it that arrived here
+    bool gone = false;                      // left the match; the others play on without it
 };
 
 struct LockstepMatch::Parts {
@@ -45,6 +46,9 @@ struct LockstepMatch::Parts {
     std::map<int, int> deviceOfActor;
     std::string error;
     std::vector<double> latenciesMs;
+    // Events raised and received by the devices still in the match when the last one left.
+    std::uint64_t raisedBefore = 0;
+    std::uint64_t receivedBefore = 0;
 };
 
 LockstepMatch::LockstepMatch(LockstepOptions options, OnlineEndpoints services)
@@ -222,12 +226,14 @@ void LockstepMatch::Round() {
 bool LockstepMatch::Drain() {
     const auto start = SteadyClock::now();
     while (true) {
-        std::uint64_t raised = 0, received = 0;
+        std::uint64_t raised = 0, received = 0, present = 0;
         for (const Device& device : parts_->devices) {
+            if (device.gone) continue;
             raised += device.connection->room->raised();
             received += device.connection->room->received();
+            ++present;
         }
-        if (received >= raised * static_cast<std::uint64_t>(devices() - 1)) return true;
+        if (received - parts_->receivedBefore >= (raised - parts_->raisedBefore) * (present - 1)) return true;
         if (MillisecondsSince(start) > options_.networkTimeout * 1000) {
             std::string counts;
             for (const Device& device : parts_->devices)
@@ -248,6 +254,7 @@ bool LockstepMatch::Drain() {
 
 bool LockstepMatch::AllFinished() {
     for (Device& device : parts_->devices) {
+        if (device.gone) continue;
         World::Scope scope(*device.world);
         GameGUIController* screen = GameGUIController::Instance();
         if (!screen || !screen->FinishWindowActive) return false;
@@ -279,6 +286,37 @@ bool LockstepMatch::Run(double seconds, const std::function<bool()>& done) {
         }
     }
     return true;
+}
+
+bool LockstepMatch::Leave(int d) {
+    if (!Drain()) return false;
+    Device& leaver = parts_->devices[d];
+    {
+        World::Scope scope(*leaver.world);
+        GameGUIController* screen = GameGUIController::Instance();
+        if (!screen) return Fail("device " + std::to_string(d) + " is not in a match");
+        screen->LeaveGame(false);
+    }
+    leaver.gone = true;
+    parts_->raisedBefore = parts_->receivedBefore = 0;
+    int present = 0;
+    for (const Device& device : parts_->devices) {
+        if (device.gone) continue;
+        parts_->raisedBefore += device.connection->room->raised();
+        parts_->receivedBefore += device.connection->room->received();
+        ++present;
+    }
+    // Without the clocks: the others hear of it as a player would, before their next frame.
+    return Pump(
+        "the others hearing the leave",
+        [this, present] {
+            for (const Device& device : parts_->devices) {
+                const RelayRoom* room = device.connection->client.CurrentRoom();
+                if (!device.gone && (!room || room->playerCount() != present)) return false;
+            }
+            return true;
+        },
+        false);
 }
 
 bool LockstepMatch::RunUntilReady() {
@@ -328,13 +366,18 @@ std::string LockstepMatch::FinishWindow(int d) {
 }
 
 bool LockstepMatch::Desynced() {
-    const std::vector<std::string> reference = Record(0);
+    int first = 0;
+    while (first < devices() && parts_->devices[first].gone)
+        ++first;
+    if (first == devices()) return false;
+    const std::vector<std::string> reference = Record(first);
     const bool finished = AllFinished();
-    for (int d = 1; d < devices(); ++d) {
+    for (int d = first + 1; d < devices(); ++d) {
+        if (parts_->devices[d].gone) continue;
         const std::vector<std::string> record = Record(d);
         const size_t common = std::min(record.size(), reference.size());
         if (!std::equal(record.begin(), record.begin() + common, reference.begin())) return true;
-        if (finished && (record.size() != reference.size() || FinishWindow(d) != FinishWindow(0)))
+        if (finished && (record.size() != reference.size() || FinishWindow(d) != FinishWindow(first)))
             return true;
     }
     return false;

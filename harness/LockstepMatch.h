@@ -61,6 +61,9 @@ public:
     bool Run(double seconds, const std::function<bool()>& done = nullptr);
     // Runs until every device's match screen has seen all seats ready.
     bool RunUntilReady();
+    // The device's player leaves the match (the leave button, confirmed); the other devices play
+    // on, and the rounds, the finish and the desync check leave that device out from now on.
+    bool Leave(int device);
 
     int devices() const;
     // The device that plays this seat (seat-index order); -1 for a computer seat.
@@ -75,8 +78,8 @@ public:
     const std::vector<std::string>& RawRecord(int device) const;
     // The finish window as shown: the rows' seat ids from the top and the visible prize labels.
     std::string FinishWindow(int device);
-    // Two devices' records differ as far as both go, or, once every device shows its finish
-    // window, the records or the windows differ at all.
+    // Two devices still in the match have records that differ as far as both go, or, once every device shows
+    // its finish window, the records or the windows differ at all.
     bool Desynced();
     const std::string& error() const;
     // Milliseconds from each event's raise to each of its arrivals.

@@ -15,6 +15,8 @@ public:
     // The seat on turn has brought its last needed pawn home.
     virtual void FinishedGame() = 0;
     virtual void PlayMyTurnSound() = 0; // myTurnSource
+    // A computer seat's turn is being played (the match has started and is not over).
+    virtual bool IsComputerSeatOnTurn() const = 0;
 };
 
 } // namespace dc

@@ -17,6 +17,8 @@ public:
     // A turn is being handed over (on every device, before the new turn starts); `inPlay[seat]`
     // tells the seats that still play.
     virtual void TurnHandedOver(const std::vector<bool>& inPlay) = 0;
+    // A dice roll or a pawn walk is still playing on the board.
+    virtual bool IsRollOrWalkPlaying() const = 0;
 };
 
 } // namespace dc

@@ -91,6 +91,19 @@ void LudoGameController::TurnHandedOver(const std::vector<bool>& inPlay) {
     KeepDigest(board);
 }
 
+bool LudoGameController::IsRollOrWalkPlaying() const {
+    for (GameObject* element : dice)
+        if (auto* controller = element ? element->GetComponent<GameDiceController>() : nullptr)
+            if (auto* animator =
+                    controller->diceAnim ? controller->diceAnim->GetComponent<Animator>() : nullptr)
+                if (animator->isPlaying()) return true;
+    for (const auto* pawns : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
+        for (GameObject* element : *pawns)
+            if (auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr)
+                if (pawn->state == PawnState::Walking) return true;
+    return false;
+}
+
 void LudoGameController::LiftHomeEntryLock(const rules::Board& board) {
     GameManager& game = GameManager::Instance();
     for (int seat = 0; seat < board.seatCount; ++seat) {

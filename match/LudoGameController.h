@@ -45,6 +45,8 @@ public:
     // When no seat in play can move with any value but one could if it were allowed into its home
     // stretch, the home-entry condition is lifted for every seat in play (logged once).
     void TurnHandedOver(const std::vector<bool>& inPlay) override;
+    // Looks at every seat's dice animation and pawns.
+    bool IsRollOrWalkPlaying() const override;
 
     // Evaluates the roll `steps` for the seat on turn; `player` has no effect.
     void HighlightPawnsToMove(int player, int steps);

@@ -34,6 +34,7 @@ public:
     void SendFinishTurn() override;
     void FinishedGame() override { ++finishedGames; }
     void PlayMyTurnSound() override { ++myTurnSounds; }
+    bool IsComputerSeatOnTurn() const override { return false; }
 
     // Gives the turn to seat `currentPlayerIndex` through the IMiniGame operations.
     void SetTurn();

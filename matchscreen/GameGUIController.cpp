@@ -367,6 +367,12 @@ void GameGUIController::PlayMyTurnSound() {
     Play(myTurnSource);
 }
 
+bool GameGUIController::IsComputerSeatOnTurn() const {
+    if (!AllPlayersReady || FinishWindowActive) return false;
+    const int seats = static_cast<int>(playerObjects.size());
+    return currentPlayerIndex >= 0 && currentPlayerIndex < seats && playerObjects[currentPlayerIndex]->isBot;
+}
+
 void GameGUIController::StartTimer() {
     for (size_t i = 0; i < playerObjects.size(); ++i)
         if (GameObject* timer = playerObjects[i]->timer)

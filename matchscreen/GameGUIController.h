@@ -56,6 +56,7 @@ public:
     // The seat on turn has brought its last needed pawn home.
     void FinishedGame() override;
     void PlayMyTurnSound() override;
+    bool IsComputerSeatOnTurn() const override;
 
     // Turn hand-over.
     void SetTurn();

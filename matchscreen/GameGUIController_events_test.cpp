@@ -162,6 +162,26 @@ TEST_F(RoomEvents, ACurrentSeatThatLeavesPassesTheTurnOn) {
     EXPECT_FALSE(screen->FinishWindowActive);
 }
 
+TEST_F(RoomEvents, AFinishedPlayerWhoLeavesKeepsThePanelAndTheCount) {
+    screen->SetFinishGame("R2", false);
+    ASSERT_EQ(screen->ActivePlayersInRoom, 3);
+    PlayerAvatarController& panel = *screen->PanelOf(Seat("R2"));
+    const Vector3 scale = panel.MainObject->transform().localScale;
+    screen->OnPlayerLeftRoom("R2");
+    EXPECT_EQ(screen->ActivePlayersInRoom, 3);
+    EXPECT_TRUE(panel.finished);
+    EXPECT_TRUE(panel.Position->gameObject().activeSelf()); // its place picture stays
+    EXPECT_FALSE(panel.leftRoomObject->activeSelf());
+    EXPECT_EQ(panel.MainObject->transform().localScale.x, scale.x);
+}
+
+TEST_F(RoomEvents, AnotherDevicesFinishHeardFromItsWalkAndItsEventCountsOnce) {
+    screen->SetFinishGame("R2", false); // its last walk here
+    relay->Deliver(EnumPhoton::FinishedGame, std::string("R2"), 3);
+    EXPECT_EQ(screen->ActivePlayersInRoom, 3);
+    EXPECT_EQ(screen->playersFinished.size(), 1u);
+}
+
 TEST_F(RoomEvents, WhenTheLastOtherHumansLeaveTheLocalPlayerWinsAgainstTheComputerSeat) {
     screen->OnPlayerLeftRoom("R1");
     screen->OnPlayerLeftRoom("R2");

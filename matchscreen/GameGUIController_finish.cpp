@@ -1,5 +1,6 @@
 #include "account/MyPlayerData.h"
 #include "account/StaticStrings.h"
+#include "ads/UnionAdsHelper.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Audio.h"
@@ -13,6 +14,8 @@
 #include "matchscreen/GameGUIController.h"
 #include "matchscreen/MatchRoom.h"
 #include "matchscreen/PlayerAvatarController.h"
+
+#include <algorithm>
 
 namespace dc {
 
@@ -33,10 +36,12 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     if (me && iFinished) return;
     const int position = GetPlayerPosition(id);
     if (position < 0) return; // no seat of this match
+    // Another device's finish is heard twice, from its last walk here and from its event 178.
+    const std::shared_ptr<PlayerObject> seat = playerObjects[position];
+    if (std::find(playersFinished.begin(), playersFinished.end(), seat) != playersFinished.end()) return;
     world().log().Info("SET FINISH");
     ActivePlayersInRoom -= 1;
 
-    const std::shared_ptr<PlayerObject> seat = playerObjects[position];
     playersFinished.push_back(seat);
     const int place = static_cast<int>(playersFinished.size());
     MatchRecorder::Instance().Finish(position, place);
@@ -179,6 +184,7 @@ void GameGUIController::setPlayerDisconnected(int index) {
 void GameGUIController::LeaveGame(bool finishWindow) {
     if (iFinished && !finishWindow) {
         ShowGameFinishWindow();
+        UnionAdsHelper::Instance().ShowInterstitial();
         return;
     }
     World& w = world();
@@ -191,6 +197,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     GameManager& gm = GameManager::Instance();
     gm.roomOwner = false;
     gm.resetAllData();
+    UnionAdsHelper::Instance().ShowInterstitial();
 }
 
 } // namespace dc

@@ -81,6 +81,13 @@ protected:
             avatar.Name = &GameObject::Create("Name", &panel).AddComponent<Text>();
             avatar.Crown = &GameObject::Create("Crown", &panel);
             avatar.Crown->SetActive(false);
+            avatar.MainObject = &GameObject::Create("Main", &panel);
+            avatar.leftRoomObject = &GameObject::Create("Left", &panel);
+            avatar.leftRoomObject->SetActive(false);
+            GameObject& place = GameObject::Create("Place", &panel);
+            avatar.Position = &place.AddComponent<Image>();
+            place.SetActive(false);
+            avatar.PositionSprites.resize(4);
             screen->Players[slot] = &panel;
             GameObject& timer = GameObject::Create("Timer" + std::to_string(slot));
             timer.AddComponent<Image>();

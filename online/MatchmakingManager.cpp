@@ -308,10 +308,10 @@ void MatchmakingManager::OnPlayerEnteredRoom(const RelayPlayer& player) {
 
 void MatchmakingManager::OnPlayerLeftRoom(const RelayPlayer& player) {
     GameManager& game = GameManager::Instance();
-    // In the match scene the leaving is the match screen's.
-    if (game.gameSceneStarted) return;
     game.opponentDisconnected = true;
     game.invitationID = "";
+    // In the match scene the rest of the leaving is the match screen's.
+    if (game.gameSceneStarted) return;
     Debug::Log("PLAYER DISCONNECTED " + player.nickName);
     ControlAvatars* matchmaking = screen();
     const RelayRoom* room = client().CurrentRoom();

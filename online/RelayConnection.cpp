@@ -1,14 +1,11 @@
 #include "online/RelayConnection.h"
 
-#include "engine/core/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "match/EnumGame.h"
 #include "match/EnumPhoton.h"
-#include "match/GameDiceController.h"
 #include "match/GameManager.h"
-#include "match/LudoPawnController.h"
-#include "match/PlayerObject.h"
+#include "match/IMiniGame.h"
 #include "matchscreen/GameGUIController.h"
 #include "online/MatchmakingManager.h"
 #include "online/RelayMatchRoom.h"
@@ -22,36 +19,20 @@ struct ConnectionSlot {
     RelayConnection* connection = nullptr;
 };
 
-// A roll or a walk of the match scene is still under way. Outside the match scene the seats of
-// the last match are gone with their scene.
-bool BoardIsPlaying(const GameManager& game) {
-    if (!GameGUIController::Instance()) return false;
-    for (const auto& seat : game.playerObjects) {
-        if (auto* dice = seat->dice ? seat->dice->GetComponent<GameDiceController>() : nullptr)
-            if (auto* animator = dice->diceAnim ? dice->diceAnim->GetComponent<Animator>() : nullptr)
-                if (animator->isPlaying()) return true;
-        for (GameObject* element : seat->pawns)
-            if (auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr)
-                if (pawn->state == PawnState::Walking) return true;
-    }
-    return false;
-}
-
-// A human's roll, move or turn end reaching a device that still plays a computer seat's turn
-// comes from a device that is ahead: it belongs after that turn.
-bool ComputerSeatPlays(std::uint8_t code) {
-    const bool turnEvent =
-        code == std::uint8_t(EnumGame::DiceRoll) || code == std::uint8_t(EnumGame::PawnMove) ||
-        code == std::uint8_t(EnumGame::PawnRemove) || code == std::uint8_t(EnumPhoton::NextPlayerTurn);
-    const GameGUIController* screen = GameGUIController::Instance();
-    if (!turnEvent || !screen || !screen->AllPlayersReady || screen->FinishWindowActive) return false;
-    const auto& seats = screen->playerObjects;
-    const int current = screen->currentPlayerIndex;
-    return current >= 0 && current < static_cast<int>(seats.size()) && seats[current]->isBot;
-}
-
+// The board's events (a roll, a move, a capture, a save, a turn end, a board digest, and a seat's
+// finish, which follows its last walk home) wait while this device still plays an earlier roll or
+// walk, or a computer seat's turn: they come from a device that is ahead and belong after it.
+// Chat, friend and ready events never wait. Outside a match scene there is no board and no match
+// screen to ask.
 bool MustWait(std::uint8_t code, const GameManager& game) {
-    return BoardIsPlaying(game) || ComputerSeatPlays(code);
+    const bool boardEvent =
+        (code >= std::uint8_t(EnumGame::DiceRoll) && code <= std::uint8_t(EnumGame::DiceSave)) ||
+        code == std::uint8_t(EnumPhoton::NextPlayerTurn) || code == std::uint8_t(EnumPhoton::FinishedGame) ||
+        code == std::uint8_t(EnumGame::BoardDigest);
+    if (!boardEvent) return false;
+    if (game.miniGame && game.miniGame->IsRollOrWalkPlaying()) return true;
+    const IMatchScreen* screen = GameGUIController::Instance();
+    return screen && screen->IsComputerSeatOnTurn();
 }
 
 } // namespace
@@ -70,6 +51,9 @@ void RelayConnection::Awake() {
     world().singleton<ConnectionSlot>().connection = this;
     room = std::make_shared<RelayMatchRoom>(client);
     room->holdIncoming = [](std::uint8_t code) { return MustWait(code, GameManager::Instance()); };
+    room->onPlayerLeft = [](const std::string& nickname) {
+        if (GameGUIController* screen = GameGUIController::Instance()) screen->OnPlayerLeftRoom(nickname);
+    };
     GameManager::Instance().matchRelay = room;
     MatchRoom::Install(world(), room);
     client.AddCallbackTarget(this);
@@ -103,6 +87,10 @@ bool RelayConnection::Connect(const RelaySettings& settings, const std::string& 
     client.authValues.AddAuthParameter("Token", token);
     client.nickName = playFabId;
     return client.ConnectUsingSettings(settings, kGameVersion);
+}
+
+void RelayConnection::OnPlayerLeftRoom(const RelayPlayer& player) {
+    room->PlayerLeft(player.nickName);
 }
 
 void RelayConnection::OnOperationRefused(int code, const std::string& message) {

@@ -34,6 +34,8 @@ public:
     bool Connect(const RelaySettings& settings, const std::string& playFabId, const std::string& token);
 
     void OnOperationRefused(int code, const std::string& message) override;
+    // Another player left: the match screen, while there is one, takes the seat out of play.
+    void OnPlayerLeftRoom(const RelayPlayer& player) override;
 
     RelayClient client;
     std::shared_ptr<RelayMatchRoom> room;

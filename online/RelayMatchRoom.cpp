@@ -1,6 +1,9 @@
 #include "online/RelayMatchRoom.h"
 
+#include "match/EnumPhoton.h"
 #include "platform/relay/RelayClient.h"
+
+#include <algorithm>
 
 namespace dc {
 
@@ -39,11 +42,26 @@ void RelayMatchRoom::Detach() {
 }
 
 void RelayMatchRoom::Release() {
-    while (!held_.empty() && !(holdIncoming && holdIncoming(held_.front().code))) {
-        const Arrival arrival = std::move(held_.front());
-        held_.pop_front();
-        handlers_.Invoke(arrival.code, arrival.content, arrival.senderId);
+    // The first event that need not wait goes next; the events that wait all ask the same
+    // question of the board, so they keep their order among themselves.
+    const auto deliverable = [this](const Arrival& arrival) {
+        return !holdIncoming || !holdIncoming(arrival.code);
+    };
+    for (auto next = std::find_if(held_.begin(), held_.end(), deliverable); next != held_.end();
+         next = std::find_if(held_.begin(), held_.end(), deliverable)) {
+        const Arrival arrival = std::move(*next);
+        held_.erase(next);
+        if (!arrival.leave)
+            handlers_.Invoke(arrival.code, arrival.content, arrival.senderId);
+        else if (onPlayerLeft)
+            onPlayerLeft(std::get<std::string>(arrival.content));
     }
+}
+
+void RelayMatchRoom::PlayerLeft(const std::string& nickname) {
+    if (!client_) return;
+    held_.push_back({std::uint8_t(EnumPhoton::NextPlayerTurn), nickname, -1, true});
+    Release();
 }
 
 void RelayMatchRoom::RaiseEvent(std::uint8_t code, const RelayContent& content) {

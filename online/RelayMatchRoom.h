@@ -19,10 +19,11 @@ class RelayClient;
 // Events go out reliably to the other players of the room; a content that is neither a number
 // nor a text arrives as an empty text, which every handler drops as not well formed.
 //
-// Arriving events are handed to the handlers in the order they came, but not while
-// `holdIncoming` says the first of them must wait (the board is still playing an earlier roll
-// or walk): each device then applies another device's roll, move and turn end in the order they
-// happened there, even when they arrive closer together than they take to play.
+// Arriving events are handed to the handlers in the order they came, except those that
+// `holdIncoming` says must wait (the board's events while it still plays an earlier roll, walk or
+// computer turn): each device then applies another device's roll, move and turn end in the order
+// they happened there, even when they arrive closer together than they take to play, while
+// chat and the other room events pass them.
 class RelayMatchRoom final : public MatchRelay, public MatchRoom {
 public:
     explicit RelayMatchRoom(RelayClient& client);
@@ -44,6 +45,11 @@ public:
     // Hands the held events on as far as `holdIncoming` allows; called once per frame.
     void Release();
     std::function<bool(std::uint8_t code)> holdIncoming;
+    // Another player left the room. The leave takes its place behind that player's events and
+    // waits as a turn end does (it may hand the turn on), so that every device takes the seat out
+    // of play at the same point of the match; then `onPlayerLeft` hears it.
+    void PlayerLeft(const std::string& nickname);
+    std::function<void(const std::string& nickname)> onPlayerLeft;
 
     // Events this device put into a room and events it received from one, so that a driver of
     // several devices can wait until nothing is under way.
@@ -58,6 +64,7 @@ private:
         std::uint8_t code;
         RelayContent content;
         int senderId;
+        bool leave = false; // the player `content` names left the room
     };
 
     RelayClient* client_;

@@ -28,6 +28,7 @@
 #include "matchscreen/GameFinishWindowController.h"
 #include "matchscreen/GameGUIController.h"
 #include "matchscreen/HowToPlay.h"
+#include "matchscreen/LeaveMatchQuestion.h"
 #include "matchscreen/PlayerAvatarController.h"
 #include "matchscreen/RaiseWhileShown.h"
 #include "matchscreen/TurnPrompt.h"
@@ -512,8 +513,17 @@ void BuildGameScene(World& world, SceneArt& art) {
     screen->ChatButton = &TextButton("ChatButton", canvas, art, {280, -590}, {140, 70}, "CHAT",
                                      [screen] { screen->ShowHideChatWindow(); });
 
-    TextButton("LeaveButton", canvas, art, {-280, -590}, {140, 70}, "LEAVE",
-               [screen] { screen->LeaveGame(false); });
+    auto& question = canvas.AddComponent<LeaveMatchQuestion>();
+    TextButton("LeaveButton", canvas, art, {-280, -590}, {140, 70}, "LEAVE", [&question] { question.Ask(); });
+    GameObject& leaveDialog = PopupWindow("LeaveDialog", canvas, art, {600, 320});
+    AddText(Child("Text", leaveDialog, {0, 50}, {560, 120}), LeaveMatchQuestion::kQuestion, 28);
+    TextButton("NoButton", leaveDialog, art, {-130, -90}, {200, 70}, "STAY",
+               [&question] { question.Cancel(); });
+    TextButton(
+        "YesButton", leaveDialog, art, {130, -90}, {200, 70}, "LEAVE", [&question] { question.Confirm(); },
+        Color::FromBytes(226, 64, 72));
+    question.screen = screen;
+    question.dialog = &leaveDialog;
 
     BuildTurnPrompt(canvas, art);
 

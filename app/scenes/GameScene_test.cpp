@@ -3,6 +3,7 @@
 #include "app/scenes/SceneArt.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/testing/Driver.h"
 #include "engine/ui/Text.h"
 #include "match/BotMoves.h"
 #include "match/GameDiceController.h"
@@ -122,6 +123,42 @@ TEST_P(OfflineGameScene, BindsEverySeatToItsSlotElements) {
     // The yards of slots without a seat are washed out: their empty spots are no captured pawns.
     for (int slot = 0; slot < 4; ++slot)
         EXPECT_EQ(screen.unusedYards[slot]->activeSelf(), !screen.Players[slot]->activeSelf()) << slot;
+}
+
+TEST_P(OfflineGameScene, TheLeaveButtonAndEscapeAskBeforeTheStakeIsLost) {
+    Prepare(GetParam());
+    world.scenes().Register("MenuScene", [](World&) {});
+    Driver driver(world);
+    ASSERT_TRUE(driver.Click("Canvas/LeaveButton")) << driver.error();
+    EXPECT_TRUE(driver.IsActive("Canvas/LeaveDialog"));
+    EXPECT_EQ(driver.Text("Canvas/LeaveDialog/Text"), "Leave the match? Your stake is lost.");
+    ASSERT_TRUE(driver.Click("Canvas/LeaveDialog/NoButton")) << driver.error();
+    EXPECT_FALSE(driver.IsActive("Canvas/LeaveDialog"));
+    EXPECT_EQ(world.scenes().activeSceneName(), "GameScene");
+
+    auto escape = [&driver] {
+        driver.Key("Escape");
+        driver.Advance(0.05);
+    };
+    escape();
+    EXPECT_TRUE(driver.IsActive("Canvas/LeaveDialog"));
+    escape(); // takes the question back
+    EXPECT_FALSE(driver.IsActive("Canvas/LeaveDialog"));
+    escape();
+    ASSERT_TRUE(driver.Click("Canvas/LeaveDialog/YesButton")) << driver.error();
+    driver.Advance(0.1);
+    EXPECT_EQ(world.scenes().activeSceneName(), "MenuScene");
+    EXPECT_EQ(world.prefs().GetInt("GamesPlayed", 1), 2);
+}
+
+TEST_P(OfflineGameScene, AfterTheLocalFinishTheLeaveButtonShowsTheFinishWindowWithoutAsking) {
+    Prepare(GetParam());
+    Screen().SetFinishGame("LOCAL", true);
+    Driver driver(world);
+    ASSERT_TRUE(driver.Click("Canvas/LeaveButton")) << driver.error();
+    EXPECT_FALSE(driver.IsActive("Canvas/LeaveDialog"));
+    EXPECT_TRUE(driver.IsActive("Canvas/GameFinishWindow/Window"));
+    EXPECT_EQ(world.scenes().activeSceneName(), "GameScene");
 }
 
 // Computer seats draw their faces without putting one back, so no two share a face (drawn with
