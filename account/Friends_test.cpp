@@ -1,15 +1,22 @@
+#include "account/ClientServices.h"
 #include "account/FacebookFriendsMenu.h"
 #include "account/MyPlayerData.h"
 #include "account/PhotonChatListener.h"
 #include "account/PlayFabFriendScript.h"
 #include "account/PlayFabManager.h"
+#include "account/StaticStrings.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "match/GameManager.h"
+#include "server/chat/ChatServer.h"
+#include "server/common/RelayToken.h"
 
+#include <chrono>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace dc {
 namespace {
@@ -179,6 +186,93 @@ TEST_F(Friends, FilterKeepsRowsWhoseShownNameContainsTheText) {
     for (GameObject* row : friends->friendsObjects)
         shown.push_back(row->activeSelf());
     EXPECT_EQ(shown, (std::vector<bool>{true, false, true}));
+}
+
+} // namespace
+} // namespace dc
+
+namespace dc {
+namespace {
+
+// Two devices with their PlayFabManagers on the real chat service (loopback): once subscribed
+// each is online, presence comes at once and on every change, and a challenge opens the dialog.
+TEST(FriendsOnChat, PresenceAndAChallengeReachTheFriend) {
+    constexpr const char* kKey = "friends-test-key";
+    server::ChatServer chat;
+    server::ChatServerOptions options;
+    options.tokenKey = kKey;
+    options.appId = StaticStrings::PhotonChatID;
+    const uint16_t port = chat.Start(options);
+    ASSERT_NE(port, 0);
+
+    struct Device {
+        std::unique_ptr<World> world;
+        PlayFabManager* manager = nullptr;
+        PhotonChatListener* dialog = nullptr;
+    };
+    auto makeDevice = [&](const std::string& id) {
+        Device d;
+        WorldOptions worldOptions;
+        worldOptions.logToConsole = false;
+        d.world = std::make_unique<World>(worldOptions);
+        World::Scope scope(*d.world);
+        ClientServices::Of(*d.world).chat.port = port;
+        d.manager = &GameObject::Create("PlayFabManager").AddComponent<PlayFabManager>();
+        d.manager->PlayFabId = id;
+        d.manager->authToken =
+            server::IssueRelayToken(kKey, StaticStrings::PhotonChatID, id, std::time(nullptr) + 60);
+        d.dialog = &GameObject::Create("InvitationDialog").AddComponent<PhotonChatListener>();
+        d.dialog->text = &GameObject::Create("Text", &d.dialog->gameObject()).AddComponent<Text>();
+        GameManager::Instance().invitationDialog = &d.dialog->gameObject();
+        d.dialog->gameObject().SetActive(false);
+        d.manager->connectToChat();
+        return d;
+    };
+    Device a = makeDevice("A");
+    Device b = makeDevice("B");
+    auto runUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            for (Device* d : {&a, &b}) {
+                World::Scope scope(*d->world);
+                d->world->tick();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    auto statusOf = [](Device& d, const std::string& user) {
+        World::Scope scope(*d.world);
+        for (const auto& entry : GameManager::Instance().friendsStatuses)
+            if (entry[0] == user) return entry[1];
+        return std::string();
+    };
+    ASSERT_TRUE(runUntil([&] { return b.world->log().Contains("Subscribed to CHAT - set online status!"); }));
+    {
+        World::Scope scope(*a.world);
+        a.manager->chatClient->AddFriends({"B"});
+    }
+    EXPECT_TRUE(runUntil([&] { return statusOf(a, "B") == "2"; })) << "B's status at once";
+
+    {
+        World::Scope scope(*a.world);
+        GameManager::Instance().nameMy = "Ann";
+        a.manager->challengeFriend("B", "0;R42");
+    }
+    EXPECT_TRUE(runUntil([&] { return b.dialog->gameObject().activeSelf(); }));
+    EXPECT_EQ(b.dialog->text->text, "Ann invite you to private room.");
+    EXPECT_FALSE(a.dialog->gameObject().activeSelf()) << "the echo of our own invitation";
+
+    {
+        World::Scope scope(*b.world);
+        b.manager->chatClient->Disconnect();
+    }
+    EXPECT_TRUE(runUntil([&] { return statusOf(a, "B") == "0"; })) << "B going offline";
+    for (Device* d : {&a, &b}) {
+        World::Scope scope(*d->world);
+        GameObject::Destroy(d->manager->gameObject());
+        d->world->tick();
+    }
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 #include "account/FacebookFriendsMenu.h"
 #include "account/PhotonChatListener2.h"
+#include "account/PlayFabAddFriend.h"
 #include "account/PlayFabFriendScript.h"
 #include "account/PlayFabManager.h"
 #include "account/StaticStrings.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Text.h"
+#include "match/EnumPhoton.h"
 #include "match/GameManager.h"
+#include "match/PlayerObject.h"
+#include "match/TestRoomRelay.h"
 #include "platform/backend/BackendClient.h"
 #include "server/common/TestStorage.h"
 #include "server/host/ServerHost.h"
@@ -116,6 +120,49 @@ TEST_F(FriendsOnTheBackend, AnAcceptedRequestPutsTheFriendInTheListWithItsName) 
     EXPECT_EQ(row.FindChild("FriendName")->GetComponent<Text>()->text, "Beatrice Lon...");
     EXPECT_TRUE(row.activeSelf());
     EXPECT_EQ(GameManager::Instance().friendsIDForStatus, std::vector<std::string>{bea});
+}
+
+TEST_F(FriendsOnTheBackend, TheSmallMenuAddsTheOpponentOnceAndTellsTheRoom) {
+    const std::string bea = Guest("Bea");
+    const std::string al = Guest("Al");
+    GameManager& game = GameManager::Instance();
+    game.playerObjects = {std::make_shared<PlayerObject>("Bot", "_BOT1", nullptr),
+                          std::make_shared<PlayerObject>("Al", al, nullptr),
+                          std::make_shared<PlayerObject>("Bea", bea, nullptr)};
+    world->tick(); // the manager starts: the local id is known
+    ASSERT_EQ(FirstOpponentId(al), bea) << "neither ourselves nor a computer seat";
+
+    GameObject& menu = GameObject::Create("SmallMenu");
+    menu.transform().sizeDelta = {200, 300};
+    GameObject& button = GameObject::Create("AddFriendButton", &menu);
+    button.transform().sizeDelta = {200, 100};
+    auto& check = menu.AddComponent<CheckIfPlayerIsFriend>();
+    check.mainObject = &menu;
+    check.AddFriendButton = &button;
+    Settle();
+    EXPECT_TRUE(button.activeSelf()) << "not friends yet";
+
+    TestRoomRelay relay({{1, al}, {2, bea}});
+    auto& add = menu.AddComponent<PlayFabAddFriend>();
+    add.relay = &relay;
+    add.AddFriend();
+    Settle();
+    ASSERT_EQ(relay.raised.size(), 1u);
+    EXPECT_EQ(relay.raised[0].first, static_cast<std::uint8_t>(EnumPhoton::AddedOpponent));
+    EXPECT_EQ(relay.raised[0].second, RelayContent(1));
+    EXPECT_FALSE(button.activeSelf());
+    EXPECT_EQ(menu.transform().sizeDelta.y, 200);
+
+    // The next match against the same opponent starts with the button hidden.
+    GameObject& nextMenu = GameObject::Create("SmallMenu");
+    GameObject& nextButton = GameObject::Create("AddFriendButton", &nextMenu);
+    auto& nextCheck = nextMenu.AddComponent<CheckIfPlayerIsFriend>();
+    nextCheck.mainObject = &nextMenu;
+    nextCheck.AddFriendButton = &nextButton;
+    world->tick();
+    Settle();
+    EXPECT_FALSE(nextButton.activeSelf());
+    EXPECT_TRUE(world->log().Contains("Already friends"));
 }
 
 } // namespace

@@ -180,6 +180,8 @@ nlohmann::ordered_json RunChatLoad(const ChatLoadOptions& options) {
     serverOptions.tokenKey = kKey;
     serverOptions.appId = kAppId;
     serverOptions.transport.hosts = std::max(1, (options.clients + 4094) / 4095);
+    // Every client of this run comes from this one address.
+    serverOptions.transport.unauthenticatedPerAddress = options.clients;
     Shared shared;
     shared.options = options;
     shared.changedAt = std::make_unique<std::atomic<int64_t>[]>(size_t(options.clients));
