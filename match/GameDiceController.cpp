@@ -17,6 +17,7 @@
 #include "match/MatchRecorder.h"
 #include "match/PlayerObject.h"
 #include "match/RelayPayload.h"
+#include "platform/vibration/Vibration.h"
 
 #include <string>
 
@@ -96,9 +97,10 @@ void GameDiceController::EnableShot() {
         return;
     }
     // "EnableVibrations" stores 0 for on, its default.
-    if (world().prefs().GetInt("EnableVibrations", 0) == 0)
+    if (world().prefs().GetInt("EnableVibrations", 0) == 0) {
         Debug::Log("Vibrate");
-    else
+        Vibration::Of(world()).Vibrate(world());
+    } else
         Debug::Log("Vibrations OFF");
     if (IMatchScreen* screen = controller->screen()) screen->PlayMyTurnSound();
     Show(notInteractable, false);

@@ -22,6 +22,7 @@
 #include "menu/OnlineMatchmaking.h"
 #include "menu/RandomName.h"
 #include "platform/adnet/AdNetwork.h"
+#include "platform/backend/BackendClient.h"
 #include "platform/credentials/CredentialStore.h"
 #include "sdk/DataUI.h"
 
@@ -71,6 +72,33 @@ protected:
         }
         return true;
     }
+    // One advert network that fills at once, with two-second videos.
+    void UseQuickAdverts() {
+        adnet::FillSettings quick;
+        quick.latency = std::chrono::milliseconds(0);
+        quick.countdownSeconds = 2;
+        world().singleton<adnet::AdNetwork>().Configure(quick);
+        const nlohmann::json network = {{"AppID", {{"IOS", ""}, {"Android", "app-1"}}},
+                                        {"Name", "N"},
+                                        {"Type", "GoogleAds"},
+                                        {"RewardedVideoID", {{"IOS", ""}, {"Android", "rewarded"}}},
+                                        {"InterstitialID", {{"IOS", ""}, {"Android", "interstitial"}}},
+                                        {"BannerID", {{"IOS", ""}, {"Android", "banner"}}}};
+        auto rules = std::make_unique<CountCycleAdsRules>(
+            "", nlohmann::json{{"DefaultName", ""}, {"AdsList", nlohmann::json::array({network})}}.dump());
+        rules->Initialize();
+        UnionAdsHelper::Instance().SetAdsRules(std::move(rules));
+    }
+    // The match itself needs no network: it runs from event to event on the virtual clock.
+    bool PlayToTheFinish() {
+        const auto finished = [] {
+            GameGUIController* screen = GameGUIController::Instance();
+            return screen && screen->FinishWindowActive;
+        };
+        while (!finished() && world().time().time < 4 * 3600)
+            world().advanceToNextEvent();
+        return finished();
+    }
     void Click(std::string_view path) { ASSERT_TRUE(driver().Click(path)) << driver().error(); }
     // Loads the menu again, as leaving a match does.
     void ReloadMenu() {
@@ -102,14 +130,7 @@ TEST_F(MenuSceneTest, AnOfflineFourSeatTableIsPlayedAndTheMenuShowsTheNewCoinsAn
     for (const std::string& name : GameManager::Instance().opponentsNames)
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 
-    // The match itself needs no network: it runs from event to event on the virtual clock.
-    const auto finished = [] {
-        GameGUIController* screen = GameGUIController::Instance();
-        return screen && screen->FinishWindowActive;
-    };
-    while (!finished() && world().time().time < 4 * 3600)
-        world().advanceToNextEvent();
-    ASSERT_TRUE(finished());
+    ASSERT_TRUE(PlayToTheFinish());
     GameGUIController& screen = *GameGUIController::Instance();
     int prize = 0;
     for (std::size_t place = 0; place < screen.playersFinished.size(); ++place)
@@ -282,20 +303,7 @@ TEST_F(MenuSceneTest, SwitchingUserForgetsTheDeviceAndGoesToTheLoginScene) {
 }
 
 TEST_F(MenuSceneTest, AnInterstitialEveryThirtySecondsAndCoinsForAWatchedVideo) {
-    adnet::FillSettings quick;
-    quick.latency = std::chrono::milliseconds(0);
-    quick.countdownSeconds = 2;
-    world().singleton<adnet::AdNetwork>().Configure(quick);
-    const nlohmann::json network = {{"AppID", {{"IOS", ""}, {"Android", "app-1"}}},
-                                    {"Name", "N"},
-                                    {"Type", "GoogleAds"},
-                                    {"RewardedVideoID", {{"IOS", ""}, {"Android", "rewarded"}}},
-                                    {"InterstitialID", {{"IOS", ""}, {"Android", "interstitial"}}},
-                                    {"BannerID", {{"IOS", ""}, {"Android", "banner"}}}};
-    auto rules = std::make_unique<CountCycleAdsRules>(
-        "", nlohmann::json{{"DefaultName", ""}, {"AdsList", nlohmann::json::array({network})}}.dump());
-    rules->Initialize();
-    UnionAdsHelper::Instance().SetAdsRules(std::move(rules));
+    UseQuickAdverts();
     UnionAdsHelper& ads = UnionAdsHelper::Instance();
     ASSERT_TRUE(Until([&] { return ads.IsInterstitialAvailable() && ads.IsRewardedVideoAvailable(); }));
 
@@ -316,6 +324,65 @@ TEST_F(MenuSceneTest, AnInterstitialEveryThirtySecondsAndCoinsForAWatchedVideo) 
     Click("AdCanvas/AdOverlay/Close");
     EXPECT_TRUE(Until([&] { return Text("Canvas/TopBar/Coins/Text") == "2750"; }))
         << Text("Canvas/TopBar/Coins/Text");
+}
+
+// Every coin the player earns or spends in one run reaches the back-end: a wheel spin, the video
+// gift, a chat pack and an offline table, and the stored balance is the sum of them all.
+TEST_F(MenuSceneTest, TheBackEndBalanceIsTheStartPlusRewardsMinusPricesAndStakes) {
+    UseQuickAdverts();
+    ASSERT_TRUE(Until([&] { return UnionAdsHelper::Instance().IsRewardedVideoAvailable(); }));
+    ReloadMenu(); // the menu's advert timer starts with the menu: 30 s until the first interstitial
+    int expected = 2500;
+
+    Click("Canvas/Menu/FortuneWheelButton");
+    Click("FortuneWheelWindow/FreeTurnButton");
+    ASSERT_TRUE(Until([&] { return Text("FortuneWheelWindow/DeltaCoinsText").starts_with("+"); }, 6));
+    expected += std::stoi(Text("FortuneWheelWindow/DeltaCoinsText").substr(1));
+    driver().Advance(1.2);
+    EXPECT_EQ(Text("FortuneWheelWindow/CountText"), "(9/10)");
+    Click("FortuneWheelWindow/Close");
+
+    Click("Canvas/Menu/GiftButton");
+    ASSERT_TRUE(driver().IsActive("AdCanvas/AdOverlay/Close"));
+    driver().Advance(2.5); // watched to the end
+    Click("AdCanvas/AdOverlay/Close");
+    ASSERT_TRUE(Until([&] { return driver().IsActive("GiftRewardWindow"); }));
+    expected += StaticStrings::rewardForVideoAd;
+    Click("GiftRewardWindow/Close");
+
+    Click("Canvas/Menu/ShopButton");
+    driver().Advance(1.0); // the window grows in
+    Click("ShopWindow/Tab1/Button");
+    world().tick(); // the lists are built when their tab first shows
+    Click("ShopWindow/Tab1/Panel/ChatList/ChatPack0/BuyButton");
+    expected -= StaticStrings::chatPrices[0];
+    EXPECT_EQ(Text("ShopWindow/Tab1/Panel/ChatList/ChatPack0/BuyButton/Text"), "Owned");
+    Click("ShopWindow/Close");
+
+    Click("Canvas/Menu/PlayOfflineButton");
+    world().tick();
+    Click("Canvas/Tables/Table2-500");
+    ASSERT_TRUE(Until([&] { return world().scenes().activeSceneName() == "GameScene"; }));
+    ASSERT_TRUE(PlayToTheFinish());
+    GameGUIController& screen = *GameGUIController::Instance();
+    const bool won = screen.playersFinished.front()->id == GameManager::Instance().playfabManager->PlayFabId;
+    expected += -500 + (won ? screen.firstPlacePrize : 0);
+    Click("GameFinishWindow/Window/LeaveButton");
+    ASSERT_TRUE(Until([&] { return world().scenes().activeSceneName() == "MenuScene"; }));
+
+    // What the back-end stores, once every write has answered.
+    std::optional<int> stored;
+    ASSERT_TRUE(Until([&] {
+        if (BackendClient::Current().pending() > 0) return false;
+        BackendClient::Current().GetUserData(
+            GameManager::Instance().playfabManager->PlayFabId,
+            [&](const UserDataMap& data) { stored = MyPlayerData::ParseInt(data.at("Coins").Value); },
+            [](const BackendError& error) { ADD_FAILURE() << error.errorMessage; });
+        return true;
+    }));
+    ASSERT_TRUE(Until([&] { return stored.has_value(); }));
+    EXPECT_EQ(*stored, expected);
+    EXPECT_EQ(LocalPlayerData().GetCoins(), expected);
 }
 
 TEST_F(MenuSceneTest, TheBackKeyQuits) {

@@ -157,11 +157,11 @@ int InSlotColour(const Picture& picture, const std::vector<assets::Point>& point
 TEST_F(WindowedClient, OffersTheMovablePawnsAfterASixAndMovesTheChosenOne) {
     // Seed 6 gives the local player a six on the first roll; all four pawns may then leave the
     // yard, so the tap on pawn 0 chooses it. Positions are canvas units: the local dice, then
-    // the pawn in its yard.
+    // the pawn in its yard. The turn's vibration shakes the canvas for a quarter second first.
     ASSERT_TRUE(Run("--offline Classic --seats 4 --seed 6",
-                    {"until Player0/Dice/Arrow active 60", TakeShot("before"), "click-at 280 1110",
-                     "until GameSpecific/Pawn0-0/Highlight active 10", "wait 0.2", TakeShot("choose"),
-                     "click-at 103 803", "wait 1.5", TakeShot("moved")}))
+                    {"until Player0/Dice/Arrow active 60", "wait 0.3", TakeShot("before"),
+                     "click-at 280 1110", "until GameSpecific/Pawn0-0/Highlight active 10", "wait 0.2",
+                     TakeShot("choose"), "click-at 103 803", "wait 1.5", TakeShot("moved")}))
         << output;
     EXPECT_NE(output.find("Renderer: software"), std::string::npos);
 
