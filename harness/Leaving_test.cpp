@@ -108,6 +108,15 @@ TEST_F(Leaving, WhenTheOpponentLeavesOnItsOwnTurnTheLastSeatWinsAtOnce) {
     EXPECT_EQ(data.GetCoins(), coinsAfterStake + 1000);
 }
 
+TEST_F(Leaving, WhenTheOpponentLeavesOnTheOthersTurnTheLastSeatWinsAtOnce) {
+    Begin(2, 3);
+    const int winner = match->deviceOfSeat(SeatOnTurn());
+    const int leaver = 1 - winner;
+    ASSERT_TRUE(match->Leave(leaver)) << match->error();
+    ASSERT_TRUE(match->Run(2, [&] { return Screen(winner).FinishWindowActive; })) << match->error();
+    EXPECT_EQ(Screen(winner).playersFinished[0]->id, IdOf(winner));
+}
+
 // Run under the address sanitizer: an event held for a walk when the player leaves is handed on
 // after the match scene is gone, and must not reach into it.
 TEST_F(Leaving, AnEventHeldForAWalkArrivesSafelyAfterTheMatchIsLeft) {
