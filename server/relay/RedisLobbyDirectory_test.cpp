@@ -1,0 +1,99 @@
+#include "server/common/Random.h"
+#include "server/relay/RedisLobbyDirectory.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace dc::server;
+using dc::wire::Value;
+
+namespace {
+
+// Two relay nodes, each with its own connection, on the Redis of scripts/with-redis, under a
+// prefix of their own so that parallel tests never meet.
+class RedisLobbyDirectoryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* url = std::getenv("DC_TEST_REDIS_URL");
+        if (!url) {
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true") FAIL() << "DC_TEST_REDIS_URL is not set under CI";
+            GTEST_SKIP() << "DC_TEST_REDIS_URL not set: run through scripts/with-redis";
+        }
+        firstRedis = std::make_unique<RedisConnection>(url);
+        secondRedis = std::make_unique<RedisConnection>(url);
+        first = std::make_unique<RedisLobbyDirectory>(*firstRedis, prefix);
+        second = std::make_unique<RedisLobbyDirectory>(*secondRedis, prefix);
+    }
+
+    void TearDown() override {
+        if (firstRedis)
+            firstRedis->Command({"DEL", prefix + ":rooms", prefix + ":order", prefix + ":sequence"});
+    }
+
+    static RoomListing Room(const std::string& name, int players, dc::wire::Properties properties = {}) {
+        RoomListing listing;
+        listing.name = name;
+        listing.playerCount = players;
+        listing.maxPlayers = 4;
+        listing.customProperties = std::move(properties);
+        return listing;
+    }
+
+    std::string prefix = "dc-test-lobby:" + RandomHex(8);
+    std::unique_ptr<RedisConnection> firstRedis, secondRedis;
+    std::unique_ptr<RedisLobbyDirectory> first, second;
+};
+
+TEST_F(RedisLobbyDirectoryTest, ARoomPublishedOnOneNodeIsListedAndJoinedOnTheOther) {
+    RoomListing room = Room("ROOM-A", 1, {{"bet", Value(500)}, {"mode", Value("classic")}});
+    room.lobbyKeys = {"bet"};
+    first->Publish(room);
+
+    std::vector<RoomListing> listed = second->VisibleRooms();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, "ROOM-A");
+    EXPECT_EQ(listed[0].playerCount, 1);
+    EXPECT_EQ(listed[0].maxPlayers, 4);
+    EXPECT_EQ(listed[0].customProperties, room.customProperties);
+    EXPECT_EQ(listed[0].lobbyKeys, room.lobbyKeys);
+    EXPECT_EQ(second->FindRandom({{"bet", Value(500)}}, 4), "ROOM-A");
+    EXPECT_EQ(second->FindRandom({{"bet", Value(100)}}, 4), std::nullopt);
+    EXPECT_EQ(second->FindRandom({}, 2), std::nullopt);
+
+    // A node republishes its room as it fills; the other sees it full.
+    first->Publish(Room("ROOM-A", 4, room.customProperties));
+    EXPECT_EQ(second->FindRandom({}, 0), std::nullopt);
+    second->Withdraw("ROOM-A");
+    EXPECT_TRUE(first->VisibleRooms().empty());
+}
+
+TEST_F(RedisLobbyDirectoryTest, RandomJoinsFillTheOldestRoomWhicheverNodeHoldsIt) {
+    second->Publish(Room("OLDEST", 1));
+    first->Publish(Room("NEWER", 1));
+    // Republishing keeps a room's place in the order.
+    second->Publish(Room("OLDEST", 2));
+    EXPECT_EQ(first->FindRandom({}, 4), "OLDEST");
+    EXPECT_EQ(second->FindRandom({}, 4), "OLDEST");
+
+    RoomListing closed = Room("OLDEST", 2);
+    closed.isOpen = false;
+    second->Publish(closed);
+    EXPECT_EQ(first->FindRandom({}, 4), "NEWER");
+    // Closed rooms are still listed; hidden and unlisted ones are not.
+    RoomListing hidden = Room("HIDDEN", 1);
+    hidden.isVisible = false;
+    RoomListing unlisted = Room("UNLISTED", 1);
+    unlisted.isListed = false;
+    first->Publish(hidden);
+    first->Publish(unlisted);
+    EXPECT_EQ(second->VisibleRooms().size(), 2u);
+    EXPECT_EQ(second->FindRandom({}, 4), "NEWER");
+}
+
+TEST(RedisConnection, NamesTheFaultOfABadAddress) {
+    EXPECT_THROW(RedisConnection("http://cache:6379"), RedisError);
+    EXPECT_THROW(RedisConnection("unix:///nonexistent/redis.sock"), RedisError);
+}
+
+} // namespace
