@@ -51,9 +51,8 @@ void BuildFortuneWheelContents(GameObject& window, SceneArt& art) {
         sectors.push_back({&value, std::to_string(kPrizes[i].coins), kPrizes[i].weight, {}});
     }
     AddImage(Child("Hub", circle, {}, {90, 90}), art, "coin");
-    GameObject& pointer = Child("Pointer", window, {0, 310}, {60, 60});
+    GameObject& pointer = Child("Pointer", window, {0, 310}, {60, 60}); // the arrow points down
     AddImage(pointer, art, "arrow").color = kGold;
-    pointer.transform().rotationZ = -90;
 
     auto& wheel = window.AddComponent<FortuneWheelManager>();
     for (int i = 0; i < kCount; ++i) {
