@@ -1,5 +1,5 @@
-// dicecourt-server as a child process: clean stop on SIGTERM, and acknowledged writes that
-// survive kill -9 and a restart.
+// dicecourt-server as a child process: clean stop on SIGTERM, and acknowledged writes and
+// sessions that survive kill -9 and a restart.
 #include "server/backend/ApiTestClient.h"
 #include "server/common/TestStorage.h"
 
@@ -78,13 +78,14 @@ protected:
 };
 
 TEST_P(ServerProcessTest, AcknowledgedWritesSurviveKillAndRestart) {
-    std::string playerId;
+    std::string playerId, ticket;
     {
         ServerProcess server(storage.dir.path(), storage.url);
         ASSERT_GT(server.port, 0);
         ApiTestClient api(server.port);
         json login = GuestLogin(api);
         playerId = login.value("PlayFabId", "");
+        ticket = login.value("SessionTicket", "");
         for (int i = 0; i < 20; ++i)
             ASSERT_EQ(api.Call("UpdateUserData",
                                {{"Data", {{"Key" + std::to_string(i), std::to_string(i * i)}}}},
@@ -97,6 +98,8 @@ TEST_P(ServerProcessTest, AcknowledgedWritesSurviveKillAndRestart) {
     ServerProcess restarted(storage.dir.path(), storage.url);
     ASSERT_GT(restarted.port, 0);
     ApiTestClient api(restarted.port);
+    // The session too: the ticket from before the kill still works.
+    EXPECT_EQ(api.Call("GetUserData", json::object(), ticket).status, 200);
     json login = GuestLogin(api);
     EXPECT_EQ(login["PlayFabId"], playerId);
     EXPECT_FALSE(login["NewlyCreated"].get<bool>());
