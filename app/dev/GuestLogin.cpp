@@ -9,6 +9,7 @@
 #include "platform/credentials/CredentialStore.h"
 
 #include <memory>
+#include <thread>
 
 namespace dc {
 
@@ -81,6 +82,16 @@ void LoginGuest(World& world, std::function<void(bool ok)> done) {
         [login](const BackendError& error) {
             login->Fail("Error logging in player with custom ID:", error);
         });
+}
+
+bool RunUntil(World& world, const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        world.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace dc

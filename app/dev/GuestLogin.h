@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -13,5 +14,9 @@ class World;
 // gets its initial record and a "Guest" name. `done` gets true on success, false with a logged error
 // otherwise. The development entry's stand-in for the login scene.
 void LoginGuest(World& world, std::function<void(bool ok)> done);
+
+// Runs the world's frames until `done` holds; false once `limit` of wall-clock time has passed.
+// The services answer over loopback in real time, so the wait is bounded by the wall clock.
+bool RunUntil(World& world, const std::function<bool()>& done, std::chrono::seconds limit);
 
 } // namespace dc

@@ -17,25 +17,8 @@
 
 #include <chrono>
 #include <ostream>
-#include <thread>
 
 namespace dc {
-
-namespace {
-
-// Runs frames until `done` holds; the services answer over loopback in real time, so this is
-// bounded by the wall clock.
-bool RunUntil(World& world, const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        world.tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-} // namespace
 
 MenuDevice::MenuDevice(const MenuEntryOptions& options, SceneArt& art) : options_(options), art_(art) {}
 
