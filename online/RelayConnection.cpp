@@ -21,18 +21,20 @@ struct ConnectionSlot {
 
 // The board's events (a roll, a move, a capture, a save, a turn end, a board digest, and a seat's
 // finish, which follows its last walk home) wait while this device still plays an earlier roll or
-// walk, or a computer seat's turn: they come from a device that is ahead and belong after it.
-// Chat, friend and ready events never wait. Outside a match scene there is no board and no match
-// screen to ask.
+// walk. A human's roll, move or turn end also waits while this device plays a computer seat's
+// turn: it comes from a device that is ahead and belongs after that turn. Chat, friend and ready
+// events never wait. Outside a match scene there is no board and no match screen to ask.
 bool MustWait(std::uint8_t code, const GameManager& game) {
-    const bool boardEvent =
-        (code >= std::uint8_t(EnumGame::DiceRoll) && code <= std::uint8_t(EnumGame::DiceSave)) ||
-        code == std::uint8_t(EnumPhoton::NextPlayerTurn) || code == std::uint8_t(EnumPhoton::FinishedGame) ||
-        code == std::uint8_t(EnumGame::BoardDigest);
+    const bool turnEvent =
+        code == std::uint8_t(EnumGame::DiceRoll) || code == std::uint8_t(EnumGame::PawnMove) ||
+        code == std::uint8_t(EnumGame::PawnRemove) || code == std::uint8_t(EnumPhoton::NextPlayerTurn);
+    const bool boardEvent = turnEvent || code == std::uint8_t(EnumGame::DiceSave) ||
+                            code == std::uint8_t(EnumPhoton::FinishedGame) ||
+                            code == std::uint8_t(EnumGame::BoardDigest);
     if (!boardEvent) return false;
     if (game.miniGame && game.miniGame->IsRollOrWalkPlaying()) return true;
     const IMatchScreen* screen = GameGUIController::Instance();
-    return screen && screen->IsComputerSeatOnTurn();
+    return turnEvent && screen && screen->IsComputerSeatOnTurn();
 }
 
 } // namespace
