@@ -289,10 +289,16 @@ TEST_F(WindowTest, RedrawingTheChangedAreasGivesTheWholePicture) {
     std::string error;
     ASSERT_TRUE(window->window().SaveCanvasPng(folder / "changed.png", error)) << error;
     ASSERT_TRUE(window->Screenshot(folder / "whole.png", error)) << error;
-    SDL_Surface* changed =
-        SDL_ConvertSurfaceFormat(IMG_Load((folder / "changed.png").c_str()), SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_Surface* whole =
-        SDL_ConvertSurfaceFormat(IMG_Load((folder / "whole.png").c_str()), SDL_PIXELFORMAT_RGBA32, 0);
+    // Both pictures as RGBA rows; the loaded originals are freed once converted.
+    const auto loadRgba = [](const std::filesystem::path& file) -> SDL_Surface* {
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        if (!loaded) return nullptr;
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        return converted;
+    };
+    SDL_Surface* changed = loadRgba(folder / "changed.png");
+    SDL_Surface* whole = loadRgba(folder / "whole.png");
     ASSERT_TRUE(changed && whole) << IMG_GetError();
     ASSERT_EQ(changed->w, whole->w);
     ASSERT_EQ(changed->h, whole->h);

@@ -24,11 +24,16 @@ void Vibration::Vibrate(World& world) {
     if (!canvas) return;
     RectTransform& transform = canvas->transform();
     const Vector2 rest = transform.anchoredPosition;
-    // Left and right, fading, then back exactly where it was.
-    world.tweens().Value(0, 1, kShakeSeconds, [&transform, rest](float t) {
-        const float wave = (1 - t) * kAmplitude * ((static_cast<int>(t * kSwings * 2) % 2) ? -1.f : 1.f);
-        transform.anchoredPosition = {rest.x + (t >= 1 ? 0 : wave), rest.y};
-    });
+    // Left and right, fading, then back exactly where it was. The shake dies with the canvas, which
+    // a scene load can destroy mid-shake.
+    world.tweens()
+        .Value(0, 1, kShakeSeconds,
+               [&transform, rest](float t) {
+                   const float wave =
+                       (1 - t) * kAmplitude * ((static_cast<int>(t * kSwings * 2) % 2) ? -1.f : 1.f);
+                   transform.anchoredPosition = {rest.x + (t >= 1 ? 0 : wave), rest.y};
+               })
+        .SetOwner(*canvas);
 }
 
 } // namespace dc
