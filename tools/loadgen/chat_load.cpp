@@ -33,6 +33,7 @@ constexpr const char* kAppId = "dicecourt-loadgen";
 constexpr size_t kPeersPerSocket = 4;
 constexpr int64_t kFullServiceNs = 20'000'000; // ENet's timers (pings, resends) need a regular service
 constexpr int kWaitMs = 1;
+constexpr int64_t kSleptNs = 100'000;
 
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -102,9 +103,13 @@ public:
                 if (dirty_[h]) enet_host_flush(hosts_[h]);
             std::fill(dirty_.begin(), dirty_.end(), false);
 
+            const int64_t waitFrom = NowNs();
             const int got = epoll_wait(epoll_, ready.data(), int(ready.size()), kWaitMs);
-            previousWakeNs_ = wakeNs_;
-            wakeNs_ = NowNs();
+            const int64_t woke = NowNs();
+            // What this pass handles arrived after the previous wake-up, or during this wait
+            // when the wait slept: the earliest such moment bounds the clients' own delay.
+            arrivedAfterNs_ = woke - waitFrom > kSleptNs ? waitFrom : wakeNs_;
+            wakeNs_ = woke;
             for (int i = 0; i < got; ++i)
                 Service(ready[size_t(i)].data.u32);
             if (wakeNs_ - lastFullService > kFullServiceNs) {
@@ -266,7 +271,7 @@ private:
         }
         ++delivered;
         latency.Add(now - run_.changedAt[size_t(from)].load());
-        clientDelay.Add(now - previousWakeNs_);
+        clientDelay.Add(now - arrivedAfterNs_);
     }
 
     Run& run_;
@@ -274,7 +279,7 @@ private:
     std::vector<ENetHost*> hosts_;
     std::vector<bool> dirty_;
     int epoll_ = -1;
-    int64_t wakeNs_ = 0, previousWakeNs_ = 0;
+    int64_t wakeNs_ = 0, arrivedAfterNs_ = 0;
 };
 
 // Each user of the ring is watched by K clients; a leaving (even) user by its odd watchers.
