@@ -388,5 +388,21 @@ TEST_F(FortuneWheel, OnceTheFreeSpinsAreUsedTheTimerCountsToMidnightWhenTheyRetu
     EXPECT_EQ(notifications.shown()[0].id, 1);
 }
 
+TEST_F(FortuneWheel, AStampOfAnotherDayLetsTheTimerCountFromNowToMidnight) {
+    SetTimeOfDay(*world, 20);
+    world->prefs().SetInt("LotteryCount", 2); // today's, as the fixture's first Init dated it
+    world->prefs().SetString("LastFreeTurnTimeTicks", "0");
+    wheel->Init();
+    wheel->gameObject().AddComponent<FortuneWheelTimer>().wheel = wheel;
+    world->tick();
+    world->tick();
+    const std::int64_t midnight = LocalMidnightTicks() + TicksPerDay;
+    EXPECT_NEAR(double(wheel->nextFreeTurnTime()), double(midnight), double(kSecond));
+    EXPECT_EQ(wheel->timeToFreeText->text.substr(0, 5), "03:59");
+    LocalNotifications& notifications = LocalNotifications::Of(*world);
+    ASSERT_EQ(notifications.pending().size(), 1u);
+    EXPECT_NEAR(double(notifications.pending()[0].dueTicks), double(midnight), double(kSecond));
+}
+
 } // namespace
 } // namespace dc

@@ -20,12 +20,13 @@ void SetShown(GameObject* object, bool shown) {
 void FortuneWheelTimer::Update() {
     if (!wheel) return;
     const std::int64_t nextMidnight = LocalMidnightTicks() + TicksPerDay;
+    // Armed once a day: even a timer that ends at once is not started again every frame.
     if (wheel->freeSpinsUsedToday() && armedUntil_ != nextMidnight) Arm(nextMidnight);
-    if (armedUntil_ == 0) return;
+    if (!running_) return;
     wheel->UpdateFreeTurnTimer();
     if (wheel->isFreeTurnAvailable()) {
         // Midnight (seen now or when the wheel was shown again): the day's allowance starts again.
-        armedUntil_ = 0;
+        running_ = false;
         SetShown(wheel->FreeTurnIndicator, true);
         SetShown(wheel->TimeToFreeTurnIndicator, false);
         if (wheel->PaidTurnButton) SetShown(&wheel->PaidTurnButton->gameObject(), false);
@@ -36,6 +37,9 @@ void FortuneWheelTimer::Update() {
 }
 
 void FortuneWheelTimer::Arm(std::int64_t until) {
+    // A stamp of another day (or a damaged one) says nothing about today's spins: count from now.
+    const std::int64_t last = wheel->lastFreeTurnTicks();
+    if (last < LocalMidnightTicks() || last > NowTicks()) wheel->ResetTimer();
     // The period runs from the last free spin, so that the timer ends at `until`.
     const std::int64_t seconds =
         std::clamp<std::int64_t>((until - wheel->lastFreeTurnTicks()) / TicksPerSecond, 0, 24 * 3600);
@@ -44,6 +48,7 @@ void FortuneWheelTimer::Arm(std::int64_t until) {
     wheel->TimerMaxSeconds = static_cast<int>(seconds % 60);
     wheel->SetNextFreeTime();
     armedUntil_ = until;
+    running_ = true;
 }
 
 } // namespace dc

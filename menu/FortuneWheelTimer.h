@@ -20,7 +20,8 @@ public:
 private:
     void Arm(std::int64_t until);
 
-    std::int64_t armedUntil_ = 0; // the midnight the timer counts down to; 0 while it is not running
+    std::int64_t armedUntil_ = 0; // the midnight the timer was last started for
+    bool running_ = false;
 };
 
 } // namespace dc

@@ -65,11 +65,11 @@ void BuildFortuneWheelContents(GameObject& window, SceneArt& art) {
     wheel.CountText = &AddText(Child("CountText", window, {0, -195}, {300, 40}), "", 28);
     // While the day's free spins are used: how long until they come back at midnight.
     GameObject& free = Child("FreeTurnIndicator", window, {0, -235}, {400, 36});
-    AddText(free, "FREE SPINS READY", 24).color = Color::FromBytes(46, 160, 90);
+    AddText(free, "FREE SPIN READY", 24).color = Color::FromBytes(46, 160, 90);
     wheel.FreeTurnIndicator = &free;
-    GameObject& timer = Child("TimeToFreeTurnIndicator", window, {0, -235}, {400, 36});
-    AddText(Child("Label", timer, {-70, 0}, {220, 36}), "FREE SPINS IN", 24);
-    wheel.timeToFreeText = &AddText(Child("Text", timer, {100, 0}, {130, 36}), "", 26);
+    GameObject& timer = Child("TimeToFreeTurnIndicator", window, {0, -235}, {440, 36});
+    AddText(Child("Label", timer, {-80, 0}, {240, 36}), "FREE SPINS IN", 24);
+    wheel.timeToFreeText = &AddText(Child("Text", timer, {110, 0}, {170, 36}), "", 26);
     wheel.timeToFreeText->fontStyle = FontStyle::Bold;
     timer.SetActive(false);
     wheel.TimeToFreeTurnIndicator = &timer;
