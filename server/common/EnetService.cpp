@@ -450,6 +450,9 @@ void EnetService::Run(Loop& loop) {
         size_t handled = 0;
         for (Host* host : loop.hosts) {
             for (int round = 0; round < kMaxReceiveRounds; ++round) {
+                // What other loops handed over meanwhile goes out with this round's sends rather
+                // than after the whole pass.
+                if (round > 0) DeliverInbox(loop);
                 ENetEvent event;
                 int got = enet_host_service(host->enet, &event, 0);
                 for (; running_ && got > 0; ++handled) {

@@ -259,6 +259,7 @@ private:
         const int64_t now = NowNs();
         const int from = update.userId.size() > 1 ? std::atoi(update.userId.c_str() + 1) : -1;
         const Phase phase = run_.phase.load();
+        if (phase == Phase::Done) return; // the others' own ending, after the count
         const bool leaving = client.index % 2 == 0;
         // A leaving watcher may be gone before an offline notice would reach it: not counted.
         if (phase == Phase::Leave && update.status == 0 && leaving) return;
