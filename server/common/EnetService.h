@@ -109,6 +109,9 @@ private:
     bool TakeUnauthenticatedPlace(uint32_t address);
     void FreeUnauthenticatedPlace(Host& host, uint16_t slot);
     void DropUnauthenticated(Host& host, double now);
+    static bool HasInFlight(const Host& host);
+    // How long the loop may sleep on its sockets after a pass (`worked`: the pass handled something).
+    int WaitMs(const Loop& loop, bool worked) const;
 
     EnetServiceOptions options_;
     EnetHandler* handler_ = nullptr;
