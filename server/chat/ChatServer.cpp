@@ -1,6 +1,9 @@
 #include "server/chat/ChatServer.h"
 
+#include "server/chat/RedisPresenceDirectory.h"
 #include "server/common/Authentication.h"
+
+#include <algorithm>
 
 namespace dc::server {
 
@@ -14,16 +17,72 @@ ChatServer::~ChatServer() {
 
 uint16_t ChatServer::Start(const ChatServerOptions& options) {
     options_ = options;
-    return service_.Start(options.transport, *this);
+    uint16_t port = service_.Start(options.transport, *this);
+    if (port == 0 || options.redisUrl.empty()) return port;
+    try {
+        auto shared = std::make_unique<RedisPresenceDirectory>(
+            RedisPresenceOptions{options.redisUrl, options.redisPrefix,
+                                 options.advertisedHost + ":" + std::to_string(port), options.heartbeat},
+            static_cast<PresenceListener&>(*this));
+        std::lock_guard lock(mutex_);
+        presence_ = std::move(shared);
+        stopping_ = false;
+    } catch (const RedisError&) {
+        service_.Stop();
+        throw;
+    }
+    return port;
 }
 
 void ChatServer::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
     service_.Stop();
+}
+
+thread_local std::vector<ChatServer::Outgoing> ChatServer::queued_;
+
+void ChatServer::OnRemoteStatus(const std::string& userId, const PresenceStatus& status) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) Announce(userId, status);
+    }
+    SendQueued();
+}
+
+void ChatServer::OnRemotePrivateMessage(const PrivateMessageReceived& message) {
+    {
+        std::lock_guard lock(mutex_);
+        auto target = sessionByUser_.find(message.target);
+        if (!stopping_ && target != sessionByUser_.end()) SendTo(sessions_.at(target->second).peer, message);
+    }
+    SendQueued();
+}
+
+void ChatServer::OnConnectedElsewhere(const std::string& userId) {
+    {
+        std::lock_guard lock(mutex_);
+        auto session = sessionByUser_.find(userId);
+        if (stopping_ || session == sessionByUser_.end()) return;
+        service_.Disconnect(sessions_.at(session->second).peer,
+                            uint8_t(DisconnectReason::ReplacedByNewConnection),
+                            "ended: the same player connected again");
+        EndSession(session->second, false);
+    }
+    SendQueued();
 }
 
 template <class M>
 void ChatServer::SendTo(PeerRef peer, const M& message) {
-    service_.Send(peer, std::make_shared<const Bytes>(Encode(message)));
+    queued_.push_back({{peer}, std::make_shared<const Bytes>(Encode(message))});
+}
+
+void ChatServer::SendQueued() {
+    for (const Outgoing& outgoing : queued_)
+        service_.Send(outgoing.receivers, outgoing.bytes);
+    queued_.clear();
 }
 
 void ChatServer::OnConnected(PeerRef peer) {
@@ -32,16 +91,26 @@ void ChatServer::OnConnected(PeerRef peer) {
 }
 
 void ChatServer::OnDisconnected(PeerRef peer) {
-    std::lock_guard lock(mutex_);
-    EndSession(peer.key(), true);
+    {
+        std::lock_guard lock(mutex_);
+        EndSession(peer.key(), true);
+    }
+    SendQueued();
 }
 
 void ChatServer::OnMessage(PeerRef peer, std::span<const uint8_t> bytes) {
-    std::lock_guard lock(mutex_);
+    const auto decoded = Decode<ChatClientMessage>(bytes);
+    {
+        std::lock_guard lock(mutex_);
+        Receive(peer, decoded);
+    }
+    SendQueued();
+}
+
+void ChatServer::Receive(PeerRef peer, const wire::Decoded<ChatClientMessage>& decoded) {
     auto found = sessions_.find(peer.key());
     if (found == sessions_.end()) return;
     Session& s = found->second;
-    auto decoded = Decode<ChatClientMessage>(bytes);
     if (!decoded.message) {
         service_.Disconnect(peer, uint8_t(DisconnectReason::BadMessage), "bad message: " + decoded.error);
         return EndSession(peer.key(), true);
@@ -73,6 +142,7 @@ void ChatServer::Handle(Session& s, const Authenticate& m) {
     service_.MarkAuthenticated(s.peer);
     s.userId = *player;
     sessionByUser_[*player] = s.peer.key();
+    presence_->Connected(*player);
     SendTo(s.peer, Authenticated{*player});
 }
 
@@ -86,6 +156,8 @@ void ChatServer::Handle(Session& s, const SendPrivateMessage& m) {
     auto target = sessionByUser_.find(m.target);
     if (target != sessionByUser_.end() && target->second != s.peer.key())
         SendTo(sessions_.at(target->second).peer, delivered);
+    else if (target == sessionByUser_.end())
+        presence_->Forward(delivered);
     SendTo(s.peer, delivered); // the echo: senders show their own messages from it
 }
 
@@ -98,12 +170,8 @@ void ChatServer::Handle(Session& s, const SetStatus& m) {
 void ChatServer::Announce(const std::string& userId, const PresenceStatus& status) {
     auto watchers = watchers_.find(userId);
     if (watchers == watchers_.end()) return;
-    std::vector<PeerRef> receivers;
-    receivers.reserve(watchers->second.size());
-    for (uint64_t key : watchers->second)
-        receivers.push_back(sessions_.at(key).peer);
-    service_.Send(receivers, std::make_shared<const Bytes>(Encode(
-                                 StatusUpdate{userId, status.status, status.hasMessage, status.message})));
+    queued_.push_back({watchers->second, std::make_shared<const Bytes>(Encode(StatusUpdate{
+                                             userId, status.status, status.hasMessage, status.message}))});
 }
 
 void ChatServer::Handle(Session& s, const AddFriends& m) {
@@ -114,10 +182,10 @@ void ChatServer::Handle(Session& s, const AddFriends& m) {
                                                       std::to_string(options_.maxFriends) + " friends"});
         }
         if (!s.friends.insert(id).second) continue;
-        watchers_[id].insert(s.peer.key());
+        watchers_[id].push_back(s.peer);
         // The current status of a friend who is online comes at once; later changes follow.
         std::optional<PresenceStatus> status = presence_->Get(id);
-        if (status && status->status != 0 && sessionByUser_.contains(id))
+        if (status && status->status != 0)
             SendTo(s.peer, StatusUpdate{id, status->status, status->hasMessage, status->message});
     }
 }
@@ -126,8 +194,11 @@ void ChatServer::Handle(Session& s, const RemoveFriends& m) {
     for (const std::string& id : m.userIds) {
         if (s.friends.erase(id) == 0) continue;
         auto watchers = watchers_.find(id);
-        watchers->second.erase(s.peer.key());
-        if (watchers->second.empty()) watchers_.erase(watchers);
+        std::vector<PeerRef>& peers = watchers->second;
+        auto self = std::find(peers.begin(), peers.end(), s.peer);
+        *self = peers.back();
+        peers.pop_back();
+        if (peers.empty()) watchers_.erase(watchers);
     }
 }
 

@@ -4,11 +4,13 @@
 #include "server/common/EnetService.h"
 #include "wire/ChatMessages.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace dc::server {
 
@@ -26,11 +28,17 @@ struct ChatServerOptions {
     std::string tokenKey;
     std::string appId;
     size_t maxFriends = 1024; // presence subscriptions of one user
+    // With a Redis URL this chat is one node of a cluster: presence and private messages reach
+    // players on every node (RedisPresenceDirectory). Empty: one chat with in-memory presence.
+    std::string redisUrl;
+    std::string redisPrefix = "dicecourt";
+    std::string advertisedHost = "127.0.0.1";
+    std::chrono::milliseconds heartbeat{1000};
 };
 
 // The chat service: public channels, private messages (to the target and echoed to the sender)
 // and presence for friend subscriptions.
-class ChatServer : private EnetHandler {
+class ChatServer : private EnetHandler, private PresenceListener {
 public:
     ChatServer();
     ~ChatServer() override;
@@ -51,6 +59,10 @@ private:
     void OnConnected(PeerRef peer) override;
     void OnMessage(PeerRef peer, std::span<const uint8_t> bytes) override;
     void OnDisconnected(PeerRef peer) override;
+    void Receive(PeerRef peer, const wire::Decoded<wire::ChatClientMessage>& decoded);
+    void OnRemoteStatus(const std::string& userId, const PresenceStatus& status) override;
+    void OnRemotePrivateMessage(const wire::PrivateMessageReceived& message) override;
+    void OnConnectedElsewhere(const std::string& userId) override;
 
     void Handle(Session& s, const wire::Authenticate& m);
     void Handle(Session& s, const wire::Subscribe& m);
@@ -64,14 +76,27 @@ private:
     void Announce(const std::string& userId, const PresenceStatus& status);
     template <class M>
     void SendTo(PeerRef peer, const M& message);
+    // Sends what the handlers queued, once the lock is released.
+    void SendQueued();
+
+    // Messages decided under the lock and sent after it, so that one host thread's fan-out does
+    // not hold up the others. Each thread sends in the order it decided, which keeps a user's
+    // presence changes in order: they are all decided on the thread of that user's connection.
+    struct Outgoing {
+        std::vector<PeerRef> receivers;
+        SharedBytes bytes;
+    };
+    static thread_local std::vector<Outgoing> queued_;
 
     ChatServerOptions options_;
     std::mutex mutex_; // everything below; the host threads share it
     std::unordered_map<uint64_t, Session> sessions_;
     std::unordered_map<std::string, uint64_t> sessionByUser_;
-    std::unordered_map<std::string, std::set<uint64_t>> watchers_; // user → sessions subscribed to it
+    // user → the connections subscribed to its presence, in no order: one notice is sent to all.
+    std::unordered_map<std::string, std::vector<PeerRef>> watchers_;
     std::unique_ptr<PresenceDirectory> presence_;
-    EnetService service_; // last: stopped and destroyed before the state it calls into
+    bool stopping_ = false; // no more sends from the other nodes' notices
+    EnetService service_;   // last: stopped and destroyed before the state it calls into
 };
 
 } // namespace dc::server

@@ -1,7 +1,8 @@
-#include "platform/chat/ChatClient.h"
 #include "server/chat/ChatServer.h"
+#include "server/chat/ChatTestKit.h"
 #include "server/common/RelayToken.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -14,34 +15,6 @@ namespace {
 
 constexpr const char* kKey = "test-chat-key";
 constexpr const char* kAppId = "dicecourt-test";
-
-struct ChatRecorder : ChatClientListener {
-    std::vector<std::string> lines;
-    bool Saw(const std::string& line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    size_t Count(const std::string& line) const { return std::count(lines.begin(), lines.end(), line); }
-
-    void OnConnected() override { lines.push_back("connected"); }
-    void OnDisconnected() override { lines.push_back("disconnected"); }
-    void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>&) override {
-        for (const auto& channel : channels)
-            lines.push_back("subscribed:" + channel);
-    }
-    void OnPrivateMessage(const std::string& sender, const std::string& message,
-                          const std::string&) override {
-        lines.push_back("message:" + sender + ":" + message);
-    }
-    void OnStatusUpdate(const std::string& user, int status, bool gotMessage,
-                        const std::string& message) override {
-        lines.push_back("status:" + user + ":" + std::to_string(status) + (gotMessage ? ":" + message : ""));
-    }
-};
-
-struct Chatter {
-    ChatRecorder seen;
-    ChatClient client{seen};
-};
 
 class ChatFixture : public ::testing::Test {
 protected:
@@ -131,6 +104,35 @@ TEST_F(ChatFixture, FriendsSeePresenceOnConnectChangeAndDisconnect) {
     EXPECT_EQ(watcher.seen.Count("status:F:2"), 1u);
     for (const auto& line : watcher.seen.lines)
         EXPECT_EQ(line.find("status:Absent"), std::string::npos);
+}
+
+// One notice goes to watchers on both hosts at once: each must get every change, in order, and
+// a watcher that drops out of the middle of the list must not take another's notices with it.
+TEST_F(ChatFixture, EveryWatcherOnEveryHostSeesEachChangeInOrder) {
+    std::vector<Chatter*> watchers;
+    for (int i = 0; i < 12; ++i) {
+        watchers.push_back(&Online("W" + std::to_string(i)));
+        ASSERT_TRUE(watchers.back()->client.AddFriends({"F"}));
+    }
+    Chatter& leaving = *watchers[4];
+    ASSERT_TRUE(leaving.client.RemoveFriends({"F"}));
+    ASSERT_TRUE(leaving.client.SendPrivateMessage("W4", "sync"));
+    ASSERT_TRUE(PumpUntil([&] { return leaving.seen.Saw("message:W4:sync"); }));
+
+    Chatter& f = Online("F");
+    for (int status = 3; status <= 6; ++status)
+        ASSERT_TRUE(f.client.SetOnlineStatus(status));
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(watchers.begin(), watchers.end(),
+                           [&](Chatter* w) { return w == &leaving || w->seen.Saw("status:F:6"); });
+    }));
+    const std::vector<std::string> inOrder{"status:F:3", "status:F:4", "status:F:5", "status:F:6"};
+    for (Chatter* w : watchers) {
+        std::vector<std::string> statuses;
+        for (const auto& line : w->seen.lines)
+            if (line.rfind("status:", 0) == 0) statuses.push_back(line);
+        EXPECT_EQ(statuses, w == &leaving ? std::vector<std::string>{} : inOrder);
+    }
 }
 
 TEST_F(ChatFixture, ABadTokenIsRefused) {

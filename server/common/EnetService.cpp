@@ -9,6 +9,7 @@
 #include <deque>
 #include <enet/enet.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <sys/eventfd.h>
@@ -68,6 +69,30 @@ int UsableCpus() {
     return std::max(1, CPU_COUNT(&set));
 }
 
+// One reliable ENet packet for every receiver of the same bytes on one loop (ENet counts its
+// references): it spares a copy and two allocations per receiver of a room event or a presence
+// notice. Used within one pass of the loop, before ENet next services the host.
+class SharedPacket {
+public:
+    explicit SharedPacket(const SharedBytes& bytes) : bytes_(bytes.get()) {}
+    ~SharedPacket() {
+        if (packet_ != nullptr && packet_->referenceCount == 0) enet_packet_destroy(packet_);
+    }
+    SharedPacket(const SharedPacket&) = delete;
+    SharedPacket& operator=(const SharedPacket&) = delete;
+
+    const wire::Bytes* bytes() const { return bytes_; }
+    void SendTo(ENetPeer* peer) {
+        if (packet_ == nullptr)
+            packet_ = enet_packet_create(bytes_->data(), bytes_->size(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet_ != nullptr) enet_peer_send(peer, wire::kChannel, packet_);
+    }
+
+private:
+    const wire::Bytes* bytes_;
+    ENetPacket* packet_ = nullptr;
+};
+
 } // namespace
 
 struct EnetService::Host {
@@ -115,16 +140,19 @@ struct EnetService::Loop {
     std::thread thread;
     std::mutex inboxMutex;
     std::vector<Command> inbox;
+    std::vector<Command> delivering; // the inbox taken by the loop's thread
 
     ~Loop() {
         if (wakeFd >= 0) close(wakeFd);
     }
-    void Post(Command command) {
+    void Post(Command command) { Post(std::span<Command>(&command, 1)); }
+    void Post(std::span<Command> commands) {
         bool wasEmpty;
         {
             std::lock_guard lock(inboxMutex);
             wasEmpty = inbox.empty();
-            inbox.push_back(std::move(command));
+            inbox.insert(inbox.end(), std::make_move_iterator(commands.begin()),
+                         std::make_move_iterator(commands.end()));
         }
         if (wasEmpty) Wake();
     }
@@ -209,25 +237,25 @@ void EnetService::Send(PeerRef peer, const SharedBytes& bytes) {
 
 void EnetService::Send(std::span<const PeerRef> peers, const SharedBytes& bytes) {
     if (bytes == nullptr || bytes->empty()) return;
-    // The peers this thread serves share one ENet packet (ENet counts its references), which
-    // spares a copy and two allocations per receiver of a room event.
-    ENetPacket* packet = nullptr;
+    // Receivers served by other loops are handed to each loop in one batch: one lock and one
+    // wake-up per loop rather than per receiver.
+    thread_local std::vector<std::vector<Loop::Command>> elsewhere;
+    elsewhere.resize(loops_.size());
+    SharedPacket packet(bytes);
     for (const PeerRef& peer : peers) {
         if (peer.host >= hosts_.size()) continue;
         Host& host = *hosts_[peer.host];
         if (!OnLoopOf(host)) {
-            loops_[host.loop]->Post({peer, bytes, 0, false});
+            elsewhere[host.loop].push_back({peer, bytes, 0, false});
             continue;
         }
-        ENetPeer* enetPeer = LivePeer(host, peer);
-        if (enetPeer == nullptr) continue;
-        if (packet == nullptr) {
-            packet = enet_packet_create(bytes->data(), bytes->size(), ENET_PACKET_FLAG_RELIABLE);
-            if (packet == nullptr) return;
-        }
-        enet_peer_send(enetPeer, wire::kChannel, packet);
+        if (ENetPeer* enetPeer = LivePeer(host, peer)) packet.SendTo(enetPeer);
     }
-    if (packet != nullptr && packet->referenceCount == 0) enet_packet_destroy(packet);
+    for (size_t loop = 0; loop < loops_.size(); ++loop) {
+        if (elsewhere[loop].empty()) continue;
+        loops_[loop]->Post(elsewhere[loop]);
+        elsewhere[loop].clear();
+    }
 }
 
 void EnetService::Disconnect(PeerRef peer, uint8_t reason, const std::string& message) {
@@ -306,6 +334,28 @@ void EnetService::Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, ui
     }
 }
 
+void EnetService::DeliverInbox(Loop& loop) {
+    {
+        std::lock_guard lock(loop.inboxMutex);
+        loop.delivering.swap(loop.inbox);
+    }
+    // The receivers of one fan-out come one after another: they share one packet.
+    std::optional<SharedPacket> packet;
+    for (const auto& command : loop.delivering) {
+        Host& host = *hosts_[command.peer.host];
+        if (command.authenticated) {
+            Authenticated(host, command.peer);
+        } else if (command.disconnect) {
+            Deliver(host, command.peer, command.bytes, command.disconnectReason);
+        } else if (ENetPeer* enetPeer = LivePeer(host, command.peer)) {
+            if (!packet || packet->bytes() != command.bytes.get()) packet.emplace(command.bytes);
+            packet->SendTo(enetPeer);
+        }
+    }
+    packet.reset();
+    loop.delivering.clear();
+}
+
 void EnetService::HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes) {
     auto slotIndex = static_cast<uint16_t>(peer - host.enet->peers);
     Host::Slot& slot = host.slots[slotIndex];
@@ -379,7 +429,6 @@ void EnetService::Dispatch(Host& host, ENetEvent& event) {
 void EnetService::Run(Loop& loop) {
     tService = this;
     tLoop = int(loop.index);
-    std::vector<Loop::Command> commands;
     std::vector<pollfd> fds;
     for (Host* host : loop.hosts)
         fds.push_back({host->enet->socket, POLLIN, 0});
@@ -390,18 +439,7 @@ void EnetService::Run(Loop& loop) {
             uint64_t count;
             [[maybe_unused]] auto got = read(loop.wakeFd, &count, sizeof count);
         }
-        {
-            std::lock_guard lock(loop.inboxMutex);
-            commands.swap(loop.inbox);
-        }
-        for (const auto& command : commands) {
-            Host& host = *hosts_[command.peer.host];
-            if (command.authenticated)
-                Authenticated(host, command.peer);
-            else
-                Deliver(host, command.peer, command.bytes, command.disconnect ? command.disconnectReason : 0);
-        }
-        commands.clear();
+        DeliverInbox(loop);
         double now = NowSeconds();
         for (Host* host : loop.hosts)
             DropUnauthenticated(*host, now);
@@ -412,6 +450,9 @@ void EnetService::Run(Loop& loop) {
         size_t handled = 0;
         for (Host* host : loop.hosts) {
             for (int round = 0; round < kMaxReceiveRounds; ++round) {
+                // What other loops handed over meanwhile goes out with this round's sends rather
+                // than after the whole pass.
+                if (round > 0) DeliverInbox(loop);
                 ENetEvent event;
                 int got = enet_host_service(host->enet, &event, 0);
                 for (; running_ && got > 0; ++handled) {

@@ -103,6 +103,8 @@ private:
     // The ENet peer of a connection still open, or nullptr. On the host's loop only.
     static ENetPeer* LivePeer(Host& host, PeerRef peer);
     void Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason);
+    // Carries out what other threads handed to this loop.
+    void DeliverInbox(Loop& loop);
     void HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes);
     void Authenticated(Host& host, PeerRef peer);
     // Places of unauthenticated peers per address.
