@@ -3,6 +3,7 @@
 #include "account/FacebookManager.h"
 #include "account/MyPlayerData.h"
 #include "account/PlayFabManager.h"
+#include "account/StaticStrings.h"
 #include "account/SwitchUser.h"
 #include "app/client/ClientDevice.h"
 #include "app/scenes/SceneArt.h"
@@ -394,6 +395,21 @@ TEST_F(ClientFlowTest, ALostRelayConnectionLogsTheSameGuestInAgain) {
     ASSERT_TRUE(UntilScene("MenuScene"));
     EXPECT_EQ(manager().PlayFabId, playFabId);
     EXPECT_TRUE(RelayConnection::Instance().client.InLobby());
+}
+
+// From the start-up to the first matchmaking the relay keeps a paused device for the long
+// background timeout: a pause well past the short one leaves it in the lobby.
+TEST_F(ClientFlowTest, TheMenuKeepsTheRelayConnectionThroughAPause) {
+    StartDevice("phone");
+    ASSERT_TRUE(UntilScene("MenuScene"));
+    RelayClient& relay = RelayConnection::Instance().client;
+    EXPECT_EQ(relay.backgroundTimeout, StaticStrings::photonDisconnectTimeoutLong);
+    world().application().SetPaused(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    world().application().SetPaused(false);
+    world().tick();
+    EXPECT_TRUE(relay.InLobby());
+    EXPECT_EQ(world().scenes().activeSceneName(), "MenuScene");
 }
 
 TEST_F(ClientFlowTest, TheChatComesBackAfterARestartWithoutHammeringIt) {
