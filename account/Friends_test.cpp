@@ -116,6 +116,14 @@ TEST_F(Friends, AcceptingInsideARoomLeavesItFirstAndJoinsBackOnTheMaster) {
     bool inRoom = true;
     dialog->inRoom = [&] { return inRoom; };
     dialog->leaveRoom = [&] { inRoom = false; };
+    GameManager::Instance().type = MyGameType::FourPlayer;
+    manager->OnPrivateMessage("P7", "INVITE_TO_PLAY_PRIVATE;Player7;1000;R41", "");
+    dialog->hideDialog("rejected"); // a refusal keeps the room and the game type
+    dialog->OnConnectedToMaster();
+    EXPECT_TRUE(inRoom);
+    EXPECT_EQ(GameManager::Instance().type, MyGameType::FourPlayer);
+    EXPECT_TRUE(joined.empty());
+
     manager->OnPrivateMessage("P7", "INVITE_TO_PLAY_PRIVATE;Player7;1000;R42", "");
     dialog->hideDialog("accepted");
     EXPECT_FALSE(inRoom);
