@@ -255,7 +255,11 @@ TEST(FriendsOnChat, PresenceAndAChallengeReachTheFriend) {
             if (entry[0] == user) return entry[1];
         return std::string();
     };
-    ASSERT_TRUE(runUntil([&] { return b.world->log().Contains("Subscribed to CHAT - set online status!"); }));
+    // Both connected: a request on a connection still being made is dropped.
+    ASSERT_TRUE(runUntil([&] {
+        return a.world->log().Contains("Subscribed to CHAT - set online status!") &&
+               b.world->log().Contains("Subscribed to CHAT - set online status!");
+    }));
     {
         World::Scope scope(*a.world);
         a.manager->chatClient->AddFriends({"B"});
