@@ -191,6 +191,16 @@ namespace {
 // arrives from the device that is already past it.
 using ComputerSeatTurn = LockstepOnLoopback;
 
+// Where a line starting with `text` first appears in the world's captured log; -1 when nowhere.
+int LogIndex(World& world, const std::string& text) {
+    const auto& lines = world.log().capture();
+    for (size_t index = 0; index < lines.size(); ++index)
+        if (lines[index].text.rfind(text, 0) == 0) return int(index);
+    return -1;
+}
+
+// The human's finish raised behind its roll (as its device raises them) does not pass the roll
+// held for the computer seat's turn: otherwise this device would record the finish first.
 TEST_F(ComputerSeatTurn, AHumansRollArrivingDuringAComputerSeatsTurnWaitsForThatTurnToEnd) {
     LockstepOptions options = Options(4, 2, MyGameMode::Classic, 21);
     options.automaticPlayers = false;
@@ -210,12 +220,17 @@ TEST_F(ComputerSeatTurn, AHumansRollArrivingDuringAComputerSeatsTurnWaitsForThat
     {
         World::Scope scope(match.world(1));
         match.room(1).RaiseEvent(std::uint8_t(EnumGame::DiceRoll), "4;" + std::to_string(secondDevicesSeat));
+        match.room(1).RaiseEvent(std::uint8_t(EnumPhoton::FinishedGame),
+                                 game.playerObjects[secondDevicesSeat]->id);
     }
     ASSERT_TRUE(match.Run(0.2));
     EXPECT_FALSE(match.world(0).log().Contains("Received event Ludo: 50"));
+    EXPECT_FALSE(match.world(0).log().Contains("SET FINISH"));
     ASSERT_TRUE(match.Run(120, [&] { return !current().isBot; })) << match.error();
-    ASSERT_TRUE(match.Run(0.2));
-    EXPECT_TRUE(match.world(0).log().Contains("Received event Ludo: 50"));
+    ASSERT_TRUE(match.Run(3));
+    const int roll = LogIndex(match.world(0), "Received event Ludo: 50");
+    ASSERT_GE(roll, 0);
+    EXPECT_GT(LogIndex(match.world(0), "SET FINISH"), roll);
 }
 
 } // namespace

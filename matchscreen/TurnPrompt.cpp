@@ -9,12 +9,12 @@
 
 namespace dc {
 
-std::string TurnPrompt::Current() const {
+const char* TurnPrompt::Current() const {
     const GameGUIController* screen = GameGUIController::Instance();
     const auto& onTurn = GameManager::Instance().currentPlayer;
     if (!screen || !screen->AllPlayersReady || screen->FinishWindowActive || screen->iFinished || !onTurn ||
         onTurn->id != screen->myId)
-        return "";
+        return nullptr;
     int movable = 0;
     for (const GameObject* element : onTurn->pawns) {
         const auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr;
@@ -24,9 +24,9 @@ std::string TurnPrompt::Current() const {
 }
 
 void TurnPrompt::Update() {
-    const std::string prompt = Current();
-    if (label && !prompt.empty() && label->text != prompt) label->text = prompt;
-    if (banner && banner->activeSelf() != !prompt.empty()) banner->SetActive(!prompt.empty());
+    const char* prompt = Current();
+    if (label && prompt && label->text != prompt) label->text = prompt;
+    if (banner && banner->activeSelf() != (prompt != nullptr)) banner->SetActive(prompt != nullptr);
 }
 
 } // namespace dc

@@ -2,8 +2,6 @@
 
 #include "engine/core/Component.h"
 
-#include <string>
-
 namespace dc {
 
 class GameObject;
@@ -23,8 +21,8 @@ public:
     Text* label = nullptr;
 
 private:
-    // The prompt for the current state, or "" when none applies.
-    std::string Current() const;
+    // The prompt for the current state, or nullptr when none applies.
+    const char* Current() const;
 };
 
 } // namespace dc

@@ -1,6 +1,5 @@
 #include "menu/InitMenuScript.h"
 
-#include "account/MyPlayerData.h"
 #include "account/PlayFabManager.h"
 #include "account/StaticStrings.h"
 #include "ads/AdsManager.h"
@@ -68,7 +67,6 @@ void InitMenuScript::Start() {
     if (playerName) playerName->text = gm.nameMy;
     if (playerAvatar && gm.avatarMy) playerAvatar->sprite = gm.avatarMy;
     if (prefs.GetString("LoggedType") == "Facebook") SetActive(FacebookLinkButton, false);
-    UpdateCoinsFrameValue();
     ShowRatePromptWhenDue();
 }
 
@@ -78,13 +76,6 @@ void InitMenuScript::ShowRatePromptWhenDue() {
     if (played % kRatePromptEvery != 0 || prefs.GetInt("GameRated", 0) != 0) return;
     SetActive(rateWindow, true);
     prefs.SetInt("GamesPlayed", played + 1);
-}
-
-void InitMenuScript::UpdateCoinsFrameValue() {
-    const std::shared_ptr<MyPlayerData>& record = GameManager::Instance().myPlayerData;
-    const std::string coins = std::to_string(record ? record->GetCoins() : 0);
-    if (coinsText) coinsText->text = coins;
-    if (coinsTextShop) coinsTextShop->text = coins;
 }
 
 void InitMenuScript::ShowGameConfiguration(int index) {
@@ -173,7 +164,6 @@ void InitMenuScript::ShowRewardedAd() {
         if (!earned || alive.expired()) return;
         if (PlayFabManager* manager = GameManager::Instance().playfabManager)
             manager->addCoinsRequest(StaticStrings::rewardForVideoAd);
-        UpdateCoinsFrameValue();
     });
 }
 

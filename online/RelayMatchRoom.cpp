@@ -41,14 +41,22 @@ void RelayMatchRoom::Detach() {
     held_.clear();
 }
 
+std::deque<RelayMatchRoom::Arrival>::iterator RelayMatchRoom::NextDeliverable() {
+    // A board event never passes an earlier one that waits, even when it would not wait itself:
+    // a seat's finish behind its held roll and walk belongs after them.
+    bool boardEventWaiting = false;
+    for (auto arrival = held_.begin(); arrival != held_.end(); ++arrival) {
+        const bool boardEvent = keepsOrder && keepsOrder(arrival->code);
+        if (!(boardEvent && boardEventWaiting) && !(holdIncoming && holdIncoming(arrival->code)))
+            return arrival;
+        boardEventWaiting = boardEventWaiting || boardEvent;
+    }
+    return held_.end();
+}
+
 void RelayMatchRoom::Release() {
-    // The first event that need not wait goes next; the events that wait all ask the same
-    // question of the board, so they keep their order among themselves.
-    const auto deliverable = [this](const Arrival& arrival) {
-        return !holdIncoming || !holdIncoming(arrival.code);
-    };
-    for (auto next = std::find_if(held_.begin(), held_.end(), deliverable); next != held_.end();
-         next = std::find_if(held_.begin(), held_.end(), deliverable)) {
+    // Each delivery may change what the board is doing, so the search starts over after it.
+    for (auto next = NextDeliverable(); next != held_.end(); next = NextDeliverable()) {
         const Arrival arrival = std::move(*next);
         held_.erase(next);
         if (!arrival.leave)

@@ -247,9 +247,27 @@ struct RoomFound {
     }
 };
 
+// The room asked for lives on another relay node (or is to be made there): the client connects to
+// host:port, authenticates with the same token and sends `operation` (CreateRoom or JoinRoom) for
+// `room` there.
+struct Redirect {
+    static constexpr uint8_t kType = 78;
+    uint8_t operation = 0;
+    std::string room;
+    std::string host;
+    uint16_t port = 0;
+
+    static void Fields(auto& m, auto& c) {
+        c.U8(m.operation);
+        c.Text(m.room, kMaxNameLength);
+        c.Text(m.host, kMaxNameLength);
+        c.U16(m.port);
+    }
+};
+
 using RelayServerMessage =
     std::variant<Authenticated, Disconnecting, OperationFailed, LobbyJoined, RoomList, JoinedRoom,
                  PlayerEntered, PlayerLeft, MasterClientSwitched, RoomPropertiesChanged, RoomFlagsChanged,
-                 EventReceived, LeftRoom, RoomFound>;
+                 EventReceived, LeftRoom, RoomFound, Redirect>;
 
 } // namespace dc::wire

@@ -3,6 +3,7 @@
 #include "account/ClientServices.h"
 #include "app/client/ClientDevice.h"
 #include "app/client/ServiceDirectory.h"
+#include "app/dev/MatchAutoplay.h"
 #include "engine/core/RunLogs.h"
 #include "engine/core/World.h"
 #include "engine/testing/ScriptRunner.h"
@@ -86,6 +87,7 @@ int RunClient(const ClientOptions& options, SceneArt& art, std::ostream& out) {
     ShowOnConsole(world.log(), options.verbose);
     std::shared_ptr<void> window; // closed before the world goes
     if (options.window && !(window = options.window->open(world, out))) return 1;
+    if (options.autoplay && !options.window) AutoplayEveryMatch(world, options.matchTimeScale);
     // The start-up's figure: from the process start to the first arrival in the menu.
     bool arrived = false;
     world.scenes().sceneLoaded.AddListener([&](const std::string& scene) {

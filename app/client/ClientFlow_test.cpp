@@ -11,6 +11,7 @@
 #include "engine/ui/Sprite.h"
 #include "match/GameManager.h"
 #include "online/RelayConnection.h"
+#include "platform/backend/BackendClient.h"
 #include "platform/credentials/CredentialStore.h"
 #include "platform/toast/SystemToast.h"
 #include "server/backend/ApiTestClient.h"
@@ -167,6 +168,18 @@ TEST_F(ClientFlowTest, AFirstRunMakesAGuestThatTheNextRunLogsInAgain) {
     EXPECT_EQ(LogCount("(existing account)"), 1);
     EXPECT_EQ(LogCount("(new account)"), 0);
     EXPECT_EQ(LocalPlayerData().GetCoins(), 2500);
+}
+
+TEST_F(ClientFlowTest, AWriteStillOnItsWayWhenTheClientQuitsReachesTheBackEnd) {
+    StartDevice("phone");
+    ASSERT_TRUE(UntilScene("MenuScene"));
+    ASSERT_TRUE(TickUntil([&] { return BackendClient::Current().pending() == 0; }));
+    LocalPlayerData().UpdateUserData({{MyPlayerData::CoinsKey, "4321"}});
+    device.reset(); // no frame runs between the write and the quit
+
+    StartDevice("phone");
+    ASSERT_TRUE(UntilScene("MenuScene"));
+    EXPECT_EQ(LocalPlayerData().GetCoins(), 4321);
 }
 
 TEST_F(ClientFlowTest, AfterTheMenusSwitchUserThePlayerChoosesAndTheGuestButtonMakesANewAccount) {

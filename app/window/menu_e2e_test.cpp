@@ -20,7 +20,7 @@ TEST(WindowedMenu, TapsOpenTheTablesAndTheNotEnoughCoinsDialog) {
     {
         // Canvas positions (720 x 1280, y down): OFFLINE, then the 4-seat table at 10000.
         std::ofstream script(folder / "menu.txt");
-        script << "until Canvas/TopBar/Coins/Text text=2500 30\n"
+        script << "until Canvas/TopBar/Coins/Text \"text=2 500\" 30\n"
                << "screenshot " << menu.string() << "\n"
                << "click-at 480 660\n"
                << "until Canvas/Tables active 5\n"

@@ -4,9 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/ScreenshotHook.h"
 #include "engine/core/World.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/Selectable.h"
 
 #include <SDL2/SDL.h>
 #include <cstdio>
@@ -92,11 +90,6 @@ Vector2 GameWindow::ToCanvas(int windowX, int windowY) const {
     return {box.ToCanvasX(float(windowX) * density), box.ToCanvasY(float(windowY) * density)};
 }
 
-Selectable* GameWindow::TargetAt(Vector2 point) {
-    GameObject* hit = HitTest(world_, point);
-    return hit ? PressTarget(*hit) : nullptr;
-}
-
 void GameWindow::HandleEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -126,15 +119,21 @@ void GameWindow::HandleEvents() {
             break;
         case SDL_MOUSEBUTTONDOWN:
             // A click is a press and a release on the same element, as on a phone.
-            if (e.button.button == SDL_BUTTON_LEFT) pressed_ = TargetAt(ToCanvas(e.button.x, e.button.y));
+            if (e.button.button == SDL_BUTTON_LEFT) pointer_.Down(ToCanvas(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.state & SDL_BUTTON_LMASK) pointer_.Move(ToCanvas(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) {
-                Vector2 at = ToCanvas(e.button.x, e.button.y);
-                if (pressed_ && TargetAt(at) == pressed_) ClickAt(world_, at);
-                pressed_ = nullptr;
-            }
+            if (e.button.button == SDL_BUTTON_LEFT) pointer_.Up(ToCanvas(e.button.x, e.button.y));
             break;
+        case SDL_MOUSEWHEEL: {
+            // Natural scrolling flips the numbers; the content still moves the way the fingers do.
+            const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+            pointer_.Wheel(ToCanvas(e.wheel.mouseX, e.wheel.mouseY),
+                           {sign * e.wheel.preciseX, sign * e.wheel.preciseY});
+            break;
+        }
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
                 world_.input().PressKey("Escape");

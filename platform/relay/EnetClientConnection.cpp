@@ -33,6 +33,10 @@ bool EnetClientConnection::Connect(const std::string& server, uint16_t port, uin
     wire::EnsureEnetInitialized();
     StopKeepAlive();
     std::lock_guard lock(mutex_);
+    if (peer_ != nullptr && connected_) { // a move to another server: the old one hears goodbye
+        enet_peer_disconnect_now(peer_, 0);
+        enet_host_flush(host_);
+    }
     Close();
     pending_.clear();
     disconnectRequested_ = false;

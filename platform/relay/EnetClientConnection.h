@@ -36,8 +36,9 @@ public:
     EnetClientConnection(const EnetClientConnection&) = delete;
     EnetClientConnection& operator=(const EnetClientConnection&) = delete;
 
-    // Starts connecting; the Connected notice comes from a later Poll. False when no host could
-    // be made or the address does not resolve.
+    // Starts connecting, ending a connection still open at once and without a notice; the
+    // Connected notice comes from a later Poll. False when no host could be made or the address
+    // does not resolve.
     bool Connect(const std::string& server, uint16_t port, uint32_t timeoutMs = 10000);
     // Ends the connection politely; the Disconnected notice comes from a later Poll.
     void Disconnect();

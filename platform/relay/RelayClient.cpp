@@ -1,6 +1,7 @@
 #include "platform/relay/RelayClient.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dc {
 
@@ -78,8 +79,14 @@ bool RelayClient::CreateRoom(const std::string& name, const RelayRoomOptions& op
     request.options.lobbyProperties = options.customRoomPropertiesForLobby;
     request.options.isListed = options.isListed;
     if (!SendMessage(request)) return false;
+    createOptions_ = request.options;
+    return StartJoining(wire::CreateRoom::kType);
+}
+
+bool RelayClient::StartJoining(uint8_t operation) {
     joinedFromLobby_ = state_ == RelayClientState::JoinedLobby;
     state_ = RelayClientState::Joining;
+    joinOperation_ = operation;
     return true;
 }
 
@@ -87,9 +94,7 @@ bool RelayClient::JoinRoom(const std::string& name) {
     if (state_ != RelayClientState::ConnectedToMaster && state_ != RelayClientState::JoinedLobby)
         return false;
     if (!SendMessage(wire::JoinRoom{name})) return false;
-    joinedFromLobby_ = state_ == RelayClientState::JoinedLobby;
-    state_ = RelayClientState::Joining;
-    return true;
+    return StartJoining(wire::JoinRoom::kType);
 }
 
 bool RelayClient::JoinRandomRoom(const RelayProperties& expectedProperties, int expectedMaxPlayers) {
@@ -97,9 +102,7 @@ bool RelayClient::JoinRandomRoom(const RelayProperties& expectedProperties, int 
         return false;
     auto maxPlayers = static_cast<uint8_t>(std::clamp(expectedMaxPlayers, 0, 255));
     if (!SendMessage(wire::JoinRandomRoom{expectedProperties, maxPlayers})) return false;
-    joinedFromLobby_ = state_ == RelayClientState::JoinedLobby;
-    state_ = RelayClientState::Joining;
-    return true;
+    return StartJoining(wire::JoinRandomRoom::kType);
 }
 
 bool RelayClient::FindRoom(const std::string& name) {
@@ -195,12 +198,13 @@ void RelayClient::Service() {
                                                         : RelayDisconnectCause::ClientTimeout);
             break;
         }
-        if (state_ == RelayClientState::Disconnected) break;
+        if (state_ == RelayClientState::Disconnected || std::exchange(movedNode_, false)) break;
     }
 }
 
 void RelayClient::Ended(RelayDisconnectCause cause) {
     state_ = RelayClientState::Disconnected;
+    redirect_.reset();
     room_.reset();
     localActorNumber_ = 0;
     roomList_.clear();
@@ -219,6 +223,14 @@ void RelayClient::Receive(const Bytes& bytes) {
 }
 
 void RelayClient::Handle(const Authenticated&) {
+    if (redirect_) {
+        if (redirect_->operation == wire::CreateRoom::kType)
+            SendMessage(wire::CreateRoom{redirect_->room, createOptions_});
+        else
+            SendMessage(wire::JoinRoom{redirect_->room});
+        redirect_.reset();
+        return;
+    }
     state_ = RelayClientState::ConnectedToMaster;
     Notify([](RelayCallbacks& t) { t.OnConnectedToMaster(); });
 }
@@ -233,7 +245,10 @@ void RelayClient::Handle(const OperationFailed& m) {
     auto back = [&] {
         state_ = joinedFromLobby_ ? RelayClientState::JoinedLobby : RelayClientState::ConnectedToMaster;
     };
-    switch (m.operation) {
+    // A request that another node answers is answered as the request this client made.
+    const bool joining = m.operation == wire::CreateRoom::kType || m.operation == wire::JoinRoom::kType ||
+                         m.operation == wire::JoinRandomRoom::kType;
+    switch (joining && state_ == RelayClientState::Joining ? joinOperation_ : m.operation) {
     case wire::CreateRoom::kType:
         if (state_ == RelayClientState::Joining) back();
         Notify([&](RelayCallbacks& t) { t.OnCreateRoomFailed(m.code, m.message); });
@@ -363,6 +378,22 @@ void RelayClient::Handle(const wire::RoomFound& m) {
     Notify([&](RelayCallbacks& t) {
         t.OnRoomFound(m.name, m.found, m.lobbyProperties, m.found ? "" : "room not found");
     });
+}
+
+// The room is on another relay node: the client moves there with the same token and asks again.
+// Its lobby was on the node it leaves, so a refusal there brings it back to the master server.
+void RelayClient::Handle(const wire::Redirect& m) {
+    if (state_ != RelayClientState::Joining) return;
+    if (m.operation != wire::CreateRoom::kType && m.operation != wire::JoinRoom::kType) return;
+    settings_.server = m.host;
+    settings_.port = m.port;
+    joinedFromLobby_ = false;
+    movedNode_ = true;
+    if (!connection_.Connect(m.host, m.port)) {
+        disconnectMessage_ = "cannot reach the relay node " + m.host + ":" + std::to_string(m.port);
+        return Ended(RelayDisconnectCause::ExceptionOnConnect);
+    }
+    redirect_ = m;
 }
 
 } // namespace dc

@@ -97,6 +97,8 @@ private:
     void Handle(const wire::EventReceived& m);
     void Handle(const wire::LeftRoom& m);
     void Handle(const wire::RoomFound& m);
+    void Handle(const wire::Redirect& m);
+    bool StartJoining(uint8_t operation);
     void Ended(RelayDisconnectCause cause);
     void MarkMaster();
     template <class F>
@@ -113,6 +115,12 @@ private:
     bool serverEnded_ = false;
     bool joinedFromLobby_ = false;
     std::string lookupName_; // the last FindRoom, for a refusal that names no room
+    // The create, join or random join under way: a relay node may send it to another node, whose
+    // answer then counts as the answer to this request.
+    uint8_t joinOperation_ = 0;
+    wire::RoomOptions createOptions_;
+    std::optional<wire::Redirect> redirect_; // to be sent once the other node has authenticated us
+    bool movedNode_ = false;
     // Targets and handlers added during a notice hear from the next one; removed ones are not
     // called again.
     Event<const std::function<void(RelayCallbacks&)>&> targets_;

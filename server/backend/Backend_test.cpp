@@ -4,6 +4,7 @@
 #include "server/host/ServerHost.h"
 
 #include <atomic>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -388,15 +389,17 @@ TEST_P(BackendTest, LoginsAreLimitedPerAddressAndPerAccount) {
         return api->Call("LoginWithCustomID",
                          {{"TitleId", title}, {"CustomId", customId}, {"CreateAccount", true}});
     };
-    std::vector<int> statuses;
-    for (const char* customId : {"a", "a", "a", "b", "c"})
-        statuses.push_back(login(customId).status);
-    const std::vector<int> expected = {200, 200, 429, 200, 429};
-    // The attempts may straddle a minute boundary; then a later one passes, and so does the check.
-    if (statuses != expected && statuses.back() == 200)
-        GTEST_SKIP() << "attempts straddled a minute boundary";
-    EXPECT_EQ(statuses, expected);
-    EXPECT_EQ(login("d").error(), "TooManyRequests");
+    // The limits count per minute of the wall clock: attempts that straddle a minute's end prove
+    // nothing.
+    const auto minute = [] { return std::time(nullptr) / 60; };
+    const std::time_t started = minute();
+    std::vector<std::string> errors;
+    for (const char* customId : {"a", "a", "a", "b", "c", "d"})
+        errors.push_back(login(customId).error());
+    if (minute() != started) GTEST_SKIP() << "attempts straddled a minute boundary";
+    const std::vector<std::string> expected = {
+        "", "", "TooManyRequests", "", "TooManyRequests", "TooManyRequests"};
+    EXPECT_EQ(errors, expected);
 }
 
 // Random reset links count against the address like logins; once it is refused, a login from it

@@ -1,5 +1,6 @@
 #include "server/chat/ChatServer.h"
 
+#include "server/chat/RedisPresenceDirectory.h"
 #include "server/common/Authentication.h"
 
 #include <algorithm>
@@ -16,14 +17,62 @@ ChatServer::~ChatServer() {
 
 uint16_t ChatServer::Start(const ChatServerOptions& options) {
     options_ = options;
-    return service_.Start(options.transport, *this);
+    uint16_t port = service_.Start(options.transport, *this);
+    if (port == 0 || options.redisUrl.empty()) return port;
+    try {
+        auto shared = std::make_unique<RedisPresenceDirectory>(
+            RedisPresenceOptions{options.redisUrl, options.redisPrefix,
+                                 options.advertisedHost + ":" + std::to_string(port), options.heartbeat},
+            static_cast<PresenceListener&>(*this));
+        std::lock_guard lock(mutex_);
+        presence_ = std::move(shared);
+        stopping_ = false;
+    } catch (const RedisError&) {
+        service_.Stop();
+        throw;
+    }
+    return port;
 }
 
 void ChatServer::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
     service_.Stop();
 }
 
 thread_local std::vector<ChatServer::Outgoing> ChatServer::queued_;
+
+void ChatServer::OnRemoteStatus(const std::string& userId, const PresenceStatus& status) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) Announce(userId, status);
+    }
+    SendQueued();
+}
+
+void ChatServer::OnRemotePrivateMessage(const PrivateMessageReceived& message) {
+    {
+        std::lock_guard lock(mutex_);
+        auto target = sessionByUser_.find(message.target);
+        if (!stopping_ && target != sessionByUser_.end()) SendTo(sessions_.at(target->second).peer, message);
+    }
+    SendQueued();
+}
+
+void ChatServer::OnConnectedElsewhere(const std::string& userId) {
+    {
+        std::lock_guard lock(mutex_);
+        auto session = sessionByUser_.find(userId);
+        if (stopping_ || session == sessionByUser_.end()) return;
+        service_.Disconnect(sessions_.at(session->second).peer,
+                            uint8_t(DisconnectReason::ReplacedByNewConnection),
+                            "ended: the same player connected again");
+        EndSession(session->second, false);
+    }
+    SendQueued();
+}
 
 template <class M>
 void ChatServer::SendTo(PeerRef peer, const M& message) {
@@ -93,6 +142,7 @@ void ChatServer::Handle(Session& s, const Authenticate& m) {
     service_.MarkAuthenticated(s.peer);
     s.userId = *player;
     sessionByUser_[*player] = s.peer.key();
+    presence_->Connected(*player);
     SendTo(s.peer, Authenticated{*player});
 }
 
@@ -106,6 +156,8 @@ void ChatServer::Handle(Session& s, const SendPrivateMessage& m) {
     auto target = sessionByUser_.find(m.target);
     if (target != sessionByUser_.end() && target->second != s.peer.key())
         SendTo(sessions_.at(target->second).peer, delivered);
+    else if (target == sessionByUser_.end())
+        presence_->Forward(delivered);
     SendTo(s.peer, delivered); // the echo: senders show their own messages from it
 }
 
@@ -133,7 +185,7 @@ void ChatServer::Handle(Session& s, const AddFriends& m) {
         watchers_[id].push_back(s.peer);
         // The current status of a friend who is online comes at once; later changes follow.
         std::optional<PresenceStatus> status = presence_->Get(id);
-        if (status && status->status != 0 && sessionByUser_.contains(id))
+        if (status && status->status != 0)
             SendTo(s.peer, StatusUpdate{id, status->status, status->hasMessage, status->message});
     }
 }

@@ -4,6 +4,7 @@
 #include "server/common/EnetService.h"
 #include "wire/ChatMessages.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -27,11 +28,17 @@ struct ChatServerOptions {
     std::string tokenKey;
     std::string appId;
     size_t maxFriends = 1024; // presence subscriptions of one user
+    // With a Redis URL this chat is one node of a cluster: presence and private messages reach
+    // players on every node (RedisPresenceDirectory). Empty: one chat with in-memory presence.
+    std::string redisUrl;
+    std::string redisPrefix = "dicecourt";
+    std::string advertisedHost = "127.0.0.1";
+    std::chrono::milliseconds heartbeat{1000};
 };
 
 // The chat service: public channels, private messages (to the target and echoed to the sender)
 // and presence for friend subscriptions.
-class ChatServer : private EnetHandler {
+class ChatServer : private EnetHandler, private PresenceListener {
 public:
     ChatServer();
     ~ChatServer() override;
@@ -53,6 +60,9 @@ private:
     void OnMessage(PeerRef peer, std::span<const uint8_t> bytes) override;
     void OnDisconnected(PeerRef peer) override;
     void Receive(PeerRef peer, const wire::Decoded<wire::ChatClientMessage>& decoded);
+    void OnRemoteStatus(const std::string& userId, const PresenceStatus& status) override;
+    void OnRemotePrivateMessage(const wire::PrivateMessageReceived& message) override;
+    void OnConnectedElsewhere(const std::string& userId) override;
 
     void Handle(Session& s, const wire::Authenticate& m);
     void Handle(Session& s, const wire::Subscribe& m);
@@ -85,7 +95,8 @@ private:
     // user → the connections subscribed to its presence, in no order: one notice is sent to all.
     std::unordered_map<std::string, std::vector<PeerRef>> watchers_;
     std::unique_ptr<PresenceDirectory> presence_;
-    EnetService service_; // last: stopped and destroyed before the state it calls into
+    bool stopping_ = false; // no more sends from the other nodes' notices
+    EnetService service_;   // last: stopped and destroyed before the state it calls into
 };
 
 } // namespace dc::server

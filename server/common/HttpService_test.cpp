@@ -151,6 +151,29 @@ TEST_F(HttpFrontTest, PipelinedRequestsAreAnsweredInOrder) {
     }
 }
 
+TEST_F(HttpFrontTest, PipelinedRequestsCutAnywhereOrEndingInAMalformedOneAreAnsweredInOrder) {
+    std::string echo = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello";
+    for (size_t cut : {size_t(10), echo.size() - 2}) { // in the head, in the body
+        RawConnection connection("127.0.0.1", port);
+        connection.Send(Get("/hello") + echo.substr(0, cut));
+        std::optional<RawAnswer> first = connection.ReadAnswer(3s);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->body, "hello");
+        connection.Send(echo.substr(cut));
+        std::optional<RawAnswer> second = connection.ReadAnswer(3s);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->body, "5");
+    }
+    RawConnection connection("127.0.0.1", port);
+    connection.Send(Get("/hello") + echo + "NOT HTTP AT ALL\r\n\r\n" + Get("/hello"));
+    for (const char* expected : {"hello", "5", "refused 400"}) {
+        std::optional<RawAnswer> answer = connection.ReadAnswer(3s);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, expected);
+    }
+    EXPECT_TRUE(connection.ClosedWithin(2s));
+}
+
 TEST_F(HttpFrontTest, AtTheCapOfAnAddressItsLongestIdleConnectionMakesRoom) {
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < 4; ++i) {

@@ -1,7 +1,9 @@
 #include "server/common/SqliteDatabase.h"
 
 #include <charconv>
+#include <exception>
 #include <fcntl.h>
+#include <future>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,10 @@ public:
     }
 
     void Run(std::string_view sql) { Query(sql, {}); }
+    // Rolls back the open transaction, if the failure that called for it left one.
+    void EndTransaction() {
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
     // Copies what it can of the log into the database file without waiting for readers or the
     // writer.
     void Checkpoint() { sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
@@ -144,6 +150,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) : file(file) {
     KeepPrivate(file);
     writer = Open();
     writer->Run("PRAGMA wal_autocheckpoint=0");
+    writerThread = std::thread([this] { WriteWhatArrives(); });
     checkpointer = std::thread([this] { CheckpointNowAndThen(); });
 }
 
@@ -154,6 +161,12 @@ SqliteDatabase::~SqliteDatabase() {
     }
     checkpointWake.notify_all();
     checkpointer.join();
+    {
+        std::lock_guard lock(writesMutex);
+        writerStopping = true;
+    }
+    writesArrived.notify_all();
+    writerThread.join();
 }
 
 void SqliteDatabase::CheckpointNowAndThen() {
@@ -190,9 +203,74 @@ void SqliteDatabase::Read(const std::function<void(SqlSession&)>& work) {
     InTransaction(*connection, "BEGIN", work);
 }
 
+struct SqliteDatabase::PendingWrite {
+    const std::function<void(SqlSession&)>& work;
+    std::exception_ptr failure;
+    std::promise<void> committed;
+};
+
 void SqliteDatabase::Write(const std::function<void(SqlSession&)>& work) {
-    std::lock_guard lock(writerMutex);
-    InTransaction(*writer, "BEGIN IMMEDIATE", work);
+    PendingWrite mine{work, nullptr, {}};
+    std::future<void> committed = mine.committed.get_future();
+    {
+        std::lock_guard lock(writesMutex);
+        waitingWrites.push_back(&mine);
+    }
+    writesArrived.notify_one();
+    committed.get();
+    if (mine.failure) std::rethrow_exception(mine.failure);
+}
+
+void SqliteDatabase::WriteWhatArrives() {
+    std::vector<PendingWrite*> group;
+    std::unique_lock lock(writesMutex);
+    for (;;) {
+        writesArrived.wait(lock, [this] { return writerStopping || !waitingWrites.empty(); });
+        if (waitingWrites.empty()) return;
+        group.swap(waitingWrites);
+        lock.unlock();
+        Commit(group);
+        for (PendingWrite* write : group)
+            write->committed.set_value();
+        group.clear();
+        lock.lock();
+    }
+}
+
+void SqliteDatabase::Commit(const std::vector<PendingWrite*>& group) {
+    auto failAll = [&](std::exception_ptr failure) {
+        for (PendingWrite* write : group)
+            if (!write->failure) write->failure = failure;
+    };
+    try {
+        writer->Run("BEGIN IMMEDIATE");
+    } catch (const DatabaseError&) {
+        return failAll(std::current_exception());
+    }
+    for (PendingWrite* write : group) {
+        try {
+            writer->Run("SAVEPOINT one_write");
+            write->work(*writer);
+            writer->Run("RELEASE one_write");
+        } catch (...) {
+            write->failure = std::current_exception();
+            try {
+                writer->Run("ROLLBACK TO one_write");
+                writer->Run("RELEASE one_write");
+            } catch (const DatabaseError&) {
+                // Some failures (a full disk, a broken file) end the whole transaction: nothing
+                // of the group is kept.
+                writer->EndTransaction();
+                return failAll(std::current_exception());
+            }
+        }
+    }
+    try {
+        writer->Run("COMMIT");
+    } catch (const DatabaseError&) {
+        writer->EndTransaction();
+        failAll(std::current_exception());
+    }
 }
 
 } // namespace dc::server

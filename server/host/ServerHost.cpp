@@ -62,6 +62,16 @@ void ServerHost::StartTokenService(const std::string& name, Options options) {
     services.push_back(server);
 }
 
+// The relay or chat options as a node of the cluster sharing settings.redisUrl (none: alone);
+// the other nodes send clients to this process's public host.
+template <class Options>
+Options ServerHost::InCluster(Options options) const {
+    options.redisUrl = settings.redisUrl;
+    options.redisPrefix = settings.redisPrefix;
+    options.advertisedHost = settings.publicHost.empty() ? settings.host : settings.publicHost;
+    return options;
+}
+
 int ServerHost::ConfiguredPort(const std::string& service) const {
     auto found = settings.ports.find(service);
     return found == settings.ports.end() ? 0 : found->second;
@@ -91,8 +101,8 @@ void ServerHost::Start() {
 
 // The back-end starts last: it tells clients where the others listen.
 void ServerHost::StartServices() {
-    if (runs("relay")) StartTokenService<RelayServer>("relay", settings.relay);
-    if (runs("chat")) StartTokenService<ChatServer>("chat", settings.chat);
+    if (runs("relay")) StartTokenService<RelayServer>("relay", InCluster(settings.relay));
+    if (runs("chat")) StartTokenService<ChatServer>("chat", InCluster(settings.chat));
     if (runs("maker")) {
         maker::MakerServerOptions makerOptions;
         makerOptions.settings.apps = {{makerKey, makerSecret}};

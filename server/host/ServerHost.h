@@ -38,6 +38,8 @@ public:
 private:
     void StartServices();
     int ConfiguredPort(const std::string& service) const;
+    template <class Options>
+    Options InCluster(Options options) const;
     template <class Server, class Options>
     void StartTokenService(const std::string& name, Options options);
     void WritePortsFile() const;

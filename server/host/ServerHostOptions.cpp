@@ -33,6 +33,14 @@ void ReadTransport(const toml::table& section, EnetServiceOptions& transport) {
             "hosts must be at least 1, loops at least 0, max_messages_per_second above 0");
 }
 
+// A cluster node's heartbeat; three missed ones and the others count it dead.
+std::chrono::milliseconds ReadHeartbeat(const toml::table& section, std::chrono::milliseconds heartbeat) {
+    int64_t milliseconds = heartbeat.count();
+    Read(section, "heartbeat_ms", milliseconds);
+    if (milliseconds < 10) throw std::runtime_error("heartbeat_ms must be at least 10");
+    return std::chrono::milliseconds(milliseconds);
+}
+
 } // namespace
 
 const std::map<std::string, int>& DefaultServicePorts() {
@@ -80,6 +88,7 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
         Read(root, "database", options.databaseUrl);
         Read(root, "redis", options.redisUrl);
         if (!options.redisUrl.empty()) CheckRedisUrl(options.redisUrl);
+        Read(root, "redis_prefix", options.redisPrefix);
         Read(root, "host", options.host);
         Read(root, "public_host", options.publicHost);
         std::string role;
@@ -122,9 +131,12 @@ void LoadServerConfig(const std::filesystem::path& file, ServerHostOptions& opti
         if (const toml::table* section = root["relay"].as_table()) {
             ReadTransport(*section, options.relay.transport);
             Read(*section, "max_rooms_per_minute", options.relay.maxRoomsPerMinute);
+            options.relay.heartbeat = ReadHeartbeat(*section, options.relay.heartbeat);
         }
-        if (const toml::table* section = root["chat"].as_table())
+        if (const toml::table* section = root["chat"].as_table()) {
             ReadTransport(*section, options.chat.transport);
+            options.chat.heartbeat = ReadHeartbeat(*section, options.chat.heartbeat);
+        }
         if (const toml::table* section = root["backend"].as_table()) {
             BackendOptions& backend = options.backend;
             Read(*section, "title_id", backend.titleId);

@@ -17,9 +17,10 @@ struct ServerHostOptions {
     // Empty: SQLite in dataDir. Else "postgresql://..." (see OpenDatabase).
     std::string databaseUrl;
     // "redis://HOST:PORT" or "unix:///PATH": the Redis the cluster's nodes share (docs/deployment.md);
-    // empty: a single process with in-memory directories. Read and checked; the relay's and the
-    // chat's Redis directories that will use it are still to come.
+    // empty: a single process with in-memory directories.
     std::string redisUrl;
+    // Starts every key and channel of this deployment in that Redis.
+    std::string redisPrefix = "dicecourt";
     // The address every service listens on.
     std::string host = "127.0.0.1";
     // The host clients are told to reach the services at; empty: the one they reached the

@@ -13,7 +13,7 @@ using namespace dc::server;
 
 int main(int argc, char** argv) {
     CLI::App app{"Dice Court services: back-end, relay, chat, maker's server, social network"};
-    std::string configFile, dataDir, only, role, databaseUrl, redisUrl, host, logLevel = "info";
+    std::string configFile, dataDir, only, role, databaseUrl, redisUrl, redisPrefix, host, logLevel = "info";
     std::map<std::string, int> ports;
     app.add_option("--config", configFile, "TOML configuration file")->check(CLI::ExistingFile);
     app.add_option("--data", dataDir, "data folder (SQLite file, secrets, ports.json)");
@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
         ->excludes(app.get_option("--only"));
     app.add_option("--database", databaseUrl, "postgresql://... (default: SQLite in the data folder)");
     app.add_option("--redis", redisUrl, "redis://HOST:PORT or unix:///PATH, shared by a cluster's nodes");
+    app.add_option("--redis-prefix", redisPrefix,
+                   "start of every Redis key of this cluster (default dicecourt)");
     app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
     app.add_option("--log-level", logLevel, "debug, info, warn or error");
     for (const char* service : {"backend", "relay", "chat", "maker", "social"})
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
             CheckRedisUrl(redisUrl);
             options.redisUrl = redisUrl;
         }
+        if (!redisPrefix.empty()) options.redisPrefix = redisPrefix;
         if (!host.empty()) options.host = host;
         for (const auto& [service, port] : ports)
             if (app.count("--" + service + "-port")) options.ports[service] = port;

@@ -31,17 +31,13 @@ RedisReply Convert(const redisReply& reply) {
 
 } // namespace
 
-RedisConnection::RedisConnection(const std::string& url) : url(url) {
-    Connect();
-}
+RedisConnection::RedisConnection(const std::string& url) : url(url), context(Open(url)) {}
 
 RedisConnection::~RedisConnection() {
     if (context) redisFree(context);
 }
 
-void RedisConnection::Connect() {
-    if (context) redisFree(context);
-    context = nullptr;
+redisContext* RedisConnection::Open(const std::string& url) {
     redisContext* opened = nullptr;
     if (url.starts_with("unix://")) {
         opened = redisConnectUnix(url.substr(7).c_str());
@@ -67,7 +63,7 @@ void RedisConnection::Connect() {
         redisFree(opened);
         throw RedisError("redis: cannot connect to " + url + ": " + why);
     }
-    context = opened;
+    return opened;
 }
 
 RedisReply RedisConnection::Command(const std::vector<std::string>& arguments) {
@@ -79,7 +75,7 @@ RedisReply RedisConnection::Command(const std::vector<std::string>& arguments) {
     }
     std::lock_guard lock(mutex);
     for (int attempt = 0;; ++attempt) {
-        if (!context) Connect();
+        if (!context) context = Open(url);
         auto* raw = static_cast<redisReply*>(
             redisCommandArgv(context, int(arguments.size()), values.data(), lengths.data()));
         if (raw) {

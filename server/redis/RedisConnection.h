@@ -35,9 +35,11 @@ public:
 
     RedisReply Command(const std::vector<std::string>& arguments);
 
-private:
-    void Connect();
+    // A new hiredis connection to `url`; throws RedisError. For a subscriber's own connection.
+    static redisContext* Open(const std::string& url);
+    const std::string& address() const { return url; }
 
+private:
     std::string url;
     std::mutex mutex;
     redisContext* context = nullptr;

@@ -21,6 +21,7 @@ struct RoomListing {
     bool isListed = true; // unlisted: in no room list and no random join
     wire::Properties customProperties;
     std::vector<std::string> lobbyKeys;
+    std::string node; // the relay node that holds the room, in a cluster's shared directory
 
     bool full() const { return maxPlayers != 0 && playerCount >= maxPlayers; }
 };

@@ -17,6 +17,7 @@ void ListingFields(Listing& listing, auto& codec) {
     codec.Props(listing.customProperties, wire::kMaxProperties);
     codec.List(listing.lobbyKeys, wire::kMaxLobbyKeys,
                [&](auto& key) { codec.Text(key, wire::kMaxNameLength); });
+    codec.Text(listing.node, wire::kMaxNameLength);
 }
 
 std::string Encode(const RoomListing& listing) {
@@ -38,9 +39,9 @@ std::optional<RoomListing> Decode(const std::string& text) {
 
 } // namespace
 
-RedisLobbyDirectory::RedisLobbyDirectory(RedisConnection& redis, std::string prefix)
+RedisLobbyDirectory::RedisLobbyDirectory(RedisConnection& redis, std::string prefix, LiveCheck isLive)
     : redis(redis), roomsKey(prefix + ":rooms"), orderKey(prefix + ":order"),
-      sequenceKey(prefix + ":sequence") {}
+      sequenceKey(prefix + ":sequence"), ownerKey(prefix + ":owner"), isLive(std::move(isLive)) {}
 
 void RedisLobbyDirectory::Publish(const RoomListing& listing) {
     if (redis.Command({"HEXISTS", orderKey, listing.name}).integer == 0) {
@@ -53,6 +54,56 @@ void RedisLobbyDirectory::Publish(const RoomListing& listing) {
 void RedisLobbyDirectory::Withdraw(const std::string& name) {
     redis.Command({"HDEL", roomsKey, name});
     redis.Command({"HDEL", orderKey, name});
+    redis.Command({"HDEL", ownerKey, name});
+}
+
+bool RedisLobbyDirectory::Claim(const std::string& name, const std::string& node) {
+    if (redis.Command({"HSETNX", ownerKey, name, node}).integer == 1) return true;
+    RedisReply owner = redis.Command({"HGET", ownerKey, name});
+    if (owner.nil) return Claim(name, node); // withdrawn between the two commands
+    if (owner.text == node) return true;
+    if (Live(owner.text)) return false;
+    // A dead node's name, not yet cleaned up: free again.
+    ForgetNode(owner.text);
+    return redis.Command({"HSETNX", ownerKey, name, node}).integer == 1;
+}
+
+std::optional<std::string> RedisLobbyDirectory::Owner(const std::string& name) const {
+    RedisReply owner = redis.Command({"HGET", ownerKey, name});
+    if (owner.nil || !Live(owner.text)) return std::nullopt;
+    return owner.text;
+}
+
+std::optional<RoomListing> RedisLobbyDirectory::Find(const std::string& name) const {
+    RedisReply encoded = redis.Command({"HGET", roomsKey, name});
+    if (encoded.nil) return std::nullopt;
+    std::optional<RoomListing> listing = Decode(encoded.text);
+    if (!listing || !Live(listing->node)) return std::nullopt;
+    return listing;
+}
+
+std::vector<std::string> RedisLobbyDirectory::NamesOf(const std::string& node) const {
+    RedisReply owners = redis.Command({"HGETALL", ownerKey});
+    std::vector<std::string> names;
+    for (size_t i = 0; i + 1 < owners.elements.size(); i += 2)
+        if (owners.elements[i + 1].text == node) names.push_back(owners.elements[i].text);
+    return names;
+}
+
+std::vector<RoomListing> RedisLobbyDirectory::ForgetNode(const std::string& node) {
+    std::vector<RoomListing> forgotten;
+    for (const std::string& name : NamesOf(node)) {
+        RedisReply encoded = redis.Command({"HGET", roomsKey, name});
+        std::optional<RoomListing> listing = encoded.nil ? std::nullopt : Decode(encoded.text);
+        if (!listing) {
+            listing.emplace();
+            listing->name = name;
+            listing->isListed = false;
+        }
+        forgotten.push_back(*listing);
+        Withdraw(name);
+    }
+    return forgotten;
 }
 
 // Every listing, read at once; the lobby's own rules then run on it in memory.
@@ -67,7 +118,7 @@ InMemoryLobbyDirectory RedisLobbyDirectory::Snapshot() const {
         std::optional<RoomListing> listing = Decode(rooms.elements[i + 1].text);
         // A listing withdrawn between the two reads has no sequence any more: it is gone.
         auto sequence = sequences.find(rooms.elements[i].text);
-        if (!listing || sequence == sequences.end()) continue;
+        if (!listing || sequence == sequences.end() || !Live(listing->node)) continue;
         listing->sequence = sequence->second;
         snapshot.Publish(*listing);
     }

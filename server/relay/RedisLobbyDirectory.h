@@ -3,26 +3,46 @@
 #include "server/redis/RedisConnection.h"
 #include "server/relay/LobbyDirectory.h"
 
+#include <functional>
+
 namespace dc::server {
 
 // The room directory shared by several relay nodes, in Redis under `prefix` (one prefix per
 // application version): `PREFIX:rooms` maps a room name to its encoded listing, `PREFIX:order`
 // to the sequence it got when first published, from the counter `PREFIX:sequence`, so that
-// random joins fill the oldest room first whichever node holds it.
+// random joins fill the oldest room first whichever node holds it. `PREFIX:owner` names the node
+// of each room: taken before the room is made, so that a name is unique in the whole cluster.
+// Rooms of a node that `isLive` denies are left out of every answer.
 class RedisLobbyDirectory : public LobbyDirectory {
 public:
-    RedisLobbyDirectory(RedisConnection& redis, std::string prefix);
+    using LiveCheck = std::function<bool(const std::string& node)>;
+
+    RedisLobbyDirectory(RedisConnection& redis, std::string prefix, LiveCheck isLive = {});
 
     void Publish(const RoomListing& listing) override;
     void Withdraw(const std::string& name) override;
     std::vector<RoomListing> VisibleRooms() const override;
     std::optional<std::string> FindRandom(const wire::Properties& expected, int maxPlayers) const override;
 
+    // Takes the name for `node`; false when another node has it.
+    bool Claim(const std::string& name, const std::string& node);
+    // The node that has the name (a live one), if any.
+    std::optional<std::string> Owner(const std::string& name) const;
+    // The listing of one room of a live node.
+    std::optional<RoomListing> Find(const std::string& name) const;
+    // The names `node` has, with or without a listing.
+    std::vector<std::string> NamesOf(const std::string& node) const;
+    // Withdraws every room of `node` and returns what was listed of them (a name claimed for a
+    // room not made yet comes back as an unlisted listing of that name).
+    std::vector<RoomListing> ForgetNode(const std::string& node);
+
 private:
     InMemoryLobbyDirectory Snapshot() const;
+    bool Live(const std::string& node) const { return !isLive || isLive(node); }
 
     RedisConnection& redis;
-    std::string roomsKey, orderKey, sequenceKey;
+    std::string roomsKey, orderKey, sequenceKey, ownerKey;
+    LiveCheck isLive;
 };
 
 } // namespace dc::server

@@ -1,4 +1,5 @@
 #include "server/common/Random.h"
+#include "server/redis/TestRedis.h"
 #include "server/relay/RedisLobbyDirectory.h"
 
 #include <cstdlib>
@@ -14,12 +15,8 @@ namespace {
 class RedisLobbyDirectoryTest : public testing::Test {
 protected:
     void SetUp() override {
-        const char* url = std::getenv("DC_TEST_REDIS_URL");
-        if (!url) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true") FAIL() << "DC_TEST_REDIS_URL is not set under CI";
-            GTEST_SKIP() << "DC_TEST_REDIS_URL not set: run through scripts/with-redis";
-        }
+        const std::string url = TestRedisUrl();
+        if (url.empty()) GTEST_SKIP() << "DC_TEST_REDIS_URL not set: run through scripts/with-redis";
         firstRedis = std::make_unique<RedisConnection>(url);
         secondRedis = std::make_unique<RedisConnection>(url);
         first = std::make_unique<RedisLobbyDirectory>(*firstRedis, prefix);
@@ -27,8 +24,7 @@ protected:
     }
 
     void TearDown() override {
-        if (firstRedis)
-            firstRedis->Command({"DEL", prefix + ":rooms", prefix + ":order", prefix + ":sequence"});
+        if (firstRedis) DeleteTestKeys(firstRedis->address(), prefix);
     }
 
     static RoomListing Room(const std::string& name, int players, dc::wire::Properties properties = {}) {

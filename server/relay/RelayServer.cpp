@@ -1,6 +1,7 @@
 #include "server/relay/RelayServer.h"
 
 #include "server/common/Authentication.h"
+#include "server/common/Log.h"
 
 #include <algorithm>
 
@@ -9,8 +10,10 @@ namespace dc::server {
 using namespace wire;
 
 struct RelayServer::Space {
+    std::string version;
     std::map<std::string, std::unique_ptr<Room>> rooms;
-    std::unique_ptr<LobbyDirectory> lobby = std::make_unique<InMemoryLobbyDirectory>();
+    std::unique_ptr<LobbyDirectory> lobby;
+    RedisLobbyDirectory* shared = nullptr; // the lobby, when it is the cluster's
     std::unordered_map<uint64_t, PeerRef> lobbyMembers;
 };
 
@@ -47,11 +50,58 @@ RelayServer::~RelayServer() {
 
 uint16_t RelayServer::Start(const RelayServerOptions& options) {
     options_ = options;
-    return service_.Start(options.transport, *this);
+    uint16_t port = service_.Start(options.transport, *this);
+    if (port == 0 || options.redisUrl.empty()) return port;
+    RelayCluster::Hooks hooks;
+    hooks.load = [this] { return SweepAbandonedClaims(); };
+    hooks.onDead = [this](const std::string& node) { ForgetDeadNode(node); };
+    hooks.onLobbyChange = [this](const std::string& version, const Bytes& roomList) {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) SendLobbyChange(version, roomList);
+    };
+    try {
+        auto cluster = std::make_unique<RelayCluster>(
+            RelayClusterOptions{options.redisUrl, options.redisPrefix,
+                                options.advertisedHost + ":" + std::to_string(port), options.heartbeat},
+            std::move(hooks));
+        std::lock_guard lock(mutex_);
+        cluster_ = std::move(cluster);
+    } catch (const RedisError&) {
+        service_.Stop();
+        throw;
+    }
+    return port;
 }
 
 void RelayServer::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        if (cluster_) ForgetRoomsOf(cluster_->node()); // its players go with it
+    }
     service_.Stop();
+    std::unique_ptr<RelayCluster> cluster;
+    {
+        std::lock_guard lock(mutex_);
+        cluster = std::move(cluster_);
+    }
+    cluster.reset(); // unregisters the node; its rooms went with their players
+}
+
+RelayServer::Space& RelayServer::SpaceOf(const std::string& version) {
+    auto& space = spaces_[version];
+    if (!space) {
+        space = std::make_unique<Space>();
+        space->version = version;
+        if (cluster_) {
+            auto shared = cluster_->Directory(version);
+            space->shared = shared.get();
+            space->lobby = std::move(shared);
+        } else {
+            space->lobby = std::make_unique<InMemoryLobbyDirectory>();
+        }
+    }
+    return *space;
 }
 
 template <class M>
@@ -98,7 +148,18 @@ void RelayServer::OnMessage(PeerRef peer, std::span<const uint8_t> bytes) {
         EndSession(peer.key());
         return;
     }
-    std::visit([&](const auto& m) { Handle(s, m); }, *decoded.message);
+    Dispatch(s, *decoded.message);
+}
+
+// The cluster's directory may fail under a request: the request is refused, the session goes on.
+void RelayServer::Dispatch(Session& s, const RelayClientMessage& message) {
+    try {
+        std::visit([&](const auto& m) { Handle(s, m); }, message);
+    } catch (const RedisError& e) {
+        LogEvent("error", "relay_directory_failed", {{"error", e.what()}});
+        uint8_t operation = std::visit([](const auto& m) { return m.kType; }, message);
+        Fail(s, operation, kInvalidRequest, "refused: the room directory is unavailable");
+    }
 }
 
 void RelayServer::Handle(Session& s, const Authenticate& m) {
@@ -123,12 +184,11 @@ void RelayServer::Handle(Session& s, const Authenticate& m) {
                             "ended: the same player connected again");
         EndSession(oldKey);
     }
-    auto& space = spaces_[m.appVersion];
-    if (!space) space = std::make_unique<Space>();
+    Space& space = SpaceOf(m.appVersion);
     s.authenticated = true;
     service_.MarkAuthenticated(s.peer);
     s.userId = username;
-    s.space = space.get();
+    s.space = &space;
     sessionByUser_[username] = s.peer.key();
     SendTo(s.peer, Authenticated{username});
 }
@@ -162,21 +222,31 @@ bool RelayServer::CanCreateRoom(const std::string& userId) {
 
 void RelayServer::Handle(Session& s, const CreateRoom& m) {
     if (s.room != nullptr) return Fail(s, CreateRoom::kType, kInvalidRequest, "already in a room");
-    if (!m.name.empty() && s.space->rooms.contains(m.name))
+    if (!m.name.empty() && NameTaken(*s.space, m.name))
         return Fail(s, CreateRoom::kType, kRoomNameTaken, "a room named \"" + m.name + "\" already exists");
     if (m.options.customProperties.size() > kMaxProperties ||
         PropertyBytes(m.options.customProperties) > kMaxRoomPropertyBytes)
         return Fail(s, CreateRoom::kType, kInvalidRequest,
                     "a room's properties take at most " + std::to_string(kMaxRoomPropertyBytes) + " bytes");
-    if (!CanCreateRoom(s.userId))
+    // A room another node placed here was counted there.
+    const bool placedHere =
+        s.space->shared && !m.name.empty() && s.space->shared->Owner(m.name) == cluster_->node();
+    if (!placedHere && !CanCreateRoom(s.userId))
         return Fail(s, CreateRoom::kType, kRoomLimit,
                     "refused: more than " + std::to_string(options_.maxRoomsPerMinute) +
                         " rooms created in a minute");
     std::string name = m.name;
-    while (name.empty() || s.space->rooms.contains(name)) {
+    while (name.empty() || NameTaken(*s.space, name)) {
         char text[17];
         std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random_()));
         name = text;
+    }
+    if (s.space->shared) {
+        std::string node = placedHere ? cluster_->node()
+                                      : cluster_->PlaceRoom(int64_t(sessions_.size()), m.options.maxPlayers);
+        if (!s.space->shared->Claim(name, node))
+            return Fail(s, CreateRoom::kType, kRoomNameTaken, "a room named \"" + name + "\" already exists");
+        if (node != cluster_->node()) return Redirect(s, CreateRoom::kType, name, node);
     }
     auto room = std::make_unique<Room>();
     room->name = name;
@@ -192,6 +262,7 @@ void RelayServer::Handle(Session& s, const CreateRoom& m) {
 void RelayServer::Handle(Session& s, const JoinRoom& m) {
     if (s.room != nullptr) return Fail(s, JoinRoom::kType, kInvalidRequest, "already in a room");
     auto found = s.space->rooms.find(m.name);
+    if (found == s.space->rooms.end() && RedirectToOwner(s, JoinRoom::kType, m.name)) return;
     if (found == s.space->rooms.end())
         return Fail(s, JoinRoom::kType, kRoomNotFound, "room \"" + m.name + "\" does not exist");
     Room& room = *found->second;
@@ -206,7 +277,10 @@ void RelayServer::Handle(Session& s, const JoinRandomRoom& m) {
     if (s.room != nullptr) return Fail(s, JoinRandomRoom::kType, kInvalidRequest, "already in a room");
     std::optional<std::string> name = s.space->lobby->FindRandom(m.expectedProperties, m.maxPlayers);
     if (!name) return Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
-    Enter(s, *s.space->rooms.at(*name), false);
+    auto found = s.space->rooms.find(*name);
+    if (found != s.space->rooms.end()) return Enter(s, *found->second, false);
+    if (!RedirectToOwner(s, JoinRoom::kType, *name))
+        Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
 }
 
 void RelayServer::Handle(Session& s, const LeaveRoom&) {
@@ -273,6 +347,12 @@ void RelayServer::Handle(Session& s, const FindRoom& m) {
         for (const std::string& key : options.lobbyProperties)
             if (auto value = options.customProperties.find(key); value != options.customProperties.end())
                 answer.lobbyProperties.insert(*value);
+    } else if (found == s.space->rooms.end() && s.space->shared) {
+        std::optional<RoomListing> listing = s.space->shared->Find(m.name);
+        if (listing && listing->isVisible) {
+            answer.found = true;
+            answer.lobbyProperties = EntryOf(*listing).lobbyProperties;
+        }
     }
     SendTo(s.peer, answer);
 }
@@ -342,22 +422,110 @@ void RelayServer::PublishRoom(Space& space, const Room& room) {
     listing.isListed = room.options.isListed;
     listing.customProperties = room.options.customProperties;
     listing.lobbyKeys = room.options.lobbyProperties;
-    space.lobby->Publish(listing);
-    if (!listing.isListed || space.lobbyMembers.empty()) return;
-    auto bytes = std::make_shared<const Bytes>(Encode(RoomList{false, {EntryOf(listing)}}));
-    for (const auto& [key, peer] : space.lobbyMembers)
+    if (cluster_) listing.node = cluster_->node();
+    try {
+        space.lobby->Publish(listing);
+        if (listing.isListed) BroadcastLobbyChange(space, EntryOf(listing));
+    } catch (const RedisError& e) {
+        LogEvent("error", "relay_directory_failed", {{"room", room.name}, {"error", e.what()}});
+    }
+}
+
+// The lobby members of every node hear of a change: through Redis in a cluster.
+void RelayServer::BroadcastLobbyChange(Space& space, const RoomListEntry& entry) {
+    Bytes roomList = Encode(RoomList{false, {entry}});
+    if (cluster_)
+        cluster_->AnnounceLobbyChange(space.version, roomList);
+    else
+        SendLobbyChange(space.version, roomList);
+}
+
+void RelayServer::SendLobbyChange(const std::string& version, const Bytes& roomList) {
+    auto space = spaces_.find(version);
+    if (space == spaces_.end() || space->second->lobbyMembers.empty()) return;
+    auto bytes = std::make_shared<const Bytes>(roomList);
+    for (const auto& [key, peer] : space->second->lobbyMembers)
         service_.Send(peer, bytes);
 }
 
 void RelayServer::WithdrawRoom(Space& space, const std::string& name, bool listed) {
-    space.lobby->Withdraw(name);
-    if (!listed || space.lobbyMembers.empty()) return;
     RoomListEntry gone;
     gone.name = name;
     gone.removed = true;
-    auto bytes = std::make_shared<const Bytes>(Encode(RoomList{false, {gone}}));
-    for (const auto& [key, peer] : space.lobbyMembers)
-        service_.Send(peer, bytes);
+    try {
+        space.lobby->Withdraw(name);
+        if (listed) BroadcastLobbyChange(space, gone);
+    } catch (const RedisError& e) {
+        LogEvent("error", "relay_directory_failed", {{"room", name}, {"error", e.what()}});
+    }
+}
+
+bool RelayServer::NameTaken(Space& space, const std::string& name) {
+    if (space.rooms.contains(name)) return true;
+    if (!space.shared) return false;
+    std::optional<std::string> owner = space.shared->Owner(name);
+    return owner && *owner != cluster_->node();
+}
+
+bool RelayServer::RedirectToOwner(Session& s, uint8_t operation, const std::string& name) {
+    if (!s.space->shared) return false;
+    std::optional<std::string> owner = s.space->shared->Owner(name);
+    if (!owner || *owner == cluster_->node()) return false;
+    Redirect(s, operation, name, *owner);
+    return true;
+}
+
+void RelayServer::Redirect(Session& s, uint8_t operation, const std::string& name, const std::string& node) {
+    std::optional<std::pair<std::string, uint16_t>> address = cluster_->AddressOf(node);
+    if (!address)
+        return Fail(s, operation, kRoomNotFound, "room \"" + name + "\" is on a node that has gone");
+    SendTo(s.peer, wire::Redirect{operation, name, address->first, address->second});
+}
+
+// A room placed here whose creator never came leaves its name claimed; two heartbeats later the
+// claim is let go. Returns this node's load for the heartbeat.
+int64_t RelayServer::SweepAbandonedClaims() {
+    std::lock_guard lock(mutex_);
+    if (!cluster_ || stopping_) return int64_t(sessions_.size());
+    std::set<std::string> suspects;
+    try {
+        for (auto& [version, space] : spaces_)
+            for (const std::string& name : space->shared->NamesOf(cluster_->node())) {
+                if (space->rooms.contains(name)) continue;
+                std::string key = version + '\n' + name;
+                if (abandonedSuspects_.contains(key))
+                    space->shared->Withdraw(name);
+                else
+                    suspects.insert(key);
+            }
+    } catch (const RedisError& e) {
+        LogEvent("error", "relay_directory_failed", {{"error", e.what()}});
+    }
+    abandonedSuspects_ = std::move(suspects);
+    return int64_t(sessions_.size());
+}
+
+// The lobbies of every node forget the rooms of a node that died with them.
+void RelayServer::ForgetDeadNode(const std::string& node) {
+    std::lock_guard lock(mutex_);
+    if (cluster_ && !stopping_) ForgetRoomsOf(node);
+}
+
+void RelayServer::ForgetRoomsOf(const std::string& node) {
+    try {
+        for (const std::string& version : cluster_->Versions()) {
+            Space& space = SpaceOf(version);
+            for (const RoomListing& room : space.shared->ForgetNode(node)) {
+                if (!room.isListed) continue; // a private room's name is no one's business
+                RoomListEntry gone;
+                gone.name = room.name;
+                gone.removed = true;
+                BroadcastLobbyChange(space, gone);
+            }
+        }
+    } catch (const RedisError& e) {
+        LogEvent("error", "relay_directory_failed", {{"node", node}, {"error", e.what()}});
+    }
 }
 
 } // namespace dc::server

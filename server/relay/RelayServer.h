@@ -2,6 +2,7 @@
 
 #include "server/common/EnetService.h"
 #include "server/relay/LobbyDirectory.h"
+#include "server/relay/RelayCluster.h"
 #include "wire/RelayMessages.h"
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -24,6 +26,13 @@ struct RelayServerOptions {
     // Room lookups by name one session may make in any second: a private room's code cannot be
     // guessed by trying them all.
     int maxRoomLookupsPerSecond = 3;
+    // With a Redis URL this relay is one node of a cluster (docs/deployment.md): its rooms are
+    // listed in Redis, a new room goes to the least loaded node, and a client asking for a room
+    // of another node is sent there with a Redirect. Empty: one relay with an in-memory lobby.
+    std::string redisUrl;
+    std::string redisPrefix = "dicecourt";     // of every key; one per cluster sharing a Redis
+    std::string advertisedHost = "127.0.0.1";  // where other nodes send clients for this node's rooms
+    std::chrono::milliseconds heartbeat{1000}; // a node silent for three is dead
 };
 
 // The relay: a master server with a default lobby per application version, rooms with custom
@@ -78,11 +87,23 @@ private:
     void Handle(Session& s, const wire::SetRoomFlags& m);
     void Handle(Session& s, const wire::RaiseEvent& m);
     void Handle(Session& s, const wire::FindRoom& m);
+    void Dispatch(Session& s, const wire::RelayClientMessage& message);
+
+    // Cluster: a room of another node, or a new room placed there.
+    bool RedirectToOwner(Session& s, uint8_t operation, const std::string& name);
+    void Redirect(Session& s, uint8_t operation, const std::string& name, const std::string& node);
+    bool NameTaken(Space& space, const std::string& name);
+    void ForgetDeadNode(const std::string& node);
+    void ForgetRoomsOf(const std::string& node);
+    void SendLobbyChange(const std::string& version, const wire::Bytes& roomList);
+    void BroadcastLobbyChange(Space& space, const wire::RoomListEntry& entry);
+    int64_t SweepAbandonedClaims();
 
     void Enter(Session& s, Room& room, bool created);
     void Leave(Session& s, bool notifyLeaver);
     void EndSession(uint64_t key);
     void PublishRoom(Space& space, const Room& room);
+    Space& SpaceOf(const std::string& version);
     void WithdrawRoom(Space& space, const std::string& name, bool listed);
     bool CanCreateRoom(const std::string& userId);
     bool CanLookUpRoom(Session& s);
@@ -100,7 +121,10 @@ private:
     std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> roomCreations_;
     uint64_t nextSequence_ = 1;
     std::mt19937_64 random_{std::random_device{}()};
-    EnetService service_; // last: stopped and destroyed before the state it calls into
+    bool stopping_ = false;
+    std::set<std::string> abandonedSuspects_; // names claimed here with no room, at the last sweep
+    std::unique_ptr<RelayCluster> cluster_;   // set when this relay is a node of a cluster
+    EnetService service_;                     // last: stopped and destroyed before the state it calls into
 };
 
 } // namespace dc::server

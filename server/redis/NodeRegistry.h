@@ -1,0 +1,66 @@
+#pragma once
+
+#include "server/redis/RedisConnection.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace dc::server {
+
+struct NodeInfo {
+    std::string id;
+    std::string address; // HOST:PORT clients reach the node at
+    int64_t load = 0;    // what the node counts (the relay: its connected players)
+};
+
+struct NodeRegistryOptions {
+    std::string group;   // "relay", "chat": nodes of one kind
+    std::string address; // this node's HOST:PORT
+    std::chrono::milliseconds heartbeat{1000};
+    int missedHeartbeats = 3; // a node silent this many beats is dead
+};
+
+// The live nodes of one kind in the shared Redis. Each node renews `GROUP:node:ID` (its address
+// and load, expiring after a few heartbeats) and is a member of `GROUP:nodes`; a member whose key
+// has expired died without saying goodbye. The node that takes it out of the set first runs
+// `onDead` for it, so a dead node's leftovers are cleaned up once.
+class NodeRegistry {
+public:
+    // Registers at once; `load` and `onDead` are called on the registry's thread.
+    NodeRegistry(RedisConnection& redis, NodeRegistryOptions options, std::function<int64_t()> load,
+                 std::function<void(const std::string& deadNode)> onDead);
+    // Unregisters: the other nodes see it leave at their next heartbeat.
+    ~NodeRegistry();
+    NodeRegistry(const NodeRegistry&) = delete;
+    NodeRegistry& operator=(const NodeRegistry&) = delete;
+
+    const std::string& id() const { return id_; }
+    // As of the last heartbeat (this node always included).
+    std::map<std::string, NodeInfo> Live() const;
+    // Now; throws RedisError when it has to ask and Redis fails.
+    bool IsLive(const std::string& node) const;
+
+private:
+    void Beat();
+    void Run();
+
+    RedisConnection& redis;
+    NodeRegistryOptions options;
+    std::function<int64_t()> load;
+    std::function<void(const std::string&)> onDead;
+    std::string id_;
+    std::string setKey;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::map<std::string, NodeInfo> live;
+    std::thread thread;
+};
+
+} // namespace dc::server
