@@ -126,8 +126,10 @@ Move ApplyMove(Board& board, int seat, int index, int rolled) {
         const PawnId id = IdOf(seat, index);
         board.SquareAt(seat, pawn.entry).Remove(id);
         pawn.entry = std::int8_t(move.to);
-        board.SquareAt(seat, move.to).Add(id);
-        ArriveInto(board, seat, index, move.arrival);
+        Square& square = board.SquareAt(seat, move.to);
+        square.Add(id);
+        // Alone on its square short of home, the pawn's arrival does nothing (most moves).
+        if (square.count > 1 || move.to == kHome) ArriveInto(board, seat, index, move.arrival);
         return move;
     }
     // The partner sets off first and so arrives first.
