@@ -46,12 +46,16 @@ public:
     std::vector<std::string> Versions();
     void AnnounceLobbyChange(const std::string& version, const wire::Bytes& roomList);
 
-    // The node a new room for `players` players goes to: the one with the fewest players, this
-    // one on a tie. Rooms placed since the last heartbeat count on their node, so a burst of new
-    // rooms spreads instead of piling onto the node that was emptiest a moment ago.
+    // The node a new room for `players` players goes to: this one, unless another has fewer
+    // than nine tenths of its players. Rooms sent elsewhere since the last heartbeat count on
+    // their node, so a burst of new rooms spreads instead of piling onto the node that was
+    // emptiest a moment ago.
     std::string PlaceRoom(int64_t ownLoad, int players);
 
 private:
+    int64_t Heartbeat();
+    void OnLobbyMessage(const std::string& message);
+
     std::string keyPrefix; // "PREFIX:relay"
     RedisConnection redis; // the relay's own commands
     RedisConnection heartbeatRedis;

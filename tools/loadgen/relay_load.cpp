@@ -14,10 +14,12 @@
 #include <enet/enet.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <sys/socket.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dc::loadgen {
@@ -37,10 +39,17 @@ std::string RoomName(int room) {
     return "load-" + std::to_string(room);
 }
 
+wire::CreateRoom CreateRequest(const std::string& name) {
+    wire::CreateRoom create;
+    create.name = name;
+    create.options.maxPlayers = kPlayersPerRoom;
+    return create;
+}
+
 // What every worker reads to know which step of the run it is in.
 struct Run {
     RelayLoadOptions options;
-    ENetAddress server{};
+    std::vector<ENetAddress> servers; // the nodes; room r's clients start on node r mod N
     std::atomic<int> authenticated{0};
     std::atomic<int> roomsCreated{0};
     std::atomic<int> joined{0};
@@ -58,6 +67,8 @@ struct SimClient {
     ENetPeer* peer = nullptr;
     size_t host = 0;
     Phase phase = Phase::Connecting;
+    bool counted = false;                 // in run.authenticated
+    std::optional<wire::Redirect> resend; // to send once the node it was sent to knows it
     int64_t nextSendNs = 0;
     uint32_t nextSeq = 0;
     std::vector<std::pair<int32_t, int64_t>> lastSeqBySender; // actor → last sequence seen
@@ -130,15 +141,28 @@ private:
             for (size_t j = i; j < std::min(clients_.size(), i + kPeersPerSocket); ++j) {
                 SimClient& client = clients_[j];
                 client.host = hosts_.size() - 1;
-                client.peer = enet_host_connect(host, &run_.server, wire::kChannelCount, 0);
-                if (client.peer == nullptr) {
-                    Fail(client);
-                    continue;
-                }
-                enet_peer_timeout(client.peer, ENET_PEER_TIMEOUT_LIMIT, 15000, 30000);
-                client.peer->data = &client;
+                ConnectTo(client, run_.servers[size_t(client.room) % run_.servers.size()]);
             }
         }
+    }
+
+    void ConnectTo(SimClient& client, const ENetAddress& address) {
+        client.peer = enet_host_connect(hosts_[client.host], &address, wire::kChannelCount, 0);
+        if (client.peer == nullptr) return Fail(client);
+        enet_peer_timeout(client.peer, ENET_PEER_TIMEOUT_LIMIT, 15000, 30000);
+        client.peer->data = &client;
+        client.phase = SimClient::Phase::Connecting;
+    }
+
+    // The room is on another node: go there, authenticate again and ask again.
+    void FollowRedirect(SimClient& client, const wire::Redirect& redirect) {
+        ENetAddress address{};
+        if (enet_address_set_host_ip(&address, redirect.host.c_str()) != 0) return Fail(client);
+        address.port = redirect.port;
+        client.peer->data = nullptr;
+        enet_peer_disconnect_now(client.peer, 0);
+        client.resend = redirect;
+        ConnectTo(client, address);
     }
 
     void Fail(SimClient& client) {
@@ -159,10 +183,7 @@ private:
         for (SimClient& client : clients_) {
             if (client.phase != SimClient::Phase::Ready) continue;
             if (client.creator && allReady) {
-                wire::CreateRoom create;
-                create.name = RoomName(client.room);
-                create.options.maxPlayers = kPlayersPerRoom;
-                Send(client, wire::Encode(create));
+                Send(client, wire::Encode(CreateRequest(RoomName(client.room))));
                 client.phase = SimClient::Phase::Joining;
             } else if (!client.creator && allRooms) {
                 Send(client, wire::Encode(wire::JoinRoom{RoomName(client.room)}));
@@ -246,9 +267,19 @@ private:
             }
             if (seq != 0) ++totals.outOfOrder;
             client.lastSeqBySender.emplace_back(event->senderActorNumber, seq);
+        } else if (auto* redirect = std::get_if<wire::Redirect>(&*decoded.message)) {
+            FollowRedirect(client, *redirect);
         } else if (std::holds_alternative<wire::Authenticated>(*decoded.message)) {
+            if (client.resend) {
+                Send(client, client.resend->operation == wire::CreateRoom::kType
+                                 ? wire::Encode(CreateRequest(client.resend->room))
+                                 : wire::Encode(wire::JoinRoom{client.resend->room}));
+                client.resend.reset();
+                client.phase = SimClient::Phase::Joining;
+                return;
+            }
             client.phase = SimClient::Phase::Ready;
-            ++run_.authenticated;
+            if (!std::exchange(client.counted, true)) ++run_.authenticated;
         } else if (std::holds_alternative<wire::JoinedRoom>(*decoded.message)) {
             client.phase = SimClient::Phase::InRoom;
             if (client.creator) ++run_.roomsCreated;
@@ -274,6 +305,18 @@ bool ParseServer(const std::string& text, ENetAddress& address) {
     if (port <= 0 || port > 65535) return false;
     address.port = uint16_t(port);
     return true;
+}
+
+bool ParseServers(const std::string& list, std::vector<ENetAddress>& addresses) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        ENetAddress address{};
+        if (!ParseServer(list.substr(start, comma - start), address)) return false;
+        addresses.push_back(address);
+        start = comma + 1;
+    }
+    return !addresses.empty();
 }
 
 bool WaitFor(Run& run, const std::function<bool()>& done, double seconds) {
@@ -318,9 +361,11 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
             result.error = "cannot start a relay";
             return result;
         }
-        enet_address_set_host_ip(&run.server, "127.0.0.1");
-        run.server.port = port;
-    } else if (!ParseServer(options.server, run.server)) {
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = port;
+        run.servers.push_back(address);
+    } else if (!ParseServers(options.server, run.servers)) {
         result.error = "cannot resolve " + options.server;
         return result;
     } else if (run.options.tokenKey.empty()) {
@@ -340,7 +385,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
         return result;
     }
 
-    ProcessSample before = options.serverPid ? SampleProcess(options.serverPid) : ProcessSample{};
+    ProcessSample before = SampleProcesses(options.serverPids);
     int workerCount = options.workers > 0 ? options.workers
                       : !loadCpus.empty() ? int(loadCpus.size())
                                           : int(std::max(1u, std::thread::hardware_concurrency() - 1));
@@ -357,7 +402,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     double setupSeconds = 30 + run.clients / 500.0;
     bool ready = WaitFor(
         run, [&] { return run.joined.load() == run.clients; }, setupSeconds);
-    ProcessSample atStart = options.serverPid ? SampleProcess(options.serverPid) : ProcessSample{};
+    ProcessSample atStart = SampleProcesses(options.serverPids);
     if (ready) {
         int64_t start = NowNs() + 200'000'000;
         run.startNs = start;
@@ -367,7 +412,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
         result.error = "only " + std::to_string(run.joined.load()) + " of " + std::to_string(run.clients) +
                        " clients reached their rooms";
     }
-    ProcessSample atEnd = options.serverPid ? SampleProcess(options.serverPid) : ProcessSample{};
+    ProcessSample atEnd = SampleProcesses(options.serverPids);
     auto delivered = [&] {
         uint64_t sent = 0, got = 0;
         for (auto& worker : workers) {
