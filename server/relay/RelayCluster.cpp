@@ -28,17 +28,14 @@ RelayCluster::RelayCluster(const RelayClusterOptions& options, Hooks givenHooks)
     : keyPrefix(options.prefix + ":relay"), redis(options.redisUrl), heartbeatRedis(options.redisUrl),
       hooks(std::move(givenHooks)),
       registry(
-          heartbeatRedis, {keyPrefix, options.address, options.heartbeat}, [this] { return Heartbeat(); },
-          [this](const std::string& node) { hooks.onDead(node); }),
+          heartbeatRedis, {keyPrefix, options.address, options.heartbeat}, [this] { return Load(); },
+          [this](const std::string& node) { hooks.onDead(node); }, [this] { hooks.afterBeat(); }),
       subscriber(options.redisUrl, {keyPrefix + ":lobby"},
                  [this](const std::string&, const std::string& message) { OnLobbyMessage(message); }) {}
 
-int64_t RelayCluster::Heartbeat() {
-    {
-        std::lock_guard lock(placedMutex);
-        placedSinceBeat.clear();
-    }
-    // Not under placedMutex: the load takes the relay's lock, which callers of PlaceRoom hold.
+int64_t RelayCluster::Load() {
+    std::lock_guard lock(placedMutex);
+    placedSinceBeat.clear();
     return hooks.load();
 }
 

@@ -26,7 +26,8 @@ struct RelayClusterOptions {
 class RelayCluster {
 public:
     struct Hooks {
-        std::function<int64_t()> load;                       // this node's connected players
+        std::function<int64_t()> load;   // this node's connected players, without waiting for a lock
+        std::function<void()> afterBeat; // housekeeping once a heartbeat is out
         std::function<void(const std::string& node)> onDead; // a node has died
         // A change of a lobby's room list (an encoded RoomList) from any node, this one included.
         std::function<void(const std::string& version, const wire::Bytes& roomList)> onLobbyChange;
@@ -53,7 +54,7 @@ public:
     std::string PlaceRoom(int64_t ownLoad, int players);
 
 private:
-    int64_t Heartbeat();
+    int64_t Load();
     void OnLobbyMessage(const std::string& message);
 
     std::string keyPrefix; // "PREFIX:relay"

@@ -2,6 +2,7 @@
 
 #include "platform/chat/ChatClient.h"
 #include "server/chat/ChatServer.h"
+#include "server/common/Random.h"
 #include "server/common/RelayToken.h"
 
 #include <CLI/CLI.hpp>
@@ -31,6 +32,8 @@ struct ChatLoadOptions {
     int friends = 10;
     double seconds = 2;
     int threads = 4;
+    int nodes = 1;        // chat nodes started here; client i connects to node i mod N
+    std::string redisUrl; // that they share (needed for more than one)
 };
 
 // Client i watches clients i+1 .. i+K (modulo N); so client u is watched by u-1 .. u-K.
@@ -43,7 +46,7 @@ int64_t NowNs() {
 
 struct Shared {
     ChatLoadOptions options;
-    uint16_t port = 0;
+    std::vector<uint16_t> ports; // of the nodes
     std::atomic<Phase> phase{Phase::Connect};
     // When each user last changed its presence (ns, steady clock), read by its watchers.
     std::unique_ptr<std::atomic<int64_t>[]> changedAt;
@@ -125,7 +128,7 @@ void Worker::Run(const std::vector<int>& indices) {
             auth.AddAuthParameter("Token",
                                   server::IssueRelayToken(kKey, kAppId, id, std::time(nullptr) + 3600));
             ChatSettings settings;
-            settings.port = shared.port;
+            settings.port = shared.ports[size_t(c.index) % shared.ports.size()];
             if (!c.chat.Connect(settings, "1.4", auth)) ++errors;
         }
         for (auto& c : clients)
@@ -175,18 +178,25 @@ double Percentile(std::vector<double>& values, double p) {
 }
 
 nlohmann::ordered_json RunChatLoad(const ChatLoadOptions& options) {
-    server::ChatServer service;
+    if (options.nodes > 1 && options.redisUrl.empty())
+        return {{"error", "several chat nodes share presence through Redis: give --redis"}};
     server::ChatServerOptions serverOptions;
     serverOptions.tokenKey = kKey;
     serverOptions.appId = kAppId;
     serverOptions.transport.hosts = std::max(1, (options.clients + 4094) / 4095);
     // Every client of this run comes from this one address.
     serverOptions.transport.unauthenticatedPerAddress = options.clients;
+    serverOptions.redisUrl = options.redisUrl;
+    serverOptions.redisPrefix = "loadgen:" + server::RandomHex(4);
     Shared shared;
     shared.options = options;
     shared.changedAt = std::make_unique<std::atomic<int64_t>[]>(size_t(options.clients));
-    shared.port = service.Start(serverOptions);
-    if (shared.port == 0) return {{"error", "the chat service did not start"}};
+    std::vector<std::unique_ptr<server::ChatServer>> nodes;
+    for (int node = 0; node < options.nodes; ++node) {
+        nodes.push_back(std::make_unique<server::ChatServer>());
+        shared.ports.push_back(nodes.back()->Start(serverOptions));
+        if (shared.ports.back() == 0) return {{"error", "the chat service did not start"}};
+    }
 
     // Each friend of the ring is watched by K clients; a leaving (even) user by its odd watchers.
     const int64_t n = options.clients, k = std::min(options.friends, options.clients - 1);
@@ -226,7 +236,7 @@ nlohmann::ordered_json RunChatLoad(const ChatLoadOptions& options) {
     shared.phase = Phase::Done;
     for (auto& thread : threads)
         thread.join();
-    service.Stop();
+    nodes.clear();
 
     std::vector<double> latencies;
     for (auto& w : workers)
@@ -236,6 +246,7 @@ nlohmann::ordered_json RunChatLoad(const ChatLoadOptions& options) {
     return {
         {"mode", "chat"},
         {"clients", n},
+        {"nodes", options.nodes},
         {"friends", k},
         {"connected", total(&Worker::connected)},
         {"connect_s", round(connectSeconds)},
@@ -260,6 +271,9 @@ void AddChatMode(CLI::App& app, int& exitCode) {
     chat->add_option("--seconds", options->seconds, "each phase's changes spread over this long")
         ->check(CLI::Range(0.1, 3600.0));
     chat->add_option("--threads", options->threads, "client threads")->check(CLI::Range(1, 64));
+    chat->add_option("--nodes", options->nodes, "chat nodes started here (more than one needs --redis)")
+        ->check(CLI::Range(1, 16));
+    chat->add_option("--redis", options->redisUrl, "redis://HOST:PORT or unix:///PATH the nodes share");
     chat->callback([options, &exitCode] {
         const nlohmann::ordered_json line = RunChatLoad(*options);
         std::cout << line.dump() << std::endl;

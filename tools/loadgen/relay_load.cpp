@@ -14,6 +14,7 @@
 #include <enet/enet.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <random>
@@ -28,7 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kPlayersPerRoom = 4;
-constexpr size_t kPeersPerSocket = 8; // many sockets, so the relay's hosts share the clients evenly
 constexpr uint8_t kLoadEventCode = 1;
 
 int64_t NowNs() {
@@ -54,9 +54,15 @@ struct Run {
     std::atomic<int> roomsCreated{0};
     std::atomic<int> joined{0};
     std::atomic<int> failures{0};
+    std::mutex failureMutex;
+    std::string firstFailure;        // why the first client failed
     std::atomic<int64_t> startNs{0}; // set once every client is in its room
     std::atomic<bool> stop{false};
     int clients = 0;
+    // Many sockets, so that the relay's hosts share the clients evenly; up to 32 a socket in big
+    // runs, as fewer sockets cost the clients less, and two sockets of one address stay below the
+    // relay's 64 newcomers per address.
+    size_t peersPerSocket = 8;
 };
 
 struct SimClient {
@@ -124,21 +130,21 @@ public:
 
 private:
     void Connect() {
-        for (size_t i = 0; i < clients_.size(); i += kPeersPerSocket) {
+        for (size_t i = 0; i < clients_.size(); i += run_.peersPerSocket) {
             // Each socket speaks from its own loopback address, as clients of their own devices
             // do, so the relay's cap on newcomers per address meets what it meets in the field.
             ENetAddress source{};
-            size_t socketNumber = clients_[i].index / kPeersPerSocket + 1;
+            size_t socketNumber = clients_[i].index / run_.peersPerSocket + 1;
             std::string sourceText = "127.1." + std::to_string(socketNumber / 256 % 256) + "." +
                                      std::to_string(socketNumber % 256);
             enet_address_set_host_ip(&source, sourceText.c_str());
-            ENetHost* host = enet_host_create(&source, kPeersPerSocket, wire::kChannelCount, 0, 0);
+            ENetHost* host = enet_host_create(&source, run_.peersPerSocket, wire::kChannelCount, 0, 0);
             if (host == nullptr) break;
             int size = 4 * 1024 * 1024;
             setsockopt(host->socket, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
             setsockopt(host->socket, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size);
             hosts_.push_back(host);
-            for (size_t j = i; j < std::min(clients_.size(), i + kPeersPerSocket); ++j) {
+            for (size_t j = i; j < std::min(clients_.size(), i + run_.peersPerSocket); ++j) {
                 SimClient& client = clients_[j];
                 client.host = hosts_.size() - 1;
                 ConnectTo(client, run_.servers[size_t(client.room) % run_.servers.size()]);
@@ -148,7 +154,7 @@ private:
 
     void ConnectTo(SimClient& client, const ENetAddress& address) {
         client.peer = enet_host_connect(hosts_[client.host], &address, wire::kChannelCount, 0);
-        if (client.peer == nullptr) return Fail(client);
+        if (client.peer == nullptr) return Fail(client, "no ENet peer free");
         enet_peer_timeout(client.peer, ENET_PEER_TIMEOUT_LIMIT, 15000, 30000);
         client.peer->data = &client;
         client.phase = SimClient::Phase::Connecting;
@@ -157,7 +163,8 @@ private:
     // The room is on another node: go there, authenticate again and ask again.
     void FollowRedirect(SimClient& client, const wire::Redirect& redirect) {
         ENetAddress address{};
-        if (enet_address_set_host_ip(&address, redirect.host.c_str()) != 0) return Fail(client);
+        if (enet_address_set_host_ip(&address, redirect.host.c_str()) != 0)
+            return Fail(client, "a redirect to " + redirect.host);
         address.port = redirect.port;
         client.peer->data = nullptr;
         enet_peer_disconnect_now(client.peer, 0);
@@ -165,8 +172,14 @@ private:
         ConnectTo(client, address);
     }
 
-    void Fail(SimClient& client) {
+    void Fail(SimClient& client, const std::string& why) {
         if (client.phase == SimClient::Phase::Failed) return;
+        {
+            std::lock_guard lock(run_.failureMutex);
+            if (run_.firstFailure.empty())
+                run_.firstFailure = "client " + std::to_string(client.index) + " in step " +
+                                    std::to_string(int(client.phase)) + ": " + why;
+        }
         client.phase = SimClient::Phase::Failed;
         ++run_.failures;
     }
@@ -240,7 +253,7 @@ private:
                 enet_packet_destroy(event.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
-                Fail(*client);
+                Fail(*client, "disconnected");
                 break;
             case ENET_EVENT_TYPE_NONE:
                 break;
@@ -251,7 +264,7 @@ private:
     void Receive(SimClient& client, std::span<const uint8_t> bytes) {
         int64_t now = NowNs();
         auto decoded = wire::Decode<wire::RelayServerMessage>(bytes);
-        if (!decoded.message) return Fail(client);
+        if (!decoded.message) return Fail(client, "a bad message: " + decoded.error);
         if (auto* event = std::get_if<wire::EventReceived>(&*decoded.message)) {
             if (!event->content.isString()) return;
             const std::string& text = event->content.asString();
@@ -284,9 +297,10 @@ private:
             client.phase = SimClient::Phase::InRoom;
             if (client.creator) ++run_.roomsCreated;
             ++run_.joined;
-        } else if (std::holds_alternative<wire::OperationFailed>(*decoded.message) ||
-                   std::holds_alternative<wire::Disconnecting>(*decoded.message)) {
-            Fail(client);
+        } else if (auto* failed = std::get_if<wire::OperationFailed>(&*decoded.message)) {
+            Fail(client, "refused: " + failed->message);
+        } else if (auto* ending = std::get_if<wire::Disconnecting>(&*decoded.message)) {
+            Fail(client, "ended: " + ending->message);
         }
     }
 
@@ -336,6 +350,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     Run run;
     run.options = options;
     run.clients = options.rooms * kPlayersPerRoom;
+    run.peersPerSocket = size_t(std::clamp(run.clients / 1000, 8, 32));
     result.rooms = options.rooms;
     result.clients = run.clients;
     result.seconds = options.seconds;
@@ -440,6 +455,8 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     result.p99Ms = latency.QuantileMs(0.99);
     result.maxMs = latency.maxMs();
     result.joinFailures = run.failures.load();
+    if (!result.error.empty() && !run.firstFailure.empty())
+        result.error += "; first failure: " + run.firstFailure;
     if (before.ok && atStart.ok && atEnd.ok) {
         result.serverCpuPct = 100.0 * (atEnd.cpuSeconds - atStart.cpuSeconds) / options.seconds;
         result.serverRssMb = atEnd.rssMb;
