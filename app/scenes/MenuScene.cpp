@@ -217,7 +217,7 @@ void BuildMenuButtons(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
         "FortuneWheelButton", main, art, {-300, 240}, {100, 100}, "SPIN",
         [&windows] { Show(windows.fortuneWheel); }, kOrange);
     TextButton(
-        "ScreenshotButton", main, art, {300, 240}, {100, 100}, "SHOT", [script] { script->TakeScreenshot(); },
+        "ScreenshotButton", main, art, {300, 110}, {100, 100}, "SHOT", [script] { script->TakeScreenshot(); },
         kOrange);
 
     GameObject& video = TextButton(
@@ -287,7 +287,7 @@ void BuildTables(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
     InputField& number = Field("TableNumber", tables, art, {-10, -300}, {180, 70}, "2 or 4");
     number.characterLimit = 1;
     number.textComponent->gameObject().name = "TextTableNumber";
-    TextButton("SetTableNumberButton", tables, art, {190, -300}, {160, 70}, "SET",
+    TextButton("SetTableNumberButton", tables, art, {190, -300}, {160, 70}, "OK",
                [script] { script->setTableNumber(); });
     TextButton(
         "BackButton", tables, art, {0, -420}, {240, 90}, "BACK",
