@@ -13,6 +13,7 @@
 #include "match/GameManager.h"
 #include "menu/OnlineMatchmaking.h"
 #include "menu/WindowTransitionController.h"
+#include "sdk/Toast.h"
 
 #include <charconv>
 #include <filesystem>
@@ -91,8 +92,12 @@ void InitMenuScript::TakeScreenshot() {
         std::filesystem::path(world().application().persistentDataPath) / "TestScreenshot.png";
     std::string error;
     ScreenshotHook& hook = world().singleton<ScreenshotHook>();
-    if (!hook.take || !hook.take(file, error))
+    if (!hook.take || !hook.take(file, error)) {
         world().log().Warning("Screenshot not saved: " + (hook.take ? error : "this device has no screen"));
+        return;
+    }
+    world().log().Info("Screenshot saved as " + file.string());
+    ToastManager::Show("Screenshot saved");
 }
 
 void InitMenuScript::backToMenuFromTableSelect() {

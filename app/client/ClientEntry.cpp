@@ -18,12 +18,22 @@ namespace dc {
 
 namespace {
 
+constexpr int kEmbeddedPeers = 64;
+
 // The embedded default: every service in this process on loopback, on ports the OS chooses.
 std::unique_ptr<server::ServerHost> StartEmbeddedServices(const ClientOptions& options,
                                                           ClientServices& services) {
     server::SetLogLevel(options.verbose ? "info" : "warn");
     server::ServerHostOptions serverOptions;
     serverOptions.dataDir = options.dataFolder / "server";
+    // One player on loopback: a few threads and peer slots, not a server's for thousands (their
+    // slots alone took 11 MB).
+    serverOptions.httpThreads = 2;
+    for (server::EnetServiceOptions* transport :
+         {&serverOptions.relay.transport, &serverOptions.chat.transport}) {
+        transport->hosts = 1;
+        transport->peersPerHost = kEmbeddedPeers;
+    }
     auto host = std::make_unique<server::ServerHost>(serverOptions);
     host->Start();
     const std::string loopback = "http://127.0.0.1:";

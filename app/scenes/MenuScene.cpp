@@ -227,6 +227,9 @@ void BuildMenuButtons(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
     TextButton(
         "FortuneWheelButton", main, art, {-300, 240}, {100, 100}, "SPIN",
         [&windows] { Show(windows.fortuneWheel); }, kOrange);
+    TextButton(
+        "ScreenshotButton", main, art, {300, 110}, {100, 100}, "SHOT", [script] { script->TakeScreenshot(); },
+        kOrange);
 
     GameObject& video = TextButton(
         "VideoRewardButton", main, art, {-240, -290}, {200, 90}, "VIDEO", [&windows] { Show(windows.video); },
@@ -289,6 +292,14 @@ void BuildTables(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
     }
     menu.TheMillButton = &tableButton("TheMillButton", kTheMill, {0, -170});
     InitMenuScript* script = &menu;
+    // A table number typed here becomes GameManager.tableNumber (setTableNumber reads the text
+    // object "TextTableNumber").
+    Label("TableNumberLabel", tables, {-210, -300}, {180, 60}, "TABLE No.", 28).color = Color::white();
+    InputField& number = Field("TableNumber", tables, art, {-10, -300}, {180, 70}, "2 or 4");
+    number.characterLimit = 1;
+    number.textComponent->gameObject().name = "TextTableNumber";
+    TextButton("SetTableNumberButton", tables, art, {190, -300}, {160, 70}, "OK",
+               [script] { script->setTableNumber(); });
     TextButton(
         "BackButton", tables, art, {0, -420}, {240, 90}, "BACK",
         [script] { script->backToMenuFromTableSelect(); }, kRed);

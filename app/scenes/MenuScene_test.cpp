@@ -163,6 +163,27 @@ TEST_F(MenuSceneTest, ATableAboveTheBalanceShowsTheDialogAndStaysInTheMenu) {
     EXPECT_TRUE(driver().LogContains("Fee: 10000  Coins: 2500"));
 }
 
+TEST_F(MenuSceneTest, TheTableNumberIsTheNumberInItsTextAndAScreenshotNeedsAScreen) {
+    Click("Canvas/Menu/PlayOfflineButton");
+    world().tick();
+    GameManager& gm = GameManager::Instance();
+    const struct {
+        const char* typed;
+        int tableNumber;
+    } cases[] = {{"4", 4}, {"x", 4}, {"", 4}, {"2", 2}};
+    for (const auto& typed : cases) {
+        ASSERT_TRUE(driver().Type("Canvas/Tables/TableNumber", typed.typed));
+        EXPECT_EQ(Text("Canvas/Tables/TableNumber/TextTableNumber"), typed.typed);
+        Click("Canvas/Tables/SetTableNumberButton");
+        EXPECT_EQ(gm.tableNumber, typed.tableNumber) << "typed \"" << typed.typed << "\"";
+    }
+
+    Click("Canvas/Tables/BackButton");
+    world().tick();
+    Click("Canvas/Menu/ScreenshotButton");
+    EXPECT_TRUE(driver().LogContains("Screenshot not saved: this device has no screen"));
+}
+
 TEST_F(MenuSceneTest, NicknameChange) {
     const std::string name = Text("Canvas/TopBar/PlayerName");
     Click("Canvas/Menu/NicknameButton");

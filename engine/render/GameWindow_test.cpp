@@ -421,6 +421,14 @@ TEST_F(WindowTest, SoundFollowsTheAudioSourceModel) {
     source->PlayOneShot(clip);
     world->tick();
     EXPECT_EQ(Mix_Playing(-1), 2); // one-shots overlap
+    source->Play();
+    world->tick();
+    EXPECT_EQ(Mix_Playing(-1), 3);
+    // A source that goes takes its clip with it; its one-shots play on.
+    GameObject::Destroy(source->gameObject());
+    world->tick();
+    world->tick();
+    EXPECT_EQ(Mix_Playing(-1), 2);
 }
 
 TEST(AudioOutput, NoDeviceMeansSilenceAndOneLogLine) {
