@@ -110,6 +110,7 @@ public:
         deviceOptions.name = "C" + std::to_string(index);
         device_ = std::make_unique<OnlineDevice>(deviceOptions, art, services);
         device_->LogIn([this](const std::string& error) {
+            loginAnswered_ = true;
             if (error.empty()) return;
             shared_.Error(error);
             Become(State::Failed);
@@ -170,7 +171,8 @@ private:
         if (SecondsSince(stateSince_) <= options_.queueLimit) return;
         RelayClient& client = connection().client;
         Fail(std::string("still ") + doing + " after " + std::to_string(options_.queueLimit) +
-             " s (in a room: " + (client.InRoom() ? "yes" : "no") + ", in the lobby: " +
+             " s (back-end login answered: " + (loginAnswered_ ? "yes" : "no") + ", relay client state " +
+             std::to_string(int(client.state())) + " \"" + client.disconnectMessage() + "\", in the lobby: " +
              (device_->inLobby() ? "yes" : "no") + ", scene " + world().scenes().activeSceneName() + ")");
     }
 
@@ -287,6 +289,7 @@ private:
     std::unique_ptr<OnlineDevice> device_;
     State state_ = State::LoggingIn;
     Clock::time_point stateSince_ = Clock::now();
+    bool loginAnswered_ = false;
     Clock::time_point queuedAt_;
     Clock::time_point playingSince_;
     std::string room_;
