@@ -5,8 +5,10 @@
 #include "server/common/TestStorage.h"
 #include "server/host/ServerHost.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -23,14 +25,16 @@ using std::chrono::seconds;
 // Game time inside the match runs this much faster; the menu and matchmaking keep real time.
 constexpr const char* kMatchTimeScale = "20";
 
-// From the menu's button to the finish window, and back to the menu.
-std::string Script(const std::string& toMatchmaking) {
-    return "until Canvas/Menu/QuickGameButton active 60\n" + toMatchmaking +
-           "until Matchmaking/MatchPlayers active 10\n"
-           "until Canvas/GameFinishWindow/Window active 120\n"
-           "click Canvas/GameFinishWindow/Window/LeaveButton\n"
-           "until Canvas/Menu/QuickGameButton active 30\n";
+// From the menu through `buttons` to the matchmaking screen.
+std::string ToMatchmaking(const std::string& buttons) {
+    return "until Canvas/Menu/QuickGameButton active 60\n" + buttons +
+           "until Matchmaking/MatchPlayers active 10\n";
 }
+
+// On to the finish window, and back to the menu.
+const std::string kToTheEndAndBack = "until Canvas/GameFinishWindow/Window active 120\n"
+                                     "click Canvas/GameFinishWindow/Window/LeaveButton\n"
+                                     "until Canvas/Menu/QuickGameButton active 30\n";
 
 const std::string kQuickGame = "click Canvas/Menu/QuickGameButton\n";
 const std::string kFourPlayerQuick = "click Canvas/Menu/FourPlayerMenuButton\n"
@@ -65,29 +69,44 @@ protected:
 
     fs::path Data(int player) const { return dir.path() / ("p" + std::to_string(player)); }
 
-    std::unique_ptr<ChildProcess> Start(int player, const std::string& script) {
+    // Headless, or in a window of its own under an X server of its own.
+    enum class Shown { Headless, Window };
+
+    std::unique_ptr<ChildProcess> Start(int player, const std::string& script, Shown shown) {
         const fs::path file = dir.path() / ("p" + std::to_string(player) + ".script");
         std::ofstream(file) << script;
-        return std::make_unique<ChildProcess>(
-            DICECOURT_BINARY,
-            std::vector<std::string>{"--headless", "--verbose", "--autoplay", "--time-scale", kMatchTimeScale,
-                                     "--server", "http://127.0.0.1:" + std::to_string(host->port("backend")),
-                                     "--data", Data(player).string(), "--script", file.string()},
-            dir.path() / ("p" + std::to_string(player) + ".out"));
+        std::vector<std::string> arguments = {
+            "--verbose", "--autoplay",
+            "--server",  "http://127.0.0.1:" + std::to_string(host->port("backend")),
+            "--data",    Data(player).string(),
+            "--script",  file.string()};
+        const fs::path output = dir.path() / ("p" + std::to_string(player) + ".out");
+        if (shown == Shown::Window) {
+            arguments.insert(arguments.begin(),
+                             {"xvfb-run", "-a", "-s", "-screen 0 1280x1400x24", DICECOURT_BINARY});
+            return std::make_unique<ChildProcess>("/usr/bin/env", arguments, output);
+        }
+        arguments.insert(arguments.begin(), {"--headless", "--time-scale", kMatchTimeScale});
+        return std::make_unique<ChildProcess>(DICECOURT_BINARY, arguments, output);
     }
 
     // The first player makes the room; the others queue once it exists, so that they join it
-    // rather than each making one of their own.
-    void PlayOneMatch(int players, const std::string& toMatchmaking) {
+    // rather than each making one of their own. Each runs its script to the end.
+    void Meet(int players, const std::function<std::string(int player)>& script, Shown shown) {
         std::vector<std::unique_ptr<ChildProcess>> processes;
-        processes.push_back(Start(0, Script(toMatchmaking)));
+        processes.push_back(Start(0, script(0), shown));
         ASSERT_TRUE(WaitFor([&] { return processes[0]->output().find("OnCreatedRoom") != std::string::npos; },
                             seconds(60)))
             << processes[0]->output();
         for (int player = 1; player < players; ++player)
-            processes.push_back(Start(player, Script(toMatchmaking)));
+            processes.push_back(Start(player, script(player), shown));
         for (auto& process : processes)
             EXPECT_EQ(process->Wait(seconds(240)), 0) << process->outputFile() << "\n" << process->output();
+    }
+
+    void PlayOneMatch(int players, const std::string& toMatchmaking) {
+        Meet(
+            players, [&](int) { return ToMatchmaking(toMatchmaking) + kToTheEndAndBack; }, Shown::Headless);
         if (HasFailure()) return;
 
         const fs::path first = NewestRecord(Data(0));
@@ -116,6 +135,34 @@ TEST_F(OnlineProcesses, TwoClientsPlayAQuickGameToTheEndAndGoBackToTheMenu) {
 
 TEST_F(OnlineProcesses, FourClientsPlayAFourSeatMatchToTheEndAndGoBackToTheMenu) {
     PlayOneMatch(4, kFourPlayerQuick);
+}
+
+// Two real windows: each shows the other player on the matchmaking screen, then the match. With
+// DC_KEEP_SCREENSHOTS=FOLDER the screenshots are copied there for looking at.
+TEST_F(OnlineProcesses, TwoWindowsShowEachOtherWhileMatchingAndThenTheMatch) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const auto shot = [&](int player, const std::string& what) {
+        return dir.path() / ("p" + std::to_string(player) + "-" + what + ".png");
+    };
+    Meet(
+        2,
+        [&](int player) {
+            return ToMatchmaking(kQuickGame) + "until Slots/Slot0/Avatar active 30\nscreenshot " +
+                   shot(player, "matchmaking").string() +
+                   "\nuntil Canvas/LeaveButton active 60\nwait 3\nscreenshot " +
+                   shot(player, "match").string() + "\n";
+        },
+        Shown::Window);
+    if (HasFailure()) return;
+    for (int player = 0; player < 2; ++player)
+        for (const char* what : {"matchmaking", "match"}) {
+            EXPECT_GT(fs::file_size(shot(player, what)), 0u);
+            if (const char* keep = std::getenv("DC_KEEP_SCREENSHOTS"))
+                fs::copy_file(shot(player, what), fs::path(keep) / shot(player, what).filename(),
+                              fs::copy_options::overwrite_existing);
+        }
+    EXPECT_EQ(OnlineDevice::Comparable({Lines(NewestRecord(Data(0))).front()}),
+              OnlineDevice::Comparable({Lines(NewestRecord(Data(1))).front()}));
 }
 
 } // namespace
