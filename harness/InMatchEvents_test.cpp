@@ -16,6 +16,7 @@
 #include "matchscreen/UpdatePlayerTimer.h"
 #include "online/RelayMatchRoom.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace dc {
@@ -58,10 +59,11 @@ protected:
         return lines;
     }
     // Seat 0's device moves one of its own pawns by itself, without telling anyone.
-    void MoveOwnPawn(int pawn, int steps) {
+    PawnState MoveOwnPawn(int pawn, int steps) {
         World::Scope scope(Seat0World());
         dynamic_cast<LudoGameController*>(Game().miniGame)->steps = steps;
         Pawn(0, pawn).MakeMovePC();
+        return Pawn(0, pawn).state;
     }
 
     std::unique_ptr<LockstepMatch> match;
@@ -133,6 +135,27 @@ TEST_F(InMatchEvents, WhileAWalkPlaysTheBoardsEventsWaitButChatPassesThem) {
     EXPECT_EQ(Pawn(1, 0).currentPosition, -1); // the move waits for the walk
     Run();
     EXPECT_EQ(Pawn(1, 0).currentPosition, 0);
+}
+
+// The move was the seat's player's when it arrived; that player leaving the room while the move
+// still waits for the walk here does not make it a stranger's.
+TEST_F(InMatchEvents, AMoveHeldForAWalkCountsWhenItsPlayerLeavesTheRoomMeanwhile) {
+    MoveOwnPawn(0, 6);
+    Run();
+    ASSERT_EQ(MoveOwnPawn(0, 5), PawnState::Walking);
+    Send(1, EnumGame::PawnMove, "0;1;6");
+    const int before = Dropped();
+    ASSERT_TRUE(match->Leave(match->deviceOfSeat(1))) << match->error();
+    Run();
+    EXPECT_EQ(Dropped(), before);
+    const std::vector<std::string>& record = match->RawRecord(match->deviceOfSeat(0));
+    const auto has = [&](const std::string& text) {
+        return std::find_if(record.begin(), record.end(),
+                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const auto move = has(R"("e":"move","seat":1)"), left = has(R"("e":"left","seat":1)");
+    ASSERT_NE(move, record.end());
+    EXPECT_LT(move, left);
 }
 
 TEST_F(InMatchEvents, EventsForASeatFromAnotherSeatsPlayerAndMalformedPayloadsAreDroppedWithALogLine) {

@@ -66,6 +66,7 @@ private:
         std::uint8_t code;
         RelayContent content;
         int senderId;
+        std::string sender; // the sender's nickname as the room knew it on arrival
         bool leave = false; // the player `content` names left the room
     };
     std::deque<Arrival>::iterator NextDeliverable();
@@ -73,6 +74,7 @@ private:
     RelayClient* client_;
     int clientHandler_ = 0;
     std::deque<Arrival> held_;
+    const Arrival* delivering_ = nullptr;
     Event<std::uint8_t, const RelayContent&, int> handlers_;
     std::uint64_t raised_ = 0;
     std::uint64_t received_ = 0;

@@ -5,6 +5,7 @@
 #include "sdk/SdkTestWorld.h"
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -46,7 +47,10 @@ TEST_F(DispatchTest, MainThreadRunsActionsAddedByActionsInTheSameDrainAndSurvive
 TEST_F(DispatchTest, MainThreadTakesActionsFromOtherThreadsAndAfterADelay) {
     MainThread& main = MainThread::Instance();
     std::atomic<int> ran = 0;
+    device.Ticks(1);
     std::thread([&] { main.Execute([&] { ++ran; }); }).join();
+    // A loop sleeping between frames is woken for it.
+    EXPECT_TRUE(device.world->wakeups().Wait(30));
     main.Execute([&] { ran += 10; }, 0.5f);
     device.Ticks(1);
     EXPECT_EQ(ran, 1);
@@ -89,10 +93,12 @@ TEST_F(DispatchTest, NetWorkRunsOneActionPerFrameOnlyWhileOnline) {
     network.Execute([&] { ran.push_back(3); });
     device.Ticks(5);
     EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(std::isinf(device.world->nextFrameDelay())); // offline, it waits for nothing
     application.internetReachability = NetworkReachability::ReachableViaCarrierDataNetwork;
     device.Ticks(1);
     EXPECT_EQ(ran, (std::vector<int>{1}));
-    device.Ticks(1); // the failing one
+    EXPECT_EQ(device.world->nextFrameDelay(), 0); // the next one runs in the next frame
+    device.Ticks(1);                              // the failing one
     EXPECT_TRUE(device.LogContains("network action failed"));
     device.Ticks(1);
     EXPECT_EQ(ran, (std::vector<int>{1, 3}));

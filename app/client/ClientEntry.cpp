@@ -10,8 +10,8 @@
 #include "server/common/Log.h"
 #include "server/host/ServerHost.h"
 
+#include <algorithm>
 #include <ostream>
-#include <thread>
 #include <utility>
 
 namespace dc {
@@ -48,6 +48,8 @@ WorldOptions ClientWorldOptions(const ClientOptions& options) {
     return world;
 }
 
+constexpr double kBusyFrameSeconds = 0.001;
+
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -64,7 +66,9 @@ int RunHeadless(World& world, const ClientOptions& options, std::ostream& out) {
             return 1;
         }
         world.tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // At most a frame a millisecond while something is due; asleep while nothing is.
+        const double due = world.clock().RealSecondsFor(world.nextFrameDelay());
+        world.wakeups().Wait(std::clamp(due, kBusyFrameSeconds, kLongestNapSeconds));
     }
     return 0;
 }

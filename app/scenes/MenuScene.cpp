@@ -85,6 +85,10 @@ public:
     void Update() override {
         if (!animator || !image || !animator->isPlaying()) return;
         const double moment = std::floor(world().scaledNow() * kChangesPerSecond);
+        // A loop that sleeps between frames wakes for the next moment.
+        if (world().time().timeScale > 0)
+            world().RequestFrameIn(((moment + 1) / kChangesPerSecond - world().scaledNow()) /
+                                   world().time().timeScale);
         if (moment == shownMoment_) return;
         shownMoment_ = moment;
         const float wave = std::sin(animator->normalizedTime() * std::numbers::pi_v<float>);

@@ -13,11 +13,13 @@
 #include "engine/core/Time.h"
 #include "engine/core/Tweens.h"
 #include "engine/core/UpdateList.h"
+#include "engine/core/Wakeups.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,9 +79,11 @@ public:
     Routines& routines() { return routines_; }
     Invokes& invokes() { return invokes_; }
     Clock& clock() { return clock_; }
+    Wakeups& wakeups() { return wakeups_; }
 
     // Thread-safe: `action` runs on the world's thread at the start of the
-    // next frame, in the order posted.
+    // next frame, in the order posted; from another thread it also wakes a
+    // loop that sleeps between frames.
     void post(std::function<void()> action);
 
     // The per-world instance of T, created on first use (with this world
@@ -113,6 +117,15 @@ public:
     double advanceToNextEvent();
     // Clock seconds until the next due event, or +infinity.
     double nextEventDelay();
+
+    // For a real-clock loop that sleeps while nothing is due. An Update that
+    // polls (a countdown's text, a decoder's pictures) asks for the frame it
+    // needs, within `seconds` of unscaled clock time; 0 is the next frame.
+    void RequestFrameIn(double seconds);
+    // Unscaled clock seconds until a frame is needed: 0 while a routine waits
+    // for frames or a tween moves, else the next due event or requested frame,
+    // or +infinity. Frames that change the picture are the window's to keep.
+    double nextFrameDelay();
 
     // Precise clock readings (Time holds them as floats).
     double scaledNow() const { return scaledNow_; }
@@ -191,6 +204,8 @@ private:
     double scaledDelta_ = 0; // this frame's, unrounded: tweens and animators land on their ends
     double unscaledDelta_ = 0;
     std::int64_t wallClockShift_ = 0;
+    double frameRequestedAt_ = std::numeric_limits<double>::infinity(); // unscaled clock time
+    Wakeups wakeups_;
     PlayerPrefs prefs_;
     Random random_;
     Application application_;

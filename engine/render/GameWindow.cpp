@@ -156,10 +156,12 @@ void GameWindow::Present() {
     HandleEvents();
     sounds_->Update(world_);
     ++stats_.frames;
+    bool pictureChanged = false;
     if (!minimised_) {
         double drawStart = ThreadCpuMs();
         bool changed = drawer_->Prepare(world_, window_->letterbox());
-        if (changed || forceDraw_) {
+        pictureChanged = changed || forceDraw_;
+        if (pictureChanged) {
             if (window_->software() && !forceDraw_)
                 PresentAreas(drawer_->DrawChanged());
             else {
@@ -178,13 +180,37 @@ void GameWindow::Present() {
         stats_.drawCpuMsTotal += ThreadCpuMs() - drawStart;
     }
     stats_.cpuMsTotal += ThreadCpuMs() - cpuStart;
+    WaitForNextFrame(pictureChanged);
+}
 
-    // Keep to the frame rate; an unchanged or hidden frame sleeps the whole period.
-    auto now = std::chrono::steady_clock::now();
-    auto period = std::chrono::microseconds(1'000'000 / std::max(1, minimised_ ? 10 : options_.maxFps));
+// Keeps to the frame rate while the picture moves or something is due every frame. Otherwise,
+// on a real clock, sleeps until the world's next due frame, an input event, a watched socket or
+// a post from another thread; the nap is bounded, for Updates that poll without saying so.
+void GameWindow::WaitForNextFrame(bool pictureChanged) {
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    const auto period = std::chrono::microseconds(1'000'000 / std::max(1, minimised_ ? 10 : options_.maxFps));
     if (nextFrame_ < now - period) nextFrame_ = now; // fell behind: do not try to catch up
     nextFrame_ += period;
-    if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+    double idle = 0;
+    if (!pictureChanged && !world_.clock().isVirtual())
+        idle = std::min(world_.clock().RealSecondsFor(world_.nextFrameDelay()), kLongestNapSeconds);
+    const auto wakeAt =
+        now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(idle));
+    if (wakeAt <= nextFrame_) {
+        if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+        return;
+    }
+    // Events already read from the window system are not signalled on its descriptor.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    const int eventsFd = window_->eventsFd();
+    // A driver without a descriptor is looked at once a frame period.
+    const auto until = eventsFd >= 0 ? wakeAt : nextFrame_;
+    world_.wakeups().Wait(std::chrono::duration<double>(until - now).count(), eventsFd);
+    ++stats_.naps;
+    // Woken early, the frame still keeps to the frame rate.
+    std::this_thread::sleep_until(nextFrame_);
 }
 
 void GameWindow::PresentAreas(const std::vector<PixelRect>& areas) {
@@ -209,14 +235,16 @@ std::string GameWindow::StatsLine() const {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     char line[256];
-    std::snprintf(
-        line, sizeof line,
-        "Window: %llu frames, %llu drawn; first frame %.0f ms after start, first scene frame %.0f ms; "
-        "%.2f ms CPU per frame "
-        "(%.2f ms drawing); peak memory %.1f MB",
-        static_cast<unsigned long long>(stats_.frames), static_cast<unsigned long long>(stats_.drawnFrames),
-        stats_.firstFrameMs, stats_.firstSceneFrameMs, stats_.cpuMsPerFrame(),
-        stats_.frames ? stats_.drawCpuMsTotal / double(stats_.frames) : 0.0, double(usage.ru_maxrss) / 1024);
+    std::snprintf(line, sizeof line,
+                  "Window: %llu frames, %llu drawn, %llu after a nap; first frame %.0f ms after start, first "
+                  "scene frame %.0f ms; "
+                  "%.2f ms CPU per frame "
+                  "(%.2f ms drawing); peak memory %.1f MB",
+                  static_cast<unsigned long long>(stats_.frames),
+                  static_cast<unsigned long long>(stats_.drawnFrames),
+                  static_cast<unsigned long long>(stats_.naps), stats_.firstFrameMs, stats_.firstSceneFrameMs,
+                  stats_.cpuMsPerFrame(), stats_.frames ? stats_.drawCpuMsTotal / double(stats_.frames) : 0.0,
+                  double(usage.ru_maxrss) / 1024);
     return line;
 }
 

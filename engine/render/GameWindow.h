@@ -26,6 +26,7 @@ struct FrameStats {
     std::uint64_t drawnFrames = 0; // of those, frames that changed the picture
     double firstFrameMs = -1;      // process start to the first presented frame
     double firstSceneFrameMs = -1; // process start to the first presented frame of a loaded scene
+    std::uint64_t naps = 0;        // waits past the frame period while nothing was due
     double cpuMsTotal = 0;         // main-thread CPU time of all frames
     double drawCpuMsTotal = 0;     // of which building and drawing the picture
     double cpuMsPerFrame() const { return frames ? cpuMsTotal / double(frames) : 0; }
@@ -69,6 +70,7 @@ public:
 private:
     explicit GameWindow(World& world) : world_(world), pointer_(world) {}
     void HandleEvents();
+    void WaitForNextFrame(bool pictureChanged);
     // Shows the redrawn areas of a software renderer's window pixels.
     void PresentAreas(const std::vector<PixelRect>& areas);
     Vector2 ToCanvas(int windowX, int windowY) const;

@@ -32,8 +32,14 @@ protected:
                  ("dc_window_test_" + std::to_string(::getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
+        OpenWorld(ClockKind::Virtual);
+    }
+    // A new world on `clock` in a new window, in place of the last ones.
+    void OpenWorld(ClockKind clock) {
+        window.reset();
         WorldOptions options;
         options.logToConsole = false;
+        options.clock = clock;
         world = std::make_unique<World>(options);
         GameWindow::Options wo;
         wo.window.width = 360;
@@ -323,6 +329,26 @@ TEST_F(WindowTest, AnUnchangedPictureIsNotDrawnAgain) {
     world->tick();
     EXPECT_EQ(window->stats().drawnFrames, drawn + 1);
     EXPECT_GE(window->stats().firstFrameMs, 0);
+}
+
+// On the real clock a frame that changed nothing is followed by a sleep until something is due
+// (here the offscreen driver, which has no event descriptor, is looked at once a period); a frame
+// that changed the picture keeps the frame rate. The virtual clock never sleeps past a period.
+TEST_F(WindowTest, OnlyAnUnchangedFrameOnTheRealClockIsFollowedByANap) {
+    world->tick();
+    world->tick();
+    EXPECT_EQ(window->stats().naps, 0u);
+
+    OpenWorld(ClockKind::Real);
+    GameObject& box = Box("Box", 0, 0, 100, 100, Color::white());
+    world->tick(); // the first picture
+    EXPECT_EQ(window->stats().naps, 0u);
+    world->tick();
+    world->tick();
+    EXPECT_EQ(window->stats().naps, 2u);
+    box.transform().anchoredPosition.x += 10;
+    world->tick();
+    EXPECT_EQ(window->stats().naps, 2u);
 }
 
 // The software renderer redraws only where the picture changed, over what it drew before; the

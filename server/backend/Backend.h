@@ -1,29 +1,29 @@
 #pragma once
 
+#include "server/backend/AttemptLimiter.h"
 #include "server/backend/BackendOptions.h"
-#include "server/backend/RateLimiter.h"
 #include "server/backend/Sessions.h"
 #include "server/backend/SocialTokenChecker.h"
 #include "server/common/Database.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace dc::server {
 
 // What the request handlers share.
 struct Backend {
-    Backend(Database& database, BackendOptions options, SocialTokenChecker& social)
-        : database(database), options(std::move(options)), social(social),
-          sessions(database, this->options.ticketIdleSeconds),
-          addressLimiter(this->options.loginsPerAddressPerMinute),
-          accountLimiter(this->options.loginsPerAccountPerMinute) {}
+    // Connects to `options.redisUrl` when set; throws when it cannot.
+    Backend(Database& database, BackendOptions options, SocialTokenChecker& social);
 
     Database& database;
     const BackendOptions options;
     SocialTokenChecker& social;
     Sessions sessions;
-    RateLimiter addressLimiter;
-    RateLimiter accountLimiter;
+    // Login (and reset) attempts per client address and per account: in the cluster's Redis
+    // when there is one, else in this process.
+    std::unique_ptr<AttemptLimiter> addressLimiter;
+    std::unique_ptr<AttemptLimiter> accountLimiter;
     std::string publicUrl;
 };
 

@@ -117,6 +117,7 @@ BackendService::BackendService(Database& database, BackendOptions options, Socia
       metrics(std::make_unique<Metrics>("dc_backend")),
       http(std::make_unique<HttpService>(
           HttpLimits{.threads = backend->options.threads,
+                     .threadsPerCpu = 8,
                      .connectionsPerAddress = backend->options.connectionsPerAddress})) {
     ApplyMigrations(database, "backend", BackendMigrations());
     AddRoutes();

@@ -18,8 +18,8 @@ void CheckLoginRate(Backend& backend, const Call& call, const std::string& accou
     int64_t now = NowSeconds();
     // An address already refused does not count against the account it names: it could
     // otherwise lock any account out by trying it.
-    bool addressAllowed = backend.addressLimiter.Allow(call.address, now);
-    bool accountAllowed = addressAllowed && backend.accountLimiter.Allow(accountKey, now);
+    bool addressAllowed = backend.addressLimiter->Allow(call.address, now);
+    bool accountAllowed = addressAllowed && backend.accountLimiter->Allow(accountKey, now);
     if (!addressAllowed || !accountAllowed) {
         LogEvent("warn", "login_rate_limited",
                  {{"address", call.address}, {"by", addressAllowed ? "account" : "address"}});

@@ -5,28 +5,55 @@
 
 namespace dc::server {
 
+std::optional<std::string> Sessions::KnownNow(const std::string& hash, int64_t nowSeconds) {
+    std::lock_guard lock(knownMutex);
+    auto found = known.find(hash);
+    if (found == known.end() || found->second.second != nowSeconds) return std::nullopt;
+    return found->second.playerId;
+}
+
+void Sessions::Remember(const std::string& hash, const std::string& playerId, int64_t nowSeconds) {
+    std::lock_guard lock(knownMutex);
+    if (known.size() >= maxKnown) known.clear();
+    known.insert_or_assign(hash, Known{playerId, nowSeconds});
+}
+
+void Sessions::Forget(const std::vector<std::string>& hashes) {
+    std::lock_guard lock(knownMutex);
+    for (const std::string& hash : hashes)
+        known.erase(hash);
+}
+
 std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
     std::string ticket = RandomHex(32);
+    std::string hash = Sha256Hex(ticket);
     // Expired tickets are dropped now and then, so that abandoned ones do not pile up.
     bool sweep = ++createdSinceSweep % 4096 == 0;
+    std::vector<std::string> ended;
     database.Write([&](SqlSession& sql) {
+        ended.clear();
         int64_t position =
             sql.Query("SELECT COALESCE(MAX(position), 0) + 1 FROM sessions WHERE account_id = $1", {playerId})
                 .at(0)
                 .Int(0);
         sql.Query(
             "INSERT INTO sessions (ticket_hash, account_id, position, last_use) VALUES ($1, $2, $3, $4)",
-            {Sha256Hex(ticket), playerId, position, nowSeconds});
-        sql.Query("DELETE FROM sessions WHERE account_id = $1 AND position <= $2",
-                  {playerId, position - maxPerAccount});
+            {hash, playerId, position, nowSeconds});
+        for (const SqlRow& row :
+             sql.Query("DELETE FROM sessions WHERE account_id = $1 AND position <= $2 RETURNING ticket_hash",
+                       {playerId, position - maxPerAccount}))
+            ended.push_back(row.Text(0));
         if (sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {nowSeconds - idleSeconds});
     });
+    Forget(ended);
+    Remember(hash, playerId, nowSeconds);
     return ticket;
 }
 
 std::optional<std::string> Sessions::Use(const std::string& ticket, int64_t nowSeconds) {
     if (ticket.size() != 64) return std::nullopt;
     std::string hash = Sha256Hex(ticket);
+    if (std::optional<std::string> playerId = KnownNow(hash, nowSeconds)) return playerId;
     std::optional<SqlRow> found;
     database.Read([&](SqlSession& sql) {
         SqlRows rows = sql.Query("SELECT account_id, last_use FROM sessions WHERE ticket_hash = $1", {hash});
@@ -46,12 +73,19 @@ std::optional<std::string> Sessions::Use(const std::string& ticket, int64_t nowS
             sql.Query("UPDATE sessions SET last_use = $2 WHERE ticket_hash = $1 AND last_use < $2",
                       {hash, nowSeconds});
         });
+    Remember(hash, found->Text(0), nowSeconds);
     return found->Text(0);
 }
 
 void Sessions::EndAll(const std::string& playerId) {
-    database.Write(
-        [&](SqlSession& sql) { sql.Query("DELETE FROM sessions WHERE account_id = $1", {playerId}); });
+    std::vector<std::string> ended;
+    database.Write([&](SqlSession& sql) {
+        ended.clear();
+        for (const SqlRow& row :
+             sql.Query("DELETE FROM sessions WHERE account_id = $1 RETURNING ticket_hash", {playerId}))
+            ended.push_back(row.Text(0));
+    });
+    Forget(ended);
 }
 
 } // namespace dc::server

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <enet/enet.h>
 #include <netinet/in.h>
@@ -21,7 +22,12 @@ namespace dc::server {
 namespace {
 
 constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
-constexpr int kIdlePollMs = 10; // ENet's own timers (resend, ping, timeout) need a regular service
+// A loop whose peers have nothing in flight sleeps on its sockets this long at most: a peer that
+// is silent this long is pinged when the loop wakes, which keeps dead peers found.
+constexpr int kIdleWaitMs = 1000;
+// While a peer has something in flight (unacknowledged, queued or a disconnection under way),
+// ENet's resend and time-out timers need the loop soon.
+constexpr int kInFlightWaitMs = 10;
 constexpr int kMaxReceiveRounds = 16;
 constexpr size_t kBusyCycleEvents = 64;
 
@@ -318,6 +324,32 @@ void EnetService::DropUnauthenticated(Host& host, double now) {
     }
 }
 
+// Whether any peer of the host waits for ENet's timers: a command not yet acknowledged or not yet
+// sent, or a handshake or disconnection under way.
+bool EnetService::HasInFlight(const Host& host) {
+    for (const ENetPeer* peer = host.enet->peers; peer < host.enet->peers + host.enet->peerCount; ++peer) {
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+        if (peer->state != ENET_PEER_STATE_CONNECTED || !enet_list_empty(&peer->sentReliableCommands) ||
+            !enet_list_empty(&peer->outgoingCommands))
+            return true;
+    }
+    return false;
+}
+
+int EnetService::WaitMs(const Loop& loop, bool worked) const {
+    int wait = kIdleWaitMs;
+    double now = NowSeconds();
+    for (const Host* host : loop.hosts) {
+        if (!host->newcomers.empty())
+            wait =
+                std::min(wait, std::max(0, int(std::ceil((host->newcomers.front().deadline - now) * 1000))));
+        // A pass that did something is followed by a short wait without looking: its sends are
+        // in flight. Only a pass that found nothing pays for the look over the peers.
+        if (wait > kInFlightWaitMs && (worked || HasInFlight(*host))) wait = kInFlightWaitMs;
+    }
+    return wait;
+}
+
 ENetPeer* EnetService::LivePeer(Host& host, PeerRef peer) {
     const Host::Slot& slot = host.slots[peer.slot];
     if (!slot.connected || slot.closing || slot.generation != peer.generation) return nullptr;
@@ -334,7 +366,7 @@ void EnetService::Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, ui
     }
 }
 
-void EnetService::DeliverInbox(Loop& loop) {
+bool EnetService::DeliverInbox(Loop& loop) {
     {
         std::lock_guard lock(loop.inboxMutex);
         loop.delivering.swap(loop.inbox);
@@ -353,7 +385,9 @@ void EnetService::DeliverInbox(Loop& loop) {
         }
     }
     packet.reset();
+    const bool delivered = !loop.delivering.empty();
     loop.delivering.clear();
+    return delivered;
 }
 
 void EnetService::HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes) {
@@ -433,13 +467,16 @@ void EnetService::Run(Loop& loop) {
     for (Host* host : loop.hosts)
         fds.push_back({host->enet->socket, POLLIN, 0});
     fds.push_back({loop.wakeFd, POLLIN, 0});
+    bool worked = true;
     while (running_) {
-        poll(fds.data(), fds.size(), kIdlePollMs);
+        // Asleep until a datagram, a command from another thread, a newcomer's deadline or
+        // ENet's timers need the loop.
+        poll(fds.data(), fds.size(), WaitMs(loop, worked));
         if (fds.back().revents & POLLIN) {
             uint64_t count;
             [[maybe_unused]] auto got = read(loop.wakeFd, &count, sizeof count);
         }
-        DeliverInbox(loop);
+        worked = DeliverInbox(loop);
         double now = NowSeconds();
         for (Host* host : loop.hosts)
             DropUnauthenticated(*host, now);
@@ -465,6 +502,7 @@ void EnetService::Run(Loop& loop) {
         }
         for (Host* host : loop.hosts)
             enet_host_flush(host->enet);
+        worked = worked || handled > 0;
         // Under light load a short rest lets the next pass find a batch rather than a single
         // packet; under heavy load the batches are large anyway and the loop goes straight on.
         if (options_.minCycleUs > 0 && handled < kBusyCycleEvents)

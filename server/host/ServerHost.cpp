@@ -106,6 +106,7 @@ void ServerHost::StartServices() {
     if (runs("maker")) {
         maker::MakerServerOptions makerOptions;
         makerOptions.settings.apps = {{makerKey, makerSecret}};
+        makerOptions.settings.redisUrl = settings.redisUrl;
         makerOptions.filesDir = settings.dataDir / "maker-files";
         auto makerServer = std::make_shared<maker::MakerServer>(*database, makerOptions);
         boundPorts["maker"] = makerServer->Start(settings.host, ConfiguredPort("maker"));
@@ -130,6 +131,7 @@ void ServerHost::StartServices() {
     if (runs("backend")) {
         BackendOptions backendOptions = settings.backend;
         backendOptions.relayTokenKey = relayKey;
+        backendOptions.redisUrl = settings.redisUrl;
         backendOptions.smtp.password = FromEnvironment(backendOptions.smtp.password, "DC_SMTP_PASSWORD");
         backendOptions.services = ServiceDirectory();
         auto backend = std::make_shared<BackendService>(*database, backendOptions, *socialTokens);

@@ -79,13 +79,18 @@ TEST(ServerHost, ARoleNamesTheServicesOfOneClusterProcess) {
 
     TempDir dir;
     std::filesystem::path file = dir.path() / "node.toml";
-    std::ofstream(file) << "role = \"chat\"\nredis = \"unix:///run/redis/redis.sock\"\n";
+    std::ofstream(file)
+        << "role = \"chat\"\nredis = \"unix:///run/redis/redis.sock\"\nredis_prefix = \"eu\"\n"
+           "[chat]\nheartbeat_ms = 250\n[relay]\nheartbeat_ms = 500\n";
     ServerHostOptions options;
     LoadServerConfig(file, options);
     EXPECT_EQ(options.only, (std::set<std::string>{"chat"}));
     EXPECT_EQ(options.redisUrl, "unix:///run/redis/redis.sock");
-    for (const char* bad :
-         {"role = \"web\"\n", "redis = \"http://cache:6379\"\n", "redis = \"redis://\"\n"}) {
+    EXPECT_EQ(options.redisPrefix, "eu");
+    EXPECT_EQ(options.chat.heartbeat, std::chrono::milliseconds(250));
+    EXPECT_EQ(options.relay.heartbeat, std::chrono::milliseconds(500));
+    for (const char* bad : {"role = \"web\"\n", "redis = \"http://cache:6379\"\n", "redis = \"redis://\"\n",
+                            "[relay]\nheartbeat_ms = 0\n"}) {
         std::ofstream(file) << bad;
         ServerHostOptions ignored;
         EXPECT_THROW(LoadServerConfig(file, ignored), std::runtime_error) << bad;

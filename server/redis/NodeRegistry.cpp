@@ -27,9 +27,9 @@ std::optional<NodeInfo> ParseNode(const std::string& id, const RedisReply& value
 } // namespace
 
 NodeRegistry::NodeRegistry(RedisConnection& redis, NodeRegistryOptions options, std::function<int64_t()> load,
-                           std::function<void(const std::string&)> onDead)
+                           std::function<void(const std::string&)> onDead, std::function<void()> afterBeat)
     : redis(redis), options(std::move(options)), load(std::move(load)), onDead(std::move(onDead)),
-      id_(RandomHex(8)), setKey(this->options.group + ":nodes") {
+      afterBeat(std::move(afterBeat)), id_(RandomHex(8)), setKey(this->options.group + ":nodes") {
     Beat();
     thread = std::thread([this] { Run(); });
 }
@@ -89,6 +89,7 @@ void NodeRegistry::Beat() {
         LogEvent("warn", "node_dead", {{"group", options.group}, {"node", node}});
         onDead(node);
     }
+    if (afterBeat) afterBeat();
 }
 
 std::map<std::string, NodeInfo> NodeRegistry::Live() const {

@@ -32,9 +32,12 @@ struct NodeRegistryOptions {
 // `onDead` for it, so a dead node's leftovers are cleaned up once.
 class NodeRegistry {
 public:
-    // Registers at once; `load` and `onDead` are called on the registry's thread.
+    // Registers at once. `load`, `onDead` and `afterBeat` are called on the registry's thread;
+    // `load` must not wait for anything, or a busy node would miss its heartbeats and be taken
+    // for dead. `afterBeat` is for the node's housekeeping, once its key is renewed.
     NodeRegistry(RedisConnection& redis, NodeRegistryOptions options, std::function<int64_t()> load,
-                 std::function<void(const std::string& deadNode)> onDead);
+                 std::function<void(const std::string& deadNode)> onDead,
+                 std::function<void()> afterBeat = {});
     // Unregisters: the other nodes see it leave at their next heartbeat.
     ~NodeRegistry();
     NodeRegistry(const NodeRegistry&) = delete;
@@ -54,6 +57,7 @@ private:
     NodeRegistryOptions options;
     std::function<int64_t()> load;
     std::function<void(const std::string&)> onDead;
+    std::function<void()> afterBeat;
     std::string id_;
     std::string setKey;
     mutable std::mutex mutex;

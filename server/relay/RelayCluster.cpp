@@ -26,20 +26,24 @@ bool Unframe(const std::string& framed, std::string& version, wire::Bytes& roomL
 
 RelayCluster::RelayCluster(const RelayClusterOptions& options, Hooks givenHooks)
     : keyPrefix(options.prefix + ":relay"), redis(options.redisUrl), heartbeatRedis(options.redisUrl),
-      hooks(std::move(givenHooks)), registry(
-                                        heartbeatRedis, {keyPrefix, options.address, options.heartbeat},
-                                        [this] {
-                                            std::lock_guard lock(placedMutex);
-                                            placedSinceBeat.clear();
-                                            return hooks.load();
-                                        },
-                                        [this](const std::string& node) { hooks.onDead(node); }),
+      hooks(std::move(givenHooks)),
+      registry(
+          heartbeatRedis, {keyPrefix, options.address, options.heartbeat}, [this] { return Load(); },
+          [this](const std::string& node) { hooks.onDead(node); }, [this] { hooks.afterBeat(); }),
       subscriber(options.redisUrl, {keyPrefix + ":lobby"},
-                 [this](const std::string&, const std::string& message) {
-                     std::string version;
-                     wire::Bytes roomList;
-                     if (Unframe(message, version, roomList)) hooks.onLobbyChange(version, roomList);
-                 }) {}
+                 [this](const std::string&, const std::string& message) { OnLobbyMessage(message); }) {}
+
+int64_t RelayCluster::Load() {
+    std::lock_guard lock(placedMutex);
+    placedSinceBeat.clear();
+    return hooks.load();
+}
+
+void RelayCluster::OnLobbyMessage(const std::string& message) {
+    std::string version;
+    wire::Bytes roomList;
+    if (Unframe(message, version, roomList)) hooks.onLobbyChange(version, roomList);
+}
 
 std::optional<std::pair<std::string, uint16_t>> RelayCluster::AddressOf(const std::string& node) const {
     auto live = registry.Live();
@@ -75,7 +79,7 @@ void RelayCluster::AnnounceLobbyChange(const std::string& version, const wire::B
 std::string RelayCluster::PlaceRoom(int64_t ownLoad, int players) {
     std::lock_guard lock(placedMutex);
     std::string best = node();
-    int64_t bestLoad = ownLoad + placedSinceBeat[best];
+    int64_t bestLoad = ownLoad;
     for (const auto& [id, info] : registry.Live()) {
         int64_t load = info.load + placedSinceBeat[id];
         if (id != node() && load < bestLoad) {
@@ -83,6 +87,9 @@ std::string RelayCluster::PlaceRoom(int64_t ownLoad, int players) {
             bestLoad = load;
         }
     }
+    // Rooms stay where their creator is unless another node has clearly fewer players: nodes
+    // about as busy do not trade rooms back and forth.
+    if (best == node() || bestLoad * 10 >= ownLoad * 9) return node();
     placedSinceBeat[best] += players;
     return best;
 }

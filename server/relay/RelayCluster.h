@@ -26,7 +26,8 @@ struct RelayClusterOptions {
 class RelayCluster {
 public:
     struct Hooks {
-        std::function<int64_t()> load;                       // this node's connected players
+        std::function<int64_t()> load;   // this node's connected players, without waiting for a lock
+        std::function<void()> afterBeat; // housekeeping once a heartbeat is out
         std::function<void(const std::string& node)> onDead; // a node has died
         // A change of a lobby's room list (an encoded RoomList) from any node, this one included.
         std::function<void(const std::string& version, const wire::Bytes& roomList)> onLobbyChange;
@@ -46,12 +47,16 @@ public:
     std::vector<std::string> Versions();
     void AnnounceLobbyChange(const std::string& version, const wire::Bytes& roomList);
 
-    // The node a new room for `players` players goes to: the one with the fewest players, this
-    // one on a tie. Rooms placed since the last heartbeat count on their node, so a burst of new
-    // rooms spreads instead of piling onto the node that was emptiest a moment ago.
+    // The node a new room for `players` players goes to: this one, unless another has fewer
+    // than nine tenths of its players. Rooms sent elsewhere since the last heartbeat count on
+    // their node, so a burst of new rooms spreads instead of piling onto the node that was
+    // emptiest a moment ago.
     std::string PlaceRoom(int64_t ownLoad, int players);
 
 private:
+    int64_t Load();
+    void OnLobbyMessage(const std::string& message);
+
     std::string keyPrefix; // "PREFIX:relay"
     RedisConnection redis; // the relay's own commands
     RedisConnection heartbeatRedis;

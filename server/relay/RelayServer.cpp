@@ -53,7 +53,8 @@ uint16_t RelayServer::Start(const RelayServerOptions& options) {
     uint16_t port = service_.Start(options.transport, *this);
     if (port == 0 || options.redisUrl.empty()) return port;
     RelayCluster::Hooks hooks;
-    hooks.load = [this] { return SweepAbandonedClaims(); };
+    hooks.load = [this] { return int64_t(service_.connectedPeers()); };
+    hooks.afterBeat = [this] { SweepAbandonedClaims(); };
     hooks.onDead = [this](const std::string& node) { ForgetDeadNode(node); };
     hooks.onLobbyChange = [this](const std::string& version, const Bytes& roomList) {
         std::lock_guard lock(mutex_);
@@ -242,8 +243,9 @@ void RelayServer::Handle(Session& s, const CreateRoom& m) {
         name = text;
     }
     if (s.space->shared) {
-        std::string node = placedHere ? cluster_->node()
-                                      : cluster_->PlaceRoom(int64_t(sessions_.size()), m.options.maxPlayers);
+        std::string node =
+            placedHere ? cluster_->node()
+                       : cluster_->PlaceRoom(int64_t(service_.connectedPeers()), m.options.maxPlayers);
         if (!s.space->shared->Claim(name, node))
             return Fail(s, CreateRoom::kType, kRoomNameTaken, "a room named \"" + name + "\" already exists");
         if (node != cluster_->node()) return Redirect(s, CreateRoom::kType, name, node);
@@ -482,27 +484,28 @@ void RelayServer::Redirect(Session& s, uint8_t operation, const std::string& nam
     SendTo(s.peer, wire::Redirect{operation, name, address->first, address->second});
 }
 
-// A room placed here whose creator never came leaves its name claimed; two heartbeats later the
-// claim is let go. Returns this node's load for the heartbeat.
-int64_t RelayServer::SweepAbandonedClaims() {
+// A room placed here whose creator never came leaves its name claimed; after ten heartbeats
+// without the room (a creator on a slow link may take a few to arrive) the claim is let go.
+void RelayServer::SweepAbandonedClaims() {
+    constexpr int kBeatsToArrive = 10;
     std::lock_guard lock(mutex_);
-    if (!cluster_ || stopping_) return int64_t(sessions_.size());
-    std::set<std::string> suspects;
+    if (!cluster_ || stopping_) return;
+    std::map<std::string, int> suspects;
     try {
         for (auto& [version, space] : spaces_)
             for (const std::string& name : space->shared->NamesOf(cluster_->node())) {
                 if (space->rooms.contains(name)) continue;
                 std::string key = version + '\n' + name;
-                if (abandonedSuspects_.contains(key))
+                int beats = abandonedSuspects_[key] + 1;
+                if (beats >= kBeatsToArrive)
                     space->shared->Withdraw(name);
                 else
-                    suspects.insert(key);
+                    suspects[key] = beats;
             }
     } catch (const RedisError& e) {
         LogEvent("error", "relay_directory_failed", {{"error", e.what()}});
     }
     abandonedSuspects_ = std::move(suspects);
-    return int64_t(sessions_.size());
 }
 
 // The lobbies of every node forget the rooms of a node that died with them.

@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -97,7 +96,7 @@ private:
     void ForgetRoomsOf(const std::string& node);
     void SendLobbyChange(const std::string& version, const wire::Bytes& roomList);
     void BroadcastLobbyChange(Space& space, const wire::RoomListEntry& entry);
-    int64_t SweepAbandonedClaims();
+    void SweepAbandonedClaims();
 
     void Enter(Session& s, Room& room, bool created);
     void Leave(Session& s, bool notifyLeaver);
@@ -122,9 +121,10 @@ private:
     uint64_t nextSequence_ = 1;
     std::mt19937_64 random_{std::random_device{}()};
     bool stopping_ = false;
-    std::set<std::string> abandonedSuspects_; // names claimed here with no room, at the last sweep
-    std::unique_ptr<RelayCluster> cluster_;   // set when this relay is a node of a cluster
-    EnetService service_;                     // last: stopped and destroyed before the state it calls into
+    // Names claimed here with no room yet, and for how many heartbeats.
+    std::map<std::string, int> abandonedSuspects_;
+    std::unique_ptr<RelayCluster> cluster_; // set when this relay is a node of a cluster
+    EnetService service_;                   // last: stopped and destroyed before the state it calls into
 };
 
 } // namespace dc::server

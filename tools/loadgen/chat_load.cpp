@@ -1,6 +1,7 @@
 #include "tools/loadgen/chat_load.h"
 
 #include "server/chat/ChatServer.h"
+#include "server/common/Random.h"
 #include "server/common/RelayToken.h"
 #include "tools/loadgen/relay_stats.h"
 #include "wire/ChatMessages.h"
@@ -57,7 +58,7 @@ enum class Phase { Connect, Online, Leave, Done };
 
 struct Run {
     ChatLoadOptions options;
-    ENetAddress server{};
+    std::vector<ENetAddress> nodes;
     std::atomic<int> connected{0};
     std::atomic<int> failures{0};
     std::atomic<Phase> phase{Phase::Connect};
@@ -157,7 +158,8 @@ private:
             for (size_t j = i; j < std::min(clients_.size(), i + kPeersPerSocket); ++j) {
                 PresenceClient& client = clients_[j];
                 client.host = hosts_.size() - 1;
-                client.peer = enet_host_connect(host, &run_.server, wire::kChannelCount, 0);
+                client.peer = enet_host_connect(host, &run_.nodes[size_t(client.index) % run_.nodes.size()],
+                                                wire::kChannelCount, 0);
                 if (client.peer == nullptr) {
                     Fail(client);
                     continue;
@@ -307,6 +309,7 @@ bool WaitFor(Done done, double seconds) {
 ChatLoadResult RunChatLoad(const ChatLoadOptions& options) {
     ChatLoadResult result;
     result.clients = options.clients;
+    result.nodes = options.nodes;
     result.friends = std::min(options.friends, options.clients - 1);
     wire::EnsureEnetInitialized();
     Run run;
@@ -319,19 +322,29 @@ ChatLoadResult RunChatLoad(const ChatLoadOptions& options) {
         result.error = "cannot pin the chat service to CPUs " + options.serverCpus;
         return result;
     }
-    server::ChatServer service;
+    if (options.nodes > 1 && options.redisUrl.empty()) {
+        result.error = "several chat nodes share presence through Redis: give --redis";
+        return result;
+    }
     server::ChatServerOptions serverOptions;
     serverOptions.tokenKey = kKey;
     serverOptions.appId = kAppId;
     // Room to spare: the kernel spreads the clients' sockets over the hosts unevenly.
-    serverOptions.transport.hosts = options.clients / 3000 + 1;
-    const uint16_t port = service.Start(serverOptions);
-    if (port == 0) {
-        result.error = "the chat service did not start";
-        return result;
+    serverOptions.transport.hosts = options.clients / options.nodes / 3000 + 1;
+    serverOptions.redisUrl = options.redisUrl;
+    serverOptions.redisPrefix = "loadgen:" + server::RandomHex(4);
+    std::vector<std::unique_ptr<server::ChatServer>> nodes;
+    for (int node = 0; node < options.nodes; ++node) {
+        nodes.push_back(std::make_unique<server::ChatServer>());
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = nodes.back()->Start(serverOptions);
+        if (address.port == 0) {
+            result.error = "the chat service did not start";
+            return result;
+        }
+        run.nodes.push_back(address);
     }
-    enet_address_set_host_ip(&run.server, "127.0.0.1");
-    run.server.port = port;
     if (!options.loadCpus.empty() && !PinThisThread(ParseCpuList(options.loadCpus))) {
         result.error = "cannot pin the clients to CPUs " + options.loadCpus;
         return result;
@@ -374,7 +387,7 @@ ChatLoadResult RunChatLoad(const ChatLoadOptions& options) {
     run.phase = Phase::Done;
     for (auto& thread : running)
         thread.join();
-    service.Stop();
+    nodes.clear();
 
     LatencyHistogram latency, clientDelay;
     double clientCpu = 0;

@@ -10,12 +10,15 @@ struct ChatLoadOptions {
     int friends = 10;
     double seconds = 2;     // each phase's changes spread over this long
     int threads = 4;        // client threads
+    int nodes = 1;          // chat nodes started here; client i connects to node i mod N
+    std::string redisUrl;   // that they share (needed for more than one)
     std::string serverCpus; // CPU list of the chat service's threads, e.g. "0-3"
     std::string loadCpus;   // CPU list of the client threads, e.g. "4-9"
 };
 
 struct ChatLoadResult {
     int clients = 0;
+    int nodes = 0;
     int friends = 0;
     int connected = 0;
     double connectSeconds = 0;
@@ -34,8 +37,8 @@ struct ChatLoadResult {
 };
 
 // N chat clients, client i watching the presence of clients i+1 … i+K (modulo N), on a chat
-// service started in this process. Every client goes online at a random moment within S seconds,
-// then the even-numbered half disconnects at random moments within S seconds; every watcher that
+// service of one or more nodes started in this process. Every client goes online at a random moment within S
+// seconds, then the even-numbered half disconnects at random moments within S seconds; every watcher that
 // stays counts the notices it receives.
 ChatLoadResult RunChatLoad(const ChatLoadOptions& options);
 

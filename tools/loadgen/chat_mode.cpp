@@ -17,6 +17,7 @@ nlohmann::ordered_json ChatLoadJson(const ChatLoadResult& r) {
     nlohmann::ordered_json line = {
         {"mode", "chat"},
         {"clients", r.clients},
+        {"nodes", r.nodes},
         {"friends", r.friends},
         {"connected", r.connected},
         {"connect_s", round(r.connectSeconds)},
@@ -46,6 +47,9 @@ void AddChatMode(CLI::App& app, int& exitCode) {
     chat->add_option("--seconds", options->seconds, "each phase's changes spread over this long")
         ->check(CLI::Range(0.1, 3600.0));
     chat->add_option("--threads", options->threads, "client threads")->check(CLI::Range(1, 64));
+    chat->add_option("--nodes", options->nodes, "chat nodes started here (more than one needs --redis)")
+        ->check(CLI::Range(1, 16));
+    chat->add_option("--redis", options->redisUrl, "redis://HOST:PORT or unix:///PATH the nodes share");
     chat->add_option("--server-cpus", options->serverCpus, "CPUs of the chat service's threads, e.g. 0-3");
     chat->add_option("--load-cpus", options->loadCpus, "CPUs of the client threads, e.g. 4-9");
     chat->callback([options, &exitCode] {

@@ -111,7 +111,7 @@ MatchLoadResult RunMatchLoad(const MatchLoadOptions& options) {
         totals.result.firstError = own.error();
         return totals.result;
     }
-    const OnlineEndpoints& services = own.endpoints();
+    const OnlineEndpoints services = own.endpoints(0);
 
     const auto start = std::chrono::steady_clock::now();
     std::atomic<int> next{0};

@@ -282,12 +282,13 @@ private:
 
 // Creates, ticks and destroys the clients of one thread, so that each world lives on one thread.
 void RunClients(std::vector<int> indices, const MatchmakingLoadOptions& options,
-                const std::vector<double>& mix, const OnlineEndpoints& services, Shared& shared,
+                const std::vector<double>& mix, const OnlineServices& services, Shared& shared,
                 std::atomic<bool>& stop, std::atomic<int>& settled) {
     BlankArt art; // per thread: the art's table is not shared between threads
     std::vector<std::unique_ptr<Client>> clients;
     for (int index : indices)
-        clients.push_back(std::make_unique<Client>(index, options, mix, art, services, shared));
+        clients.push_back(
+            std::make_unique<Client>(index, options, mix, art, services.endpoints(index), shared));
     bool wasSettled = false;
     while (!stop) {
         bool allSettled = !shared.queueing;
@@ -312,7 +313,8 @@ MatchmakingLoadResult RunMatchmakingLoad(const MatchmakingLoadOptions& options) 
         failed.firstError = "--mix wants two=W,four=W,private=W";
         return failed;
     }
-    OnlineServices services(options.backend, options.relay, options.appId, options.clients);
+    OnlineServices services(options.backend, options.relay, options.appId, options.clients,
+                            {options.redisUrl, options.relayNodes});
     if (!services.error().empty()) {
         failed.firstError = services.error();
         return failed;
@@ -329,9 +331,8 @@ MatchmakingLoadResult RunMatchmakingLoad(const MatchmakingLoadOptions& options) 
     const auto start = Clock::now();
     std::vector<std::thread> workers;
     for (auto& part : indices)
-        workers.emplace_back(RunClients, part, std::cref(options), std::cref(mix),
-                             std::cref(services.endpoints()), std::ref(shared), std::ref(stop),
-                             std::ref(settled));
+        workers.emplace_back(RunClients, part, std::cref(options), std::cref(mix), std::cref(services),
+                             std::ref(shared), std::ref(stop), std::ref(settled));
     while (SecondsSince(start) < options.seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     shared.queueing = false;

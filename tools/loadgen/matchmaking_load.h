@@ -14,7 +14,10 @@ struct MatchmakingLoadOptions {
     int threads = 4;       // that tick the client worlds
     // A running dicecourt-server (see OnlineServices); empty: start one in this process.
     std::string backend;
-    std::string relay;
+    std::string relay; // HOST:PORT, or a cluster's relay nodes separated by commas
+    // The services started here: their lobby in this Redis, on this many relay nodes.
+    std::string redisUrl;
+    int relayNodes = 1;
     std::string appId;
     double queueLimit = 60;  // real seconds a client may wait for its match
     double matchLimit = 600; // real seconds a match may take

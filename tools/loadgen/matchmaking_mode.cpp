@@ -25,7 +25,13 @@ void AddMatchmakingMode(CLI::App& app, int& exitCode) {
         ->check(CLI::Range(1, 256));
     mode->add_option("--backend", options->backend,
                      "http://HOST:PORT of a running back-end (default: start back-end and relay here)");
-    mode->add_option("--relay", options->relay, "HOST:PORT of that server's relay");
+    mode->add_option("--relay", options->relay,
+                     "HOST:PORT of that server's relay, or its cluster's relay nodes separated by commas");
+    mode->add_option("--redis", options->redisUrl,
+                     "redis://HOST:PORT or unix:///PATH: the relays started here keep their lobby in it");
+    mode->add_option("--relay-nodes", options->relayNodes,
+                     "relay nodes started here (more than one needs --redis)")
+        ->check(CLI::Range(1, 16));
     mode->add_option("--app-id", options->appId, "relay application id the back-end issues tokens for");
     mode->add_option("--queue-limit", options->queueLimit, "real seconds a client may wait for its match");
     mode->add_option("--match-limit", options->matchLimit, "real seconds a match may take");

@@ -14,10 +14,13 @@
 #include <enet/enet.h>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <sys/socket.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dc::loadgen {
@@ -26,7 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kPlayersPerRoom = 4;
-constexpr size_t kPeersPerSocket = 8; // many sockets, so the relay's hosts share the clients evenly
 constexpr uint8_t kLoadEventCode = 1;
 
 int64_t NowNs() {
@@ -37,17 +39,30 @@ std::string RoomName(int room) {
     return "load-" + std::to_string(room);
 }
 
+wire::CreateRoom CreateRequest(const std::string& name) {
+    wire::CreateRoom create;
+    create.name = name;
+    create.options.maxPlayers = kPlayersPerRoom;
+    return create;
+}
+
 // What every worker reads to know which step of the run it is in.
 struct Run {
     RelayLoadOptions options;
-    ENetAddress server{};
+    std::vector<ENetAddress> servers; // the nodes; room r's clients start on node r mod N
     std::atomic<int> authenticated{0};
     std::atomic<int> roomsCreated{0};
     std::atomic<int> joined{0};
     std::atomic<int> failures{0};
+    std::mutex failureMutex;
+    std::string firstFailure;        // why the first client failed
     std::atomic<int64_t> startNs{0}; // set once every client is in its room
     std::atomic<bool> stop{false};
     int clients = 0;
+    // Many sockets, so that the relay's hosts share the clients evenly; up to 32 a socket in big
+    // runs, as fewer sockets cost the clients less, and two sockets of one address stay below the
+    // relay's 64 newcomers per address.
+    size_t peersPerSocket = 8;
 };
 
 struct SimClient {
@@ -58,6 +73,8 @@ struct SimClient {
     ENetPeer* peer = nullptr;
     size_t host = 0;
     Phase phase = Phase::Connecting;
+    bool counted = false;                 // in run.authenticated
+    std::optional<wire::Redirect> resend; // to send once the node it was sent to knows it
     int64_t nextSendNs = 0;
     uint32_t nextSeq = 0;
     std::vector<std::pair<int32_t, int64_t>> lastSeqBySender; // actor → last sequence seen
@@ -113,36 +130,56 @@ public:
 
 private:
     void Connect() {
-        for (size_t i = 0; i < clients_.size(); i += kPeersPerSocket) {
+        for (size_t i = 0; i < clients_.size(); i += run_.peersPerSocket) {
             // Each socket speaks from its own loopback address, as clients of their own devices
             // do, so the relay's cap on newcomers per address meets what it meets in the field.
             ENetAddress source{};
-            size_t socketNumber = clients_[i].index / kPeersPerSocket + 1;
+            size_t socketNumber = clients_[i].index / run_.peersPerSocket + 1;
             std::string sourceText = "127.1." + std::to_string(socketNumber / 256 % 256) + "." +
                                      std::to_string(socketNumber % 256);
             enet_address_set_host_ip(&source, sourceText.c_str());
-            ENetHost* host = enet_host_create(&source, kPeersPerSocket, wire::kChannelCount, 0, 0);
+            ENetHost* host = enet_host_create(&source, run_.peersPerSocket, wire::kChannelCount, 0, 0);
             if (host == nullptr) break;
             int size = 4 * 1024 * 1024;
             setsockopt(host->socket, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
             setsockopt(host->socket, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size);
             hosts_.push_back(host);
-            for (size_t j = i; j < std::min(clients_.size(), i + kPeersPerSocket); ++j) {
+            for (size_t j = i; j < std::min(clients_.size(), i + run_.peersPerSocket); ++j) {
                 SimClient& client = clients_[j];
                 client.host = hosts_.size() - 1;
-                client.peer = enet_host_connect(host, &run_.server, wire::kChannelCount, 0);
-                if (client.peer == nullptr) {
-                    Fail(client);
-                    continue;
-                }
-                enet_peer_timeout(client.peer, ENET_PEER_TIMEOUT_LIMIT, 15000, 30000);
-                client.peer->data = &client;
+                ConnectTo(client, run_.servers[size_t(client.room) % run_.servers.size()]);
             }
         }
     }
 
-    void Fail(SimClient& client) {
+    void ConnectTo(SimClient& client, const ENetAddress& address) {
+        client.peer = enet_host_connect(hosts_[client.host], &address, wire::kChannelCount, 0);
+        if (client.peer == nullptr) return Fail(client, "no ENet peer free");
+        enet_peer_timeout(client.peer, ENET_PEER_TIMEOUT_LIMIT, 15000, 30000);
+        client.peer->data = &client;
+        client.phase = SimClient::Phase::Connecting;
+    }
+
+    // The room is on another node: go there, authenticate again and ask again.
+    void FollowRedirect(SimClient& client, const wire::Redirect& redirect) {
+        ENetAddress address{};
+        if (enet_address_set_host_ip(&address, redirect.host.c_str()) != 0)
+            return Fail(client, "a redirect to " + redirect.host);
+        address.port = redirect.port;
+        client.peer->data = nullptr;
+        enet_peer_disconnect_now(client.peer, 0);
+        client.resend = redirect;
+        ConnectTo(client, address);
+    }
+
+    void Fail(SimClient& client, const std::string& why) {
         if (client.phase == SimClient::Phase::Failed) return;
+        {
+            std::lock_guard lock(run_.failureMutex);
+            if (run_.firstFailure.empty())
+                run_.firstFailure = "client " + std::to_string(client.index) + " in step " +
+                                    std::to_string(int(client.phase)) + ": " + why;
+        }
         client.phase = SimClient::Phase::Failed;
         ++run_.failures;
     }
@@ -159,10 +196,7 @@ private:
         for (SimClient& client : clients_) {
             if (client.phase != SimClient::Phase::Ready) continue;
             if (client.creator && allReady) {
-                wire::CreateRoom create;
-                create.name = RoomName(client.room);
-                create.options.maxPlayers = kPlayersPerRoom;
-                Send(client, wire::Encode(create));
+                Send(client, wire::Encode(CreateRequest(RoomName(client.room))));
                 client.phase = SimClient::Phase::Joining;
             } else if (!client.creator && allRooms) {
                 Send(client, wire::Encode(wire::JoinRoom{RoomName(client.room)}));
@@ -219,7 +253,7 @@ private:
                 enet_packet_destroy(event.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
-                Fail(*client);
+                Fail(*client, "disconnected");
                 break;
             case ENET_EVENT_TYPE_NONE:
                 break;
@@ -230,7 +264,7 @@ private:
     void Receive(SimClient& client, std::span<const uint8_t> bytes) {
         int64_t now = NowNs();
         auto decoded = wire::Decode<wire::RelayServerMessage>(bytes);
-        if (!decoded.message) return Fail(client);
+        if (!decoded.message) return Fail(client, "a bad message: " + decoded.error);
         if (auto* event = std::get_if<wire::EventReceived>(&*decoded.message)) {
             if (!event->content.isString()) return;
             const std::string& text = event->content.asString();
@@ -246,16 +280,27 @@ private:
             }
             if (seq != 0) ++totals.outOfOrder;
             client.lastSeqBySender.emplace_back(event->senderActorNumber, seq);
+        } else if (auto* redirect = std::get_if<wire::Redirect>(&*decoded.message)) {
+            FollowRedirect(client, *redirect);
         } else if (std::holds_alternative<wire::Authenticated>(*decoded.message)) {
+            if (client.resend) {
+                Send(client, client.resend->operation == wire::CreateRoom::kType
+                                 ? wire::Encode(CreateRequest(client.resend->room))
+                                 : wire::Encode(wire::JoinRoom{client.resend->room}));
+                client.resend.reset();
+                client.phase = SimClient::Phase::Joining;
+                return;
+            }
             client.phase = SimClient::Phase::Ready;
-            ++run_.authenticated;
+            if (!std::exchange(client.counted, true)) ++run_.authenticated;
         } else if (std::holds_alternative<wire::JoinedRoom>(*decoded.message)) {
             client.phase = SimClient::Phase::InRoom;
             if (client.creator) ++run_.roomsCreated;
             ++run_.joined;
-        } else if (std::holds_alternative<wire::OperationFailed>(*decoded.message) ||
-                   std::holds_alternative<wire::Disconnecting>(*decoded.message)) {
-            Fail(client);
+        } else if (auto* failed = std::get_if<wire::OperationFailed>(&*decoded.message)) {
+            Fail(client, "refused: " + failed->message);
+        } else if (auto* ending = std::get_if<wire::Disconnecting>(&*decoded.message)) {
+            Fail(client, "ended: " + ending->message);
         }
     }
 
@@ -276,6 +321,18 @@ bool ParseServer(const std::string& text, ENetAddress& address) {
     return true;
 }
 
+bool ParseServers(const std::string& list, std::vector<ENetAddress>& addresses) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        ENetAddress address{};
+        if (!ParseServer(list.substr(start, comma - start), address)) return false;
+        addresses.push_back(address);
+        start = comma + 1;
+    }
+    return !addresses.empty();
+}
+
 bool WaitFor(Run& run, const std::function<bool()>& done, double seconds) {
     auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -293,6 +350,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     Run run;
     run.options = options;
     run.clients = options.rooms * kPlayersPerRoom;
+    run.peersPerSocket = size_t(std::clamp(run.clients / 1000, 8, 32));
     result.rooms = options.rooms;
     result.clients = run.clients;
     result.seconds = options.seconds;
@@ -318,9 +376,11 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
             result.error = "cannot start a relay";
             return result;
         }
-        enet_address_set_host_ip(&run.server, "127.0.0.1");
-        run.server.port = port;
-    } else if (!ParseServer(options.server, run.server)) {
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = port;
+        run.servers.push_back(address);
+    } else if (!ParseServers(options.server, run.servers)) {
         result.error = "cannot resolve " + options.server;
         return result;
     } else if (run.options.tokenKey.empty()) {
@@ -340,7 +400,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
         return result;
     }
 
-    ProcessSample before = options.serverPid ? SampleProcess(options.serverPid) : ProcessSample{};
+    ProcessSample before = SampleProcesses(options.serverPids);
     int workerCount = options.workers > 0 ? options.workers
                       : !loadCpus.empty() ? int(loadCpus.size())
                                           : int(std::max(1u, std::thread::hardware_concurrency() - 1));
@@ -357,7 +417,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     double setupSeconds = 30 + run.clients / 500.0;
     bool ready = WaitFor(
         run, [&] { return run.joined.load() == run.clients; }, setupSeconds);
-    ProcessSample atStart = options.serverPid ? SampleProcess(options.serverPid) : ProcessSample{};
+    ProcessSample atStart = SampleProcesses(options.serverPids);
     if (ready) {
         int64_t start = NowNs() + 200'000'000;
         run.startNs = start;
@@ -367,7 +427,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
         result.error = "only " + std::to_string(run.joined.load()) + " of " + std::to_string(run.clients) +
                        " clients reached their rooms";
     }
-    ProcessSample atEnd = options.serverPid ? SampleProcess(options.serverPid) : ProcessSample{};
+    ProcessSample atEnd = SampleProcesses(options.serverPids);
     auto delivered = [&] {
         uint64_t sent = 0, got = 0;
         for (auto& worker : workers) {
@@ -395,6 +455,8 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     result.p99Ms = latency.QuantileMs(0.99);
     result.maxMs = latency.maxMs();
     result.joinFailures = run.failures.load();
+    if (!result.error.empty() && !run.firstFailure.empty())
+        result.error += "; first failure: " + run.firstFailure;
     if (before.ok && atStart.ok && atEnd.ok) {
         result.serverCpuPct = 100.0 * (atEnd.cpuSeconds - atStart.cpuSeconds) / options.seconds;
         result.serverRssMb = atEnd.rssMb;

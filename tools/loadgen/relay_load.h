@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dc::loadgen {
 
@@ -9,14 +10,16 @@ struct RelayLoadOptions {
     int rooms = 100;
     double seconds = 10;
     int intervalMs = 100;
-    std::string server;     // HOST:PORT; empty: start a relay in this process
-    std::string tokenKey;   // of that server; empty: DC_RELAY_TOKEN_KEY
-    std::string appId;      // relay application id the tokens are issued for
-    int workers = 0;        // client threads; 0: one per CPU the load may use
-    std::string serverCpus; // CPU list for the in-process relay's threads, e.g. "0"
-    int serverLoops = 0;    // event-loop threads of the in-process relay; 0: one per host
-    std::string loadCpus;   // CPU list for the client threads, e.g. "1-14"
-    int serverPid = 0;      // an outside server to report CPU and memory of
+    // HOST:PORT of a relay, or of several nodes of one cluster separated by commas (room r's
+    // clients connect to node r mod N and follow its redirects); empty: a relay in this process.
+    std::string server;
+    std::string tokenKey;        // of that server; empty: DC_RELAY_TOKEN_KEY
+    std::string appId;           // relay application id the tokens are issued for
+    int workers = 0;             // client threads; 0: one per CPU the load may use
+    std::string serverCpus;      // CPU list for the in-process relay's threads, e.g. "0"
+    int serverLoops = 0;         // event-loop threads of the in-process relay; 0: one per host
+    std::string loadCpus;        // CPU list for the client threads, e.g. "1-14"
+    std::vector<int> serverPids; // outside servers to report the CPU and memory of, summed
     double drainSeconds = 5;
 };
 

@@ -44,7 +44,9 @@ void AddRelayMode(CLI::App& app, int& exitCode) {
         ->check(CLI::Range(0.1, 3600.0));
     relay->add_option("--interval-ms", options->intervalMs, "each client sends one event this often")
         ->check(CLI::Range(1, 60000));
-    relay->add_option("--server", options->server, "HOST:PORT of a running relay (default: start one here)");
+    relay->add_option("--server", options->server,
+                      "HOST:PORT of a running relay, or a comma-separated list of a cluster's nodes "
+                      "(default: start one here)");
     relay->add_option("--token-key", options->tokenKey,
                       "that relay's token key (default: DC_RELAY_TOKEN_KEY)");
     relay->add_option("--app-id", options->appId, "relay application id the tokens are issued for");
@@ -52,7 +54,10 @@ void AddRelayMode(CLI::App& app, int& exitCode) {
     relay->add_option("--server-cpus", options->serverCpus, "CPUs of the relay started here, e.g. 0");
     relay->add_option("--server-loops", options->serverLoops, "event-loop threads of the relay started here");
     relay->add_option("--load-cpus", options->loadCpus, "CPUs of the client threads, e.g. 1-14");
-    relay->add_option("--server-pid", options->serverPid, "process of --server, for its CPU and memory");
+    relay
+        ->add_option("--server-pid", options->serverPids,
+                     "processes of --server, for their CPU and memory (comma-separated)")
+        ->delimiter(',');
     relay->add_option("--drain", options->drainSeconds, "seconds to wait for the last deliveries");
     relay->callback([options, &exitCode] {
         RelayLoadResult result = RunRelayLoad(*options);

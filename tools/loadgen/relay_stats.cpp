@@ -90,4 +90,16 @@ bool PinThisThread(const std::vector<int>& cpus) {
     return !cpus.empty() && sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
+ProcessSample SampleProcesses(const std::vector<int>& pids) {
+    ProcessSample total;
+    total.ok = !pids.empty();
+    for (int pid : pids) {
+        ProcessSample one = SampleProcess(pid);
+        total.ok = total.ok && one.ok;
+        total.cpuSeconds += one.cpuSeconds;
+        total.rssMb += one.rssMb;
+    }
+    return total;
+}
+
 } // namespace dc::loadgen

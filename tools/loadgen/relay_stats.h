@@ -33,6 +33,8 @@ struct ProcessSample {
     bool ok = false;
 };
 ProcessSample SampleProcess(int pid);
+// The sum over several processes; not ok when the list is empty or one cannot be read.
+ProcessSample SampleProcesses(const std::vector<int>& pids);
 
 // "0,2-4" → {0, 2, 3, 4}; empty on a malformed list.
 std::vector<int> ParseCpuList(const std::string& list);
