@@ -29,6 +29,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile_.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    // The test's own sockets (an embedded server's connections) must not live on in the child: a
+    // connection the server closes would stay open, and a client reusing it would wait forever.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
@@ -52,6 +55,10 @@ int ChildProcess::Wait(std::chrono::milliseconds limit) {
     pid_ = 0;
     exitCode_ = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return exitCode_;
+}
+
+void ChildProcess::Signal(int signal) const {
+    if (pid_ > 0) ::kill(pid_, signal);
 }
 
 std::string ChildProcess::output() const {

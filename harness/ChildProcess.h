@@ -22,6 +22,8 @@ public:
     // Waits until the process ends, at most `limit`, then kills it. The exit code; -1 when it
     // was killed (by us or a signal) or never started (output() says why).
     int Wait(std::chrono::milliseconds limit);
+    // Sends `signal` (SIGSTOP, SIGCONT, SIGKILL, ...) while the process runs.
+    void Signal(int signal) const;
     // What it wrote so far.
     std::string output() const;
     const std::filesystem::path& outputFile() const { return outputFile_; }
