@@ -67,6 +67,11 @@ const rules::Board& RulesView::Read(const GameManager& game) {
     board.mode = game.mode;
     board.homeCondition = game.needToKillOpponentToEnterHome;
     board.joints = game.mode == MyGameMode::Master;
+    // Only the squares that list a pawn are read, and only those of the last read cleared:
+    // touching the whole board would cost more than the rest of the read.
+    for (int i = 0; i < listedCount_; ++i)
+        board.squares[listed_[size_t(i)]] = {};
+    listedCount_ = 0;
     for (int seat = 0; seat < seatCount_; ++seat) {
         const PlayerObject& player = *game.playerObjects[size_t(seat)];
         rules::Seat& rulesSeat = board.seats[size_t(seat)];
@@ -78,17 +83,8 @@ const rules::Board& RulesView::Read(const GameManager& game) {
             rulesSeat.pawns[size_t(index)] = rules::Pawn{
                 std::int8_t(pawn->currentPosition),
                 std::int8_t(pawn->pawnInJoint ? pawn->pawnInJoint->index : -1), pawn->mainInJoint};
-        }
-    }
-    // Only the squares that list a pawn are read, and only those of the last read cleared:
-    // touching the whole board would cost more than the rest of the read.
-    for (int i = 0; i < listedCount_; ++i)
-        board.squares[listed_[size_t(i)]] = {};
-    listedCount_ = 0;
-    for (int seat = 0; seat < seatCount_; ++seat)
-        for (const LudoPawnController* pawn : pawns_[size_t(seat)]) {
-            if (!pawn || !pawn->listedOn) continue;
-            const int square = SquareIndex(*pawn, board.seats[size_t(seat)]);
+            if (!pawn->listedOn) continue;
+            const int square = SquareIndex(*pawn, rulesSeat);
             if (square < 0 || board.squares[size_t(square)].count > 0) continue;
             rules::Square& listed = board.squares[size_t(square)];
             listed_[size_t(listedCount_++)] = std::uint8_t(square);
@@ -96,6 +92,7 @@ const rules::Board& RulesView::Read(const GameManager& game) {
                 if (listed.count < listed.pawns.size())
                     listed.Add(rules::IdOf(other->playerIndex, other->index));
         }
+    }
     return board;
 }
 

@@ -9,17 +9,23 @@
 
 namespace dc {
 
-const char* TurnPrompt::Current() const {
+const char* TurnPrompt::Current() {
     const GameGUIController* screen = GameGUIController::Instance();
     const auto& onTurn = GameManager::Instance().currentPlayer;
     if (!screen || !screen->AllPlayersReady || screen->FinishWindowActive || screen->iFinished || !onTurn ||
         onTurn->id != screen->myId)
         return nullptr;
-    int movable = 0;
-    for (const GameObject* element : onTurn->pawns) {
-        const auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr;
-        if (pawn && pawn->highlight && pawn->highlight->activeSelf()) ++movable;
+    // The pawns of the seat on turn, found again only when another seat's turn comes.
+    if (onTurn.get() != pawnsOf_) {
+        pawnsOf_ = onTurn.get();
+        pawns_.clear();
+        for (const GameObject* element : onTurn->pawns)
+            if (auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr)
+                pawns_.push_back(pawn);
     }
+    int movable = 0;
+    for (const LudoPawnController* pawn : pawns_)
+        if (pawn->highlight && pawn->highlight->activeSelf()) ++movable;
     return movable >= 2 ? kChoosePawn : kYourTurn;
 }
 

@@ -2,9 +2,13 @@
 
 #include "engine/core/Component.h"
 
+#include <vector>
+
 namespace dc {
 
 class GameObject;
+class LudoPawnController;
+class PlayerObject;
 class Text;
 
 // Tells the local player that the game waits for them: "Your turn" while their seat is on
@@ -22,7 +26,10 @@ public:
 
 private:
     // The prompt for the current state, or nullptr when none applies.
-    const char* Current() const;
+    const char* Current();
+
+    const PlayerObject* pawnsOf_ = nullptr; // the seat whose pawns are listed
+    std::vector<const LudoPawnController*> pawns_;
 };
 
 } // namespace dc

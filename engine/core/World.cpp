@@ -13,7 +13,6 @@
 namespace dc {
 
 namespace {
-thread_local World* currentWorld = nullptr;
 
 std::string TypeName(const Component& component) {
     int status = 0;
@@ -24,15 +23,11 @@ std::string TypeName(const Component& component) {
 }
 } // namespace
 
-World* World::current() {
-    return currentWorld;
-}
-
-World::Scope::Scope(World& world) : previous_(currentWorld) {
-    currentWorld = &world;
+World::Scope::Scope(World& world) : previous_(current_) {
+    current_ = &world;
 }
 World::Scope::~Scope() {
-    currentWorld = previous_;
+    current_ = previous_;
 }
 
 World::World(WorldOptions options)
@@ -57,7 +52,7 @@ World::~World() {
         singletonSlots_.clear();
         if (prefs_.dirty()) prefs_.Save();
     }
-    if (currentWorld == this) currentWorld = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
 void World::DestroyEverything() {

@@ -54,7 +54,7 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    static World* current();
+    static World* current() { return current_; }
     // Makes a world current on this thread for the scope's life.
     class Scope {
     public:
@@ -88,18 +88,14 @@ public:
 
     // The per-world instance of T, created on first use (with this world
     // current) and destroyed with the world, last created first.
+    // Looked up many times a frame (GameManager::Instance()): the look-up is inline, the
+    // creation is not.
     template <class T>
     T& singleton() {
         std::size_t slot = SingletonSlot<T>();
-        if (slot < singletonSlots_.size() && singletonSlots_[slot])
+        if (slot < singletonSlots_.size() && singletonSlots_[slot]) [[likely]]
             return *static_cast<T*>(singletonSlots_[slot]);
-        Scope scope(*this);
-        auto holder = std::make_unique<SingletonHolder<T>>();
-        T* instance = &holder->value;
-        singletons_.push_back(std::move(holder));
-        if (slot >= singletonSlots_.size()) singletonSlots_.resize(slot + 1, nullptr);
-        singletonSlots_[slot] = instance;
-        return *instance;
+        return CreateSingleton<T>(slot);
     }
 
     // One frame: clock, keys, Start of new components, posted actions, Update,
@@ -164,6 +160,9 @@ public:
 private:
     friend class GameObject;
 
+    // The world of the calling thread; constant-initialised, so read without a wrapper call.
+    static inline thread_local World* current_ = nullptr;
+
     // A process-wide number per singleton type, for a lookup without hashing.
     static std::size_t NextSingletonSlot();
     template <class T>
@@ -178,6 +177,16 @@ private:
     struct SingletonHolder : SingletonBase {
         T value{};
     };
+    template <class T>
+    [[gnu::noinline]] T& CreateSingleton(std::size_t slot) {
+        Scope scope(*this);
+        auto holder = std::make_unique<SingletonHolder<T>>();
+        T* instance = &holder->value;
+        singletons_.push_back(std::move(holder));
+        if (slot >= singletonSlots_.size()) singletonSlots_.resize(slot + 1, nullptr);
+        singletonSlots_[slot] = instance;
+        return *instance;
+    }
 
     void ReportException(Component& component, const char* entry, const char* what);
     void BeginFrame(double delta);
