@@ -6,6 +6,8 @@
 #include "server/backend/SocialTokenChecker.h"
 #include "server/common/Database.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -44,9 +46,15 @@ std::string Sha256Hex(std::string_view text);
 std::string NewPlayerId();
 
 using Handler = nlohmann::json (*)(Backend&, const Call&);
+// The answer of a call that finishes later, given once, maybe on another thread: the body, or the
+// exception that refused it.
+using Answered = std::function<void(std::exception_ptr failure, nlohmann::json body)>;
+// A handler whose answer waits on a write to storage: it checks the call here (and throws when it
+// refuses it), then answers once the write is committed, without holding a thread meanwhile.
+using LaterHandler = void (*)(Backend&, const Call&, Answered);
 
-nlohmann::json LoginWithCustomID(Backend&, const Call&);
-nlohmann::json LoginWithFacebook(Backend&, const Call&);
+void LoginWithCustomID(Backend&, const Call&, Answered);
+void LoginWithFacebook(Backend&, const Call&, Answered);
 nlohmann::json RegisterPlayFabUser(Backend&, const Call&);
 nlohmann::json LoginWithEmailAddress(Backend&, const Call&);
 nlohmann::json SendAccountRecoveryEmail(Backend&, const Call&);
@@ -55,7 +63,7 @@ nlohmann::json LinkFacebookAccount(Backend&, const Call&);
 nlohmann::json UpdateUserTitleDisplayName(Backend&, const Call&);
 nlohmann::json GetPhotonAuthenticationToken(Backend&, const Call&);
 nlohmann::json GetUserData(Backend&, const Call&);
-nlohmann::json UpdateUserData(Backend&, const Call&);
+void UpdateUserData(Backend&, const Call&, Answered);
 nlohmann::json GetFriendsList(Backend&, const Call&);
 nlohmann::json AddFriend(Backend&, const Call&);
 nlohmann::json RemoveFriend(Backend&, const Call&);

@@ -43,8 +43,8 @@ struct BackendOptions {
     // attempts together; empty: each process counts its own. Keys start with `redisPrefix`.
     std::string redisUrl;
     std::string redisPrefix = "dicecourt";
-    // Threads of the HTTP front; 0 = eight per usable CPU, since a request holds its thread while
-    // it waits for its write to be committed. Connections do not hold a thread.
+    // Threads of the HTTP front; 0 = two per usable CPU. Connections do not hold a thread, and
+    // neither does a request while its write waits for the commit.
     int threads = 0;
     // Open connections per client address; at the cap the longest-idle one makes room.
     int connectionsPerAddress = 256;

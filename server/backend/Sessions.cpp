@@ -3,6 +3,8 @@
 #include "server/backend/Backend.h"
 #include "server/common/Random.h"
 
+#include <future>
+
 namespace dc::server {
 
 std::optional<std::string> Sessions::KnownNow(const std::string& hash, int64_t nowSeconds) {
@@ -24,30 +26,51 @@ void Sessions::Forget(const std::vector<std::string>& hashes) {
         known.erase(hash);
 }
 
-std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
-    std::string ticket = RandomHex(32);
-    std::string hash = Sha256Hex(ticket);
+void Sessions::CreateThen(const std::string& playerId, int64_t nowSeconds, Created done) {
+    struct New {
+        std::string playerId, ticket, hash;
+        std::vector<std::string> ended; // tickets of the account this one pushes out
+    };
+    auto made = std::make_shared<New>(New{playerId, RandomHex(32), {}, {}});
+    made->hash = Sha256Hex(made->ticket);
     // Expired tickets are dropped now and then, so that abandoned ones do not pile up.
     bool sweep = ++createdSinceSweep % 4096 == 0;
-    std::vector<std::string> ended;
-    database.Write([&](SqlSession& sql) {
-        ended.clear();
-        int64_t position =
-            sql.Query("SELECT COALESCE(MAX(position), 0) + 1 FROM sessions WHERE account_id = $1", {playerId})
-                .at(0)
-                .Int(0);
-        sql.Query(
-            "INSERT INTO sessions (ticket_hash, account_id, position, last_use) VALUES ($1, $2, $3, $4)",
-            {hash, playerId, position, nowSeconds});
-        for (const SqlRow& row :
-             sql.Query("DELETE FROM sessions WHERE account_id = $1 AND position <= $2 RETURNING ticket_hash",
-                       {playerId, position - maxPerAccount}))
-            ended.push_back(row.Text(0));
-        if (sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {nowSeconds - idleSeconds});
+    database.WriteThen(
+        [this, made, nowSeconds, sweep](SqlSession& sql) {
+            made->ended.clear();
+            int64_t position =
+                sql.Query("SELECT COALESCE(MAX(position), 0) + 1 FROM sessions WHERE account_id = $1",
+                          {made->playerId})
+                    .at(0)
+                    .Int(0);
+            sql.Query(
+                "INSERT INTO sessions (ticket_hash, account_id, position, last_use) VALUES ($1, $2, $3, $4)",
+                {made->hash, made->playerId, position, nowSeconds});
+            for (const SqlRow& row : sql.Query(
+                     "DELETE FROM sessions WHERE account_id = $1 AND position <= $2 RETURNING ticket_hash",
+                     {made->playerId, position - maxPerAccount}))
+                made->ended.push_back(row.Text(0));
+            if (sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {nowSeconds - idleSeconds});
+        },
+        [this, made, nowSeconds, done = std::move(done)](std::exception_ptr failure) {
+            if (!failure) {
+                Forget(made->ended);
+                Remember(made->hash, made->playerId, nowSeconds);
+            }
+            done(failure, made->ticket);
+        });
+}
+
+std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
+    std::promise<std::string> made;
+    std::future<std::string> ticket = made.get_future();
+    CreateThen(playerId, nowSeconds, [&made](std::exception_ptr failure, const std::string& ticket) {
+        if (failure)
+            made.set_exception(failure);
+        else
+            made.set_value(ticket);
     });
-    Forget(ended);
-    Remember(hash, playerId, nowSeconds);
-    return ticket;
+    return ticket.get();
 }
 
 std::optional<std::string> Sessions::Use(const std::string& ticket, int64_t nowSeconds) {

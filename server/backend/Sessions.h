@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,7 +29,12 @@ public:
 
     Sessions(Database& database, int64_t idleSeconds) : database(database), idleSeconds(idleSeconds) {}
 
+    // A new ticket's end: the ticket once it is stored, or the failure.
+    using Created = std::function<void(std::exception_ptr failure, const std::string& ticket)>;
+
     std::string Create(const std::string& playerId, int64_t nowSeconds);
+    // Create without waiting for the storage; `done` may run on another thread.
+    void CreateThen(const std::string& playerId, int64_t nowSeconds, Created done);
     // The ticket's account, restarting its idle time; nullopt for an unknown or expired ticket.
     std::optional<std::string> Use(const std::string& ticket, int64_t nowSeconds);
     // Ends every ticket of the account (after its password changed).

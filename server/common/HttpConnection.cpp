@@ -181,9 +181,11 @@ void HttpConnection::Answer() {
             }
         }
     }
-    httplib::Response response;
-    state.routes.Dispatch(request, response);
-    Write(response.status, response);
+    // Answered here and now for most routes; from another thread for one that waits on storage.
+    state.routes.Dispatch(request, [self = shared_from_this()](httplib::Response& response) {
+        asio::dispatch(self->stream.get_executor(),
+                       [self, response = std::move(response)] { self->Write(response.status, response); });
+    });
 }
 
 void HttpConnection::Refuse(int status) {

@@ -8,10 +8,8 @@ namespace dc::server {
 // What one connection may take of an HTTP service. Every wait has a deadline, so a slow client
 // costs a socket and a few kilobytes, never a thread.
 struct HttpLimits {
-    // Threads that serve every connection; 0 = `threadsPerCpu` per CPU the process may use. A
-    // service whose handlers wait on storage wants more of them than it has CPUs.
+    // Threads that serve every connection; 0 = two per CPU the process may use.
     int threads = 0;
-    int threadsPerCpu = 2;
     size_t maxBodyBytes = 64 * 1024; // however the body is framed
     size_t maxHeadBytes = 16 * 1024;
     std::chrono::milliseconds idleTimeout{5000};    // for the first byte of a (next) request

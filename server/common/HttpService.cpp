@@ -18,10 +18,10 @@ namespace asio = boost::asio;
 
 namespace {
 
-int DefaultThreads(int perCpu) {
+int DefaultThreads() {
     cpu_set_t cpus;
     int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2;
-    return std::max(2, perCpu * usable);
+    return std::max(2, 2 * usable);
 }
 
 } // namespace
@@ -63,7 +63,7 @@ struct HttpService::Front {
 HttpService::HttpService(int threads) : HttpService(HttpLimits{.threads = threads}) {}
 
 HttpService::HttpService(HttpLimits limits) : limits(limits) {
-    if (this->limits.threads <= 0) this->limits.threads = DefaultThreads(this->limits.threadsPerCpu);
+    if (this->limits.threads <= 0) this->limits.threads = DefaultThreads();
 }
 
 HttpService::~HttpService() {

@@ -37,6 +37,15 @@ protected:
         routes.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(std::to_string(request.body.size()), "text/plain");
         });
+        // Answered from a thread of its own, as a handler waiting on storage is.
+        routes.PostLater("/later", [this](const httplib::Request& request, HttpAnswered answered) {
+            answerers.emplace_back([answered, body = request.body] {
+                std::this_thread::sleep_for(20ms);
+                httplib::Response response;
+                response.set_content("later " + body, "text/plain");
+                answered(response);
+            });
+        });
         routes.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             response.set_content("refused " + std::to_string(response.status), "text/plain");
         });
@@ -61,7 +70,13 @@ protected:
         return "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n";
     }
 
+    void TearDown() override {
+        for (std::thread& answerer : answerers)
+            answerer.join();
+    }
+
     TempDir files;
+    std::vector<std::thread> answerers; // only started by requests, and joined before `http` stops
     HttpService http{TestLimits()};
     int port = 0;
 };
@@ -145,6 +160,17 @@ TEST_F(HttpFrontTest, PipelinedRequestsAreAnsweredInOrder) {
     requests += Get("/nowhere") + Get("/hello");
     connection.Send(requests);
     for (const char* expected : {"1", "2", "3", "4", "refused 404", "hello"}) {
+        std::optional<RawAnswer> answer = connection.ReadAnswer(3s);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, expected);
+    }
+}
+
+TEST_F(HttpFrontTest, AnswersGivenLaterFromAnotherThreadKeepTheirPlaceInThePipeline) {
+    RawConnection connection("127.0.0.1", port);
+    std::string later = "POST /later HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n\r\n";
+    connection.Send(later + "a" + Get("/hello") + later + "b");
+    for (const char* expected : {"later a", "hello", "later b"}) {
         std::optional<RawAnswer> answer = connection.ReadAnswer(3s);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->body, expected);

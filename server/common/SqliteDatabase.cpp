@@ -204,25 +204,34 @@ void SqliteDatabase::Read(const std::function<void(SqlSession&)>& work) {
 }
 
 struct SqliteDatabase::PendingWrite {
-    const std::function<void(SqlSession&)>& work;
+    std::function<void(SqlSession&)> work;
+    std::function<void(std::exception_ptr)> done;
     std::exception_ptr failure;
-    std::promise<void> committed;
 };
 
 void SqliteDatabase::Write(const std::function<void(SqlSession&)>& work) {
-    PendingWrite mine{work, nullptr, {}};
-    std::future<void> committed = mine.committed.get_future();
+    std::promise<void> committed;
+    std::future<void> result = committed.get_future();
+    WriteThen(std::ref(work), [&](std::exception_ptr failure) {
+        if (failure)
+            committed.set_exception(failure);
+        else
+            committed.set_value();
+    });
+    result.get();
+}
+
+void SqliteDatabase::WriteThen(std::function<void(SqlSession&)> work,
+                               std::function<void(std::exception_ptr)> done) {
     {
         std::lock_guard lock(writesMutex);
-        waitingWrites.push_back(&mine);
+        waitingWrites.push_back({std::move(work), std::move(done), nullptr});
     }
     writesArrived.notify_one();
-    committed.get();
-    if (mine.failure) std::rethrow_exception(mine.failure);
 }
 
 void SqliteDatabase::WriteWhatArrives() {
-    std::vector<PendingWrite*> group;
+    std::vector<PendingWrite> group;
     std::unique_lock lock(writesMutex);
     for (;;) {
         writesArrived.wait(lock, [this] { return writerStopping || !waitingWrites.empty(); });
@@ -230,30 +239,30 @@ void SqliteDatabase::WriteWhatArrives() {
         group.swap(waitingWrites);
         lock.unlock();
         Commit(group);
-        for (PendingWrite* write : group)
-            write->committed.set_value();
+        for (PendingWrite& write : group)
+            write.done(write.failure);
         group.clear();
         lock.lock();
     }
 }
 
-void SqliteDatabase::Commit(const std::vector<PendingWrite*>& group) {
+void SqliteDatabase::Commit(std::vector<PendingWrite>& group) {
     auto failAll = [&](std::exception_ptr failure) {
-        for (PendingWrite* write : group)
-            if (!write->failure) write->failure = failure;
+        for (PendingWrite& write : group)
+            if (!write.failure) write.failure = failure;
     };
     try {
         writer->Run("BEGIN IMMEDIATE");
     } catch (const DatabaseError&) {
         return failAll(std::current_exception());
     }
-    for (PendingWrite* write : group) {
+    for (PendingWrite& write : group) {
         try {
             writer->Run("SAVEPOINT one_write");
-            write->work(*writer);
+            write.work(*writer);
             writer->Run("RELEASE one_write");
         } catch (...) {
-            write->failure = std::current_exception();
+            write.failure = std::current_exception();
             try {
                 writer->Run("ROLLBACK TO one_write");
                 writer->Run("RELEASE one_write");

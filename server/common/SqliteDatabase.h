@@ -15,9 +15,9 @@ class SqliteConnection;
 // a crash of the process (only a power loss can lose the last ones). The log is copied back into
 // the file by a thread of its own, so that no write waits for that copy and its disk flush.
 //
-// Writes are carried out by one thread of their own. Those that arrive while it commits are
-// grouped: it runs them all, each in a savepoint of its own, in one transaction, and every caller
-// returns only once that transaction is committed. A commit writes each page it changed once, so
+// Writes are carried out by one thread of their own, which also calls WriteThen's `done`. Those that arrive
+// while it commits are grouped: it runs them all, each in a savepoint of its own, in one transaction, and
+// every caller returns only once that transaction is committed. A commit writes each page it changed once, so
 // a group costs little more than one write.
 class SqliteDatabase : public Database {
 public:
@@ -26,6 +26,8 @@ public:
 
     void Read(const std::function<void(SqlSession&)>& work) override;
     void Write(const std::function<void(SqlSession&)>& work) override;
+    void WriteThen(std::function<void(SqlSession&)> work,
+                   std::function<void(std::exception_ptr)> done) override;
     std::string_view kind() const override { return "sqlite"; }
 
 private:
@@ -35,7 +37,7 @@ private:
     void CheckpointNowAndThen();
     void WriteWhatArrives();
     // Runs the group in one transaction on the writer.
-    void Commit(const std::vector<PendingWrite*>& group);
+    void Commit(std::vector<PendingWrite>& group);
 
     std::filesystem::path file;
     std::unique_ptr<SqliteConnection> writer;
@@ -46,7 +48,7 @@ private:
     bool stopping = false;
     std::mutex writesMutex;
     std::condition_variable writesArrived;
-    std::vector<PendingWrite*> waitingWrites;
+    std::vector<PendingWrite> waitingWrites;
     bool writerStopping = false;
     // Last: started once the rest is ready.
     std::thread writerThread;
