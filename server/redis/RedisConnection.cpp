@@ -66,6 +66,40 @@ redisContext* RedisConnection::Open(const std::string& url) {
     return opened;
 }
 
+std::vector<RedisReply> RedisConnection::Pipeline(const std::vector<std::vector<std::string>>& commands) {
+    std::lock_guard lock(mutex);
+    if (!context) context = Open(url);
+    for (const std::vector<std::string>& arguments : commands) {
+        std::vector<const char*> values;
+        std::vector<size_t> lengths;
+        for (const std::string& argument : arguments) {
+            values.push_back(argument.data());
+            lengths.push_back(argument.size());
+        }
+        redisAppendCommandArgv(context, int(arguments.size()), values.data(), lengths.data());
+    }
+    std::vector<RedisReply> replies;
+    std::string error;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        void* raw = nullptr;
+        if (redisGetReply(context, &raw) != REDIS_OK || raw == nullptr) {
+            std::string why = context->errstr;
+            redisFree(context);
+            context = nullptr; // opened again by the next command
+            throw RedisError("redis: " + why);
+        }
+        std::unique_ptr<redisReply, void (*)(void*)> reply(static_cast<redisReply*>(raw), freeReplyObject);
+        try {
+            replies.push_back(Convert(*reply));
+        } catch (const RedisError& e) {
+            if (error.empty()) error = e.what();
+            replies.emplace_back();
+        }
+    }
+    if (!error.empty()) throw RedisError(error);
+    return replies;
+}
+
 RedisReply RedisConnection::Command(const std::vector<std::string>& arguments) {
     std::vector<const char*> values;
     std::vector<size_t> lengths;

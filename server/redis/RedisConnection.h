@@ -34,6 +34,9 @@ public:
     RedisConnection& operator=(const RedisConnection&) = delete;
 
     RedisReply Command(const std::vector<std::string>& arguments);
+    // Several commands in one round trip; their answers in order. An error answer throws once
+    // every answer has been read.
+    std::vector<RedisReply> Pipeline(const std::vector<std::vector<std::string>>& commands);
 
     // A new hiredis connection to `url`; throws RedisError. For a subscriber's own connection.
     static redisContext* Open(const std::string& url);

@@ -43,18 +43,19 @@ RedisLobbyDirectory::RedisLobbyDirectory(RedisConnection& redis, std::string pre
     : redis(redis), roomsKey(prefix + ":rooms"), orderKey(prefix + ":order"),
       sequenceKey(prefix + ":sequence"), ownerKey(prefix + ":owner"), isLive(std::move(isLive)) {}
 
+uint64_t RedisLobbyDirectory::NextSequence() {
+    return uint64_t(redis.Command({"INCR", sequenceKey}).integer);
+}
+
+// One round trip: a room is published every time a player comes or goes.
 void RedisLobbyDirectory::Publish(const RoomListing& listing) {
-    if (redis.Command({"HEXISTS", orderKey, listing.name}).integer == 0) {
-        int64_t sequence = redis.Command({"INCR", sequenceKey}).integer;
-        redis.Command({"HSETNX", orderKey, listing.name, std::to_string(sequence)});
-    }
-    redis.Command({"HSET", roomsKey, listing.name, Encode(listing)});
+    uint64_t sequence = listing.sequence != 0 ? listing.sequence : NextSequence();
+    redis.Pipeline({{"HSETNX", orderKey, listing.name, std::to_string(sequence)},
+                    {"HSET", roomsKey, listing.name, Encode(listing)}});
 }
 
 void RedisLobbyDirectory::Withdraw(const std::string& name) {
-    redis.Command({"HDEL", roomsKey, name});
-    redis.Command({"HDEL", orderKey, name});
-    redis.Command({"HDEL", ownerKey, name});
+    redis.Pipeline({{"HDEL", roomsKey, name}, {"HDEL", orderKey, name}, {"HDEL", ownerKey, name}});
 }
 
 bool RedisLobbyDirectory::Claim(const std::string& name, const std::string& node) {

@@ -24,6 +24,9 @@ public:
     std::vector<RoomListing> VisibleRooms() const override;
     std::optional<std::string> FindRandom(const wire::Properties& expected, int maxPlayers) const override;
 
+    // The next number of the cluster's order of creation: a room published with it keeps its
+    // place (a listing without one gets the next number when first published).
+    uint64_t NextSequence();
     // Takes the name for `node`; false when another node has it.
     bool Claim(const std::string& name, const std::string& node);
     // The node that has the name (a live one), if any.

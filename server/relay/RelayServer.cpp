@@ -252,7 +252,7 @@ void RelayServer::Handle(Session& s, const CreateRoom& m) {
     }
     auto room = std::make_unique<Room>();
     room->name = name;
-    room->sequence = nextSequence_++;
+    room->sequence = s.space->shared ? s.space->shared->NextSequence() : nextSequence_++;
     room->options = m.options;
     // "No limit" is the most a room's player list can carry.
     if (room->options.maxPlayers == 0) room->options.maxPlayers = uint8_t(kMaxRoomPlayers);

@@ -59,10 +59,11 @@ struct Run {
     std::atomic<int64_t> startNs{0}; // set once every client is in its room
     std::atomic<bool> stop{false};
     int clients = 0;
-    // Many sockets, so that the relay's hosts share the clients evenly; up to 32 a socket in big
-    // runs, as fewer sockets cost the clients less, and two sockets of one address stay below the
-    // relay's 64 newcomers per address.
+    // Many sockets, so that the relay's hosts share the clients evenly; up to 16 a socket in big
+    // runs, as fewer sockets cost the clients less, and two sockets of one address stay well below
+    // the relay's 64 newcomers per address.
     size_t peersPerSocket = 8;
+    int workers = 1;
 };
 
 struct SimClient {
@@ -190,11 +191,22 @@ private:
 
     // Moves clients from step to step: creators create once everyone is on the master server,
     // joiners join once every room exists, and sending starts once everyone is in.
+    // With a join rate, each worker asks for its share of it.
     void Advance() {
         bool allReady = run_.authenticated.load() == run_.clients;
         bool allRooms = run_.roomsCreated.load() == run_.options.rooms;
+        const int64_t now = NowNs();
+        if (run_.options.joinsPerSecond > 0) {
+            double share = double(run_.options.joinsPerSecond) / run_.workers;
+            joinAllowance_ = std::min(share, joinAllowance_ + share * double(now - lastAdvanceNs_) / 1e9);
+        }
+        lastAdvanceNs_ = now;
         for (SimClient& client : clients_) {
             if (client.phase != SimClient::Phase::Ready) continue;
+            if (run_.options.joinsPerSecond > 0 && (allReady || allRooms)) {
+                if (joinAllowance_ < 1) break;
+                if ((client.creator && allReady) || (!client.creator && allRooms)) joinAllowance_ -= 1;
+            }
             if (client.creator && allReady) {
                 Send(client, wire::Encode(CreateRequest(RoomName(client.room))));
                 client.phase = SimClient::Phase::Joining;
@@ -309,6 +321,8 @@ private:
     std::vector<ENetHost*> hosts_;
     std::vector<bool> dirty_;
     bool phased_ = false;
+    double joinAllowance_ = 0;
+    int64_t lastAdvanceNs_ = 0;
 };
 
 bool ParseServer(const std::string& text, ENetAddress& address) {
@@ -350,7 +364,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     Run run;
     run.options = options;
     run.clients = options.rooms * kPlayersPerRoom;
-    run.peersPerSocket = size_t(std::clamp(run.clients / 1000, 8, 32));
+    run.peersPerSocket = size_t(std::clamp(run.clients / 1000, 8, 16));
     result.rooms = options.rooms;
     result.clients = run.clients;
     result.seconds = options.seconds;
@@ -405,6 +419,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
                       : !loadCpus.empty() ? int(loadCpus.size())
                                           : int(std::max(1u, std::thread::hardware_concurrency() - 1));
     workerCount = std::max(1, std::min(workerCount, run.clients));
+    run.workers = workerCount;
     std::vector<std::unique_ptr<Worker>> workers;
     for (int w = 0; w < workerCount; ++w) {
         int first = run.clients * w / workerCount, last = run.clients * (w + 1) / workerCount;

@@ -21,6 +21,7 @@ struct RelayLoadOptions {
     std::string loadCpus;        // CPU list for the client threads, e.g. "1-14"
     std::vector<int> serverPids; // outside servers to report the CPU and memory of, summed
     double drainSeconds = 5;
+    int joinsPerSecond = 0; // rooms created and joined a second, over all clients; 0: all at once
 };
 
 struct RelayLoadResult {

@@ -59,6 +59,8 @@ void AddRelayMode(CLI::App& app, int& exitCode) {
                      "processes of --server, for their CPU and memory (comma-separated)")
         ->delimiter(',');
     relay->add_option("--drain", options->drainSeconds, "seconds to wait for the last deliveries");
+    relay->add_option("--joins-per-second", options->joinsPerSecond,
+                      "rooms created and joined a second (default: all at once)");
     relay->callback([options, &exitCode] {
         RelayLoadResult result = RunRelayLoad(*options);
         std::cout << RelayLoadJson(result) << std::endl;
