@@ -76,7 +76,7 @@ void World::post(std::function<void()> action) {
         posted_.push_back(std::move(action));
         hasPosted_.store(true, std::memory_order_release);
     }
-    if (currentWorld != this) wakeups_.Wake();
+    if (current_ != this) wakeups_.Wake();
 }
 
 std::size_t World::NextSingletonSlot() {
