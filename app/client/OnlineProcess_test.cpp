@@ -146,8 +146,8 @@ TEST_F(OnlineProcesses, TwoWindowsShowEachOtherWhileMatchingAndThenTheMatch) {
                 fs::copy_file(shot(player, what), fs::path(keep) / shot(player, what).filename(),
                               fs::copy_options::overwrite_existing);
         }
-    EXPECT_EQ(OnlineDevice::Comparable({Lines(NewestRecord(Data(0))).front()}),
-              OnlineDevice::Comparable({Lines(NewestRecord(Data(1))).front()}));
+    EXPECT_EQ(OnlineDevice::Comparable({ReadLines(NewestMatchRecord(Data(0))).front()}),
+              OnlineDevice::Comparable({ReadLines(NewestMatchRecord(Data(1))).front()}));
 }
 
 } // namespace
