@@ -1,11 +1,11 @@
 // The journey a player makes from the splash to an offline match and back to the menu, in a real
 // window (under Xvfb when it is installed, SDL's offscreen driver otherwise). It takes about 80 s
 // of mostly waiting, so it carries the label "long" (`make test-long`).
-#include <cstdlib>
+#include "app/window/RunInWindow.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <utility>
 
 namespace dc {
@@ -45,19 +45,10 @@ TEST(MenuJourney, AnOfflineFourSeatMatchComesBackToTheMenuWithItsCoinsAndItsGame
                << "click Canvas/Tables/Table4-10000\n"
                << "until NotEnoughCoinsDialog active 5\n";
     }
-    std::ostringstream command;
-    command << "SDL_AUDIODRIVER=dummy timeout 300 ";
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0)
-        command << "xvfb-run -a -s '-screen 0 1280x1400x24' ";
-    else
-        command << "SDL_VIDEODRIVER=offscreen ";
-    command << DICECOURT_BINARY << " --verbose --autoplay --time-scale 50 --seed 3 --data "
-            << (folder / "data").string() << " --script " << (folder / "journey.txt").string() << " > "
-            << (folder / "out.txt").string() << " 2>&1";
-    const int status = std::system(command.str().c_str());
-    std::ifstream outFile(folder / "out.txt");
-    const std::string output((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(status, 0) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+    const WindowRun run =
+        RunInWindow("--verbose --autoplay --time-scale 50 --seed 3", folder, folder / "journey.txt", 300);
+    const std::string& output = run.output;
+    ASSERT_EQ(run.status, 0) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
     for (const char* name : shots)
         EXPECT_GT(fs::file_size(folder / (std::string(name) + ".png")), 0u) << name;
     // The stake came off and the place's prize went on: 1500 for the first, 500 for the second.
