@@ -222,6 +222,16 @@ bool SceneDrawer::Prepare(World& world, const Letterbox& box) {
     return commands_ != drawn_ || textures_.generation() != drawnGeneration_;
 }
 
+bool SceneDrawer::onlyRenewedInPlace() const {
+    if (commands_.size() != drawn_.size() || textures_.generation() != drawnGeneration_) return false;
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        DrawCommand before = drawn_[i];
+        before.textureVersion = commands_[i].textureVersion;
+        if (!(before == commands_[i])) return false;
+    }
+    return true;
+}
+
 void SceneDrawer::Draw() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, 255);
