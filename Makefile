@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: run test bench fmt deps configure build test-asan test-tsan fuzz
+.PHONY: run test bench fmt deps configure build test-long test-asan test-tsan fuzz
 
 deps:
 	@scripts/install-deps
@@ -18,7 +18,11 @@ run: build
 	$(BUILD)/app/dicecourt
 
 test: build
-	scripts/with-postgres scripts/with-redis ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/with-postgres scripts/with-redis ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
+
+# The runs that take minutes (label "long"): a whole journey in the window, say.
+test-long: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L long
 
 # The same tests under the address and undefined-behaviour sanitizers.
 test-asan:

@@ -1,11 +1,11 @@
 // The menu in a real window (under Xvfb when it is installed, SDL's offscreen driver otherwise),
 // reached through the development entry: taps at screen positions go through hit testing to the
 // menu's buttons and windows.
-#include <cstdlib>
+#include "app/window/RunInWindow.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace dc {
 namespace {
@@ -31,18 +31,8 @@ TEST(WindowedMenu, TapsOpenTheTablesAndTheNotEnoughCoinsDialogAndTheScreenIsSave
                << "until NotEnoughCoinsDialog active 5\n"
                << "expect-log \"Fee: 10000  Coins: 2500\"\n";
     }
-    std::ostringstream command;
-    command << "SDL_AUDIODRIVER=dummy timeout 120 ";
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0)
-        command << "xvfb-run -a -s '-screen 0 1280x1400x24' ";
-    else
-        command << "SDL_VIDEODRIVER=offscreen ";
-    command << DICECOURT_BINARY << " --menu --data " << (folder / "data").string() << " --script "
-            << (folder / "menu.txt").string() << " > " << (folder / "out.txt").string() << " 2>&1";
-    const int status = std::system(command.str().c_str());
-    std::ifstream outFile(folder / "out.txt");
-    const std::string output((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(status, 0) << output;
+    const WindowRun run = RunInWindow("--menu", folder, folder / "menu.txt", 120);
+    ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_GT(fs::file_size(menu), 0u);
     EXPECT_GT(fs::file_size(tables), 0u);
     // The menu's screenshot button saved the screen in the device's data folder.

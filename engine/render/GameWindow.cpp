@@ -156,12 +156,14 @@ void GameWindow::Present() {
     HandleEvents();
     sounds_->Update(world_);
     ++stats_.frames;
-    bool pictureChanged = false;
+    bool pictureMoved = false;
     if (!minimised_) {
         double drawStart = ThreadCpuMs();
         bool changed = drawer_->Prepare(world_, window_->letterbox());
-        pictureChanged = changed || forceDraw_;
-        if (pictureChanged) {
+        // A picture renewed in place was asked for by its player, which asks for its next one
+        // too; any other change may be an Update that moves something every frame.
+        pictureMoved = (changed && !drawer_->onlyRenewedInPlace()) || forceDraw_;
+        if (changed || forceDraw_) {
             if (window_->software() && !forceDraw_)
                 PresentAreas(drawer_->DrawChanged());
             else {
@@ -180,20 +182,20 @@ void GameWindow::Present() {
         stats_.drawCpuMsTotal += ThreadCpuMs() - drawStart;
     }
     stats_.cpuMsTotal += ThreadCpuMs() - cpuStart;
-    WaitForNextFrame(pictureChanged);
+    WaitForNextFrame(pictureMoved);
 }
 
 // Keeps to the frame rate while the picture moves or something is due every frame. Otherwise,
 // on a real clock, sleeps until the world's next due frame, an input event, a watched socket or
 // a post from another thread; the nap is bounded, for Updates that poll without saying so.
-void GameWindow::WaitForNextFrame(bool pictureChanged) {
+void GameWindow::WaitForNextFrame(bool pictureMoved) {
     using Clock = std::chrono::steady_clock;
     const auto now = Clock::now();
     const auto period = std::chrono::microseconds(1'000'000 / std::max(1, minimised_ ? 10 : options_.maxFps));
     if (nextFrame_ < now - period) nextFrame_ = now; // fell behind: do not try to catch up
     nextFrame_ += period;
     double idle = 0;
-    if (!pictureChanged && !world_.clock().isVirtual())
+    if (!pictureMoved && !world_.clock().isVirtual())
         idle = std::min(world_.clock().RealSecondsFor(world_.nextFrameDelay()), kLongestNapSeconds);
     const auto wakeAt =
         now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(idle));

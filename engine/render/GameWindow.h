@@ -70,7 +70,7 @@ public:
 private:
     explicit GameWindow(World& world) : world_(world), pointer_(world) {}
     void HandleEvents();
-    void WaitForNextFrame(bool pictureChanged);
+    void WaitForNextFrame(bool pictureMoved);
     // Shows the redrawn areas of a software renderer's window pixels.
     void PresentAreas(const std::vector<PixelRect>& areas);
     Vector2 ToCanvas(int windowX, int windowY) const;

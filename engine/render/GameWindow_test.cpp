@@ -331,10 +331,10 @@ TEST_F(WindowTest, AnUnchangedPictureIsNotDrawnAgain) {
     EXPECT_GE(window->stats().firstFrameMs, 0);
 }
 
-// On the real clock a frame that changed nothing is followed by a sleep until something is due
+// On the real clock a frame that moved nothing is followed by a sleep until something is due
 // (here the offscreen driver, which has no event descriptor, is looked at once a period); a frame
-// that changed the picture keeps the frame rate. The virtual clock never sleeps past a period.
-TEST_F(WindowTest, OnlyAnUnchangedFrameOnTheRealClockIsFollowedByANap) {
+// that moved something keeps the frame rate. The virtual clock never sleeps past a period.
+TEST_F(WindowTest, OnlyAFrameThatMovedNothingOnTheRealClockIsFollowedByANap) {
     world->tick();
     world->tick();
     EXPECT_EQ(window->stats().naps, 0u);
@@ -349,6 +349,17 @@ TEST_F(WindowTest, OnlyAnUnchangedFrameOnTheRealClockIsFollowedByANap) {
     box.transform().anchoredPosition.x += 10;
     world->tick();
     EXPECT_EQ(window->stats().naps, 2u);
+    // A picture renewed in place (a clip's next frame) is drawn, and the player that renewed it
+    // asks for its next frame itself.
+    auto picture = Sprite::Filled("Picture", 2, 2, Color::white());
+    box.GetComponent<Image>()->sprite = picture;
+    world->tick();
+    world->tick();
+    const std::uint64_t drawn = window->stats().drawnFrames, naps = window->stats().naps;
+    ++picture->version;
+    world->tick();
+    EXPECT_EQ(window->stats().drawnFrames, drawn + 1);
+    EXPECT_EQ(window->stats().naps, naps + 1);
 }
 
 // The software renderer redraws only where the picture changed, over what it drew before; the

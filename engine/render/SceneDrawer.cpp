@@ -195,9 +195,11 @@ bool SceneDrawer::Prepare(World& world, const Letterbox& box) {
             // text growing in a tween is not drawn again at every size.
             int boxW = int(std::lround(self.width * box.scale));
             int boxH = int(std::lround(self.height * box.scale));
-            const TextCache::Rendered* r = texts_.Get(
-                text->text, int(std::lround(float(text->fontSize) * box.scale)),
-                text->fontStyle == FontStyle::Bold, Horizontal(text->alignment), boxW, boxH, text->bestFit);
+            const bool marked = text->richText && text->text.find('<') != std::string::npos;
+            const TextCache::Rendered* r = texts_.Get(marked ? WithoutMarkup(text->text) : text->text,
+                                                      int(std::lround(float(text->fontSize) * box.scale)),
+                                                      text->fontStyle == FontStyle::Bold,
+                                                      Horizontal(text->alignment), boxW, boxH, text->bestFit);
             if (r) {
                 float w = float(r->width) / box.scale, h = float(r->height) / box.scale;
                 float left = self.left;
@@ -218,6 +220,16 @@ bool SceneDrawer::Prepare(World& world, const Letterbox& box) {
     texts_.EndFrame();
     if (++frames_ % 120 == 0) textures_.Collect(kUnusedTextureLife);
     return commands_ != drawn_ || textures_.generation() != drawnGeneration_;
+}
+
+bool SceneDrawer::onlyRenewedInPlace() const {
+    if (commands_.size() != drawn_.size() || textures_.generation() != drawnGeneration_) return false;
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        DrawCommand before = drawn_[i];
+        before.textureVersion = commands_[i].textureVersion;
+        if (!(before == commands_[i])) return false;
+    }
+    return true;
 }
 
 void SceneDrawer::Draw() {

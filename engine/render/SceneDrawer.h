@@ -27,6 +27,9 @@ public:
     // Rebuilds the command list for the window's current letterbox; true when
     // the picture differs from the one drawn last.
     bool Prepare(World& world, const Letterbox& box);
+    // After a Prepare that found a change: whether the only change is pictures renewed in place
+    // (a clip's next frame), with nothing moved, added or taken away.
+    bool onlyRenewedInPlace() const;
     // Clears the window (bars included) and draws the prepared commands.
     void Draw();
     // Draws only where the prepared commands differ from the ones drawn last, over what is

@@ -232,6 +232,23 @@ TEST_F(Ui, HorizontalLayoutPutsChildrenSideBySide) {
     EXPECT_EQ(row.GetChild(1).transform().canvasRect(), (Rect{170, 100, 70, 80}));
 }
 
+TEST(RichText, TagsAreNotTextAndOtherAngleBracketsStay) {
+    const struct {
+        const char* marked;
+        const char* plain;
+    } cases[] = {
+        {"Get <size=45>100</size> Gem for each successful invitaion",
+         "Get 100 Gem for each successful invitaion"},
+        {"<b>Bold</b> and <i>slanted</i>", "Bold and slanted"},
+        {"<color=#ff0000>red</color>", "red"},
+        {"1 < 2 and 3 > 2", "1 < 2 and 3 > 2"},
+        {"<size>no value</size=3> <bold> <b", "<size>no value</size=3> <bold> <b"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithoutMarkup(c.marked), c.plain) << c.marked;
+}
+
 TEST_F(Ui, InputFieldCountsCharactersNotBytes) {
     auto& object = GameObject::Create("Name");
     auto& label = GameObject::Create("Text", &object).AddComponent<Text>();
