@@ -39,6 +39,8 @@ OnlineServices::OnlineServices(const std::string& backend, const std::string& re
     options.backend.loginsPerAccountPerMinute = 0;
     options.backend.connectionsPerAddress = clients + 64;
     options.relay.transport.maxMessagesPerSecond = 1e6;
+    // Every client comes from loopback, most of them at once at the start.
+    options.relay.transport.unauthenticatedPerAddress = clients + 64;
     host_ = std::make_unique<server::ServerHost>(options);
     host_->Start();
     endpoints_.backendUrl = "http://127.0.0.1:" + std::to_string(host_->port("backend"));
