@@ -15,9 +15,12 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -57,8 +60,10 @@ struct Shared {
     std::deque<std::string> privateCodes;
     struct Match {
         int humans = 0;
-        std::vector<std::vector<std::string>> records;
+        std::vector<std::vector<std::string>> records; // comparable
+        std::vector<std::vector<std::string>> written; // as each device wrote it
     };
+    std::filesystem::path desyncFolder;   // where the records of desynced matches go, when given
     std::map<std::string, Match> matches; // by room name
     std::atomic<bool> queueing{true};
 
@@ -66,14 +71,18 @@ struct Shared {
         std::lock_guard hold(lock);
         ++result.errors;
         if (result.firstError.empty()) result.firstError = what;
+        // Counted by kind: without the ids of players and rooms.
+        static const std::regex ids("[0-9A-Fa-f]{12,}: |[0-9A-Fa-f]{12,}");
+        ++result.errorKinds[std::regex_replace(what, ids, "")];
     }
     // One device's record at its finish window; the match is compared once all its humans gave
     // theirs, as far as each goes (a device that finished first has the shorter record).
-    void Finished(const std::string& room, int humans, std::vector<std::string> record) {
+    void Finished(const std::string& room, int humans, const std::vector<std::string>& record) {
         std::lock_guard hold(lock);
         Match& match = matches[room];
         match.humans = humans;
-        match.records.push_back(std::move(record));
+        match.records.push_back(OnlineDevice::Comparable(record));
+        match.written.push_back(record);
         if (static_cast<int>(match.records.size()) < match.humans) return;
         ++result.completed;
         const std::vector<std::string>& first = match.records.front();
@@ -85,10 +94,21 @@ struct Shared {
                 if (result.firstDesync.empty())
                     result.firstDesync = "room " + room + ": " + differ.first->substr(0, 300) + " / " +
                                          differ.second->substr(0, 300);
+                KeepRecords(room, match);
                 break;
             }
         }
         matches.erase(room);
+    }
+
+    void KeepRecords(const std::string& room, const Match& match) const {
+        if (desyncFolder.empty()) return;
+        std::filesystem::create_directories(desyncFolder);
+        for (size_t device = 0; device < match.written.size(); ++device) {
+            std::ofstream file(desyncFolder / (room + "-" + std::to_string(device) + ".jsonl"));
+            for (const std::string& line : match.written[device])
+                file << line << '\n';
+        }
     }
 };
 
@@ -96,9 +116,27 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+const char* CauseName(RelayDisconnectCause cause) {
+    switch (cause) {
+    case RelayDisconnectCause::None:
+        return "none";
+    case RelayDisconnectCause::DisconnectByClientLogic:
+        return "by the client";
+    case RelayDisconnectCause::DisconnectByServer:
+        return "by the server";
+    case RelayDisconnectCause::ClientTimeout:
+        return "the server stopped answering";
+    case RelayDisconnectCause::ExceptionOnConnect:
+        return "could not connect";
+    case RelayDisconnectCause::BackgroundTimeout:
+        return "paused past the background timeout";
+    }
+    return "?";
+}
+
 // One client world and where it is on its way round: logging in, idle in the lobby, queued,
 // playing, leaving.
-class Client {
+class Client : public RelayCallbacks {
 public:
     Client(int index, const MatchmakingLoadOptions& options, const std::vector<double>& mix, SceneArt& art,
            const OnlineEndpoints& services, Shared& shared)
@@ -109,6 +147,7 @@ public:
         deviceOptions.seed = static_cast<std::uint64_t>(index) + 1;
         deviceOptions.name = "C" + std::to_string(index);
         device_ = std::make_unique<OnlineDevice>(deviceOptions, art, services);
+        connection().client.AddCallbackTarget(this);
         device_->LogIn([this](const std::string& error) {
             loginAnswered_ = true;
             if (error.empty()) return;
@@ -117,13 +156,20 @@ public:
         });
     }
 
+    ~Client() override {
+        World::Scope scope(device_->world());
+        connection().client.RemoveCallbackTarget(this);
+    }
+    void OnDisconnected(RelayDisconnectCause cause, const std::string&) override { cause_ = cause; }
+
     bool idleOrFailed() const { return state_ == State::Idle || state_ == State::Failed; }
 
     void Tick() {
         World::Scope scope(device_->world());
         device_->world().tick();
         if (state_ != State::Failed && !connection().client.IsConnected() && state_ != State::LoggingIn) {
-            Fail("lost the relay connection: " + connection().client.disconnectMessage());
+            Fail(std::string("lost the relay connection (") + CauseName(cause_) + ", " + StateName() +
+                 "): " + connection().client.disconnectMessage());
             return;
         }
         Step();
@@ -159,6 +205,24 @@ private:
         case State::Failed:
             return;
         }
+    }
+
+    const char* StateName() const {
+        switch (state_) {
+        case State::LoggingIn:
+            return "logging in";
+        case State::Idle:
+            return "idle";
+        case State::Queued:
+            return "queued";
+        case State::Playing:
+            return "playing";
+        case State::Leaving:
+            return "leaving";
+        case State::Failed:
+            return "failed";
+        }
+        return "?";
     }
 
     void Become(State state) {
@@ -264,7 +328,7 @@ private:
             int humans = 0;
             for (const auto& seat : screen->playerObjects)
                 humans += !seat->isBot;
-            shared_.Finished(room_, humans, OnlineDevice::Comparable(device_->record));
+            shared_.Finished(room_, humans, device_->record);
             screen->LeaveGame(true);
             Become(State::Leaving);
             return;
@@ -290,6 +354,7 @@ private:
     State state_ = State::LoggingIn;
     Clock::time_point stateSince_ = Clock::now();
     bool loginAnswered_ = false;
+    RelayDisconnectCause cause_ = RelayDisconnectCause::None;
     Clock::time_point queuedAt_;
     Clock::time_point playingSince_;
     std::string room_;
@@ -339,6 +404,7 @@ MatchmakingLoadResult RunMatchmakingLoad(const MatchmakingLoadOptions& options) 
     }
 
     Shared shared;
+    shared.desyncFolder = options.desyncFolder;
     shared.result.clients = options.clients;
     const int threads = std::max(1, std::min(options.threads, options.clients));
     std::vector<std::vector<int>> indices(static_cast<size_t>(threads));
@@ -387,6 +453,7 @@ std::string MatchmakingLoadJson(const MatchmakingLoadResult& r) {
         {"seconds", round(r.seconds)},
     };
     if (!r.firstError.empty()) line["first_error"] = r.firstError;
+    if (!r.errorKinds.empty()) line["error_kinds"] = r.errorKinds;
     if (!r.firstDesync.empty()) line["first_desync"] = r.firstDesync;
     return line.dump();
 }

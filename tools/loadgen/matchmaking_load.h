@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace dc::loadgen {
@@ -19,8 +20,9 @@ struct MatchmakingLoadOptions {
     std::string redisUrl;
     int relayNodes = 1;
     std::string appId;
-    double queueLimit = 60;  // real seconds a client may wait for its match (and to log in, to leave)
-    double matchLimit = 600; // real seconds a match may take
+    double queueLimit = 60;   // real seconds a client may wait for its match (and to log in, to leave)
+    double matchLimit = 600;  // real seconds a match may take
+    std::string desyncFolder; // when given, each device's record of every desynced match goes there
 };
 
 struct MatchmakingLoadResult {
@@ -34,7 +36,8 @@ struct MatchmakingLoadResult {
     int errors = 0;    // failed logins, lost connections, queues and matches over their limit
     double seconds = 0;
     std::string firstError;
-    std::string firstDesync; // the room and the first differing record lines
+    std::map<std::string, int> errorKinds; // the errors by what went wrong
+    std::string firstDesync;               // the room and the first differing record lines
 };
 
 // N client worlds log in, queue by the mix, play each match to its end and queue again until

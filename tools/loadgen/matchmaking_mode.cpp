@@ -35,6 +35,8 @@ void AddMatchmakingMode(CLI::App& app, int& exitCode) {
     mode->add_option("--app-id", options->appId, "relay application id the back-end issues tokens for");
     mode->add_option("--queue-limit", options->queueLimit, "real seconds a client may wait for its match");
     mode->add_option("--match-limit", options->matchLimit, "real seconds a match may take");
+    mode->add_option("--desync-records", options->desyncFolder,
+                     "folder for each device's record of every desynced match");
     mode->callback([options, &exitCode] {
         const MatchmakingLoadResult result = RunMatchmakingLoad(*options);
         std::cout << MatchmakingLoadJson(result) << std::endl;

@@ -54,6 +54,8 @@ OnlineServices::OnlineServices(const std::string& backend, const std::string& re
     options.relay.transport.maxMessagesPerSecond = 1e6;
     options.redisUrl = relays.redisUrl;
     options.redisPrefix = "loadgen:" + server::RandomHex(4);
+    // Every client comes from loopback, most of them at once at the start.
+    options.relay.transport.unauthenticatedPerAddress = clients + 64;
     host_ = std::make_unique<server::ServerHost>(options);
     host_->Start();
     endpoints_.backendUrl = "http://127.0.0.1:" + std::to_string(host_->port("backend"));
