@@ -45,16 +45,17 @@ void Component::StopAllCoroutines() {
     world().routines().StopAll(*this);
 }
 
-void Component::Invoke(std::string name, float seconds, std::function<void()> fn) {
-    world().invokes().Add(*this, std::move(name), seconds, 0, std::move(fn));
+void Component::Invoke(std::string_view name, float seconds, std::function<void()> fn) {
+    world().invokes().Add(*this, name, seconds, 0, std::move(fn));
 }
 
-void Component::InvokeRepeating(std::string name, float seconds, float repeatRate, std::function<void()> fn) {
+void Component::InvokeRepeating(std::string_view name, float seconds, float repeatRate,
+                                std::function<void()> fn) {
     if (repeatRate <= 0) {
-        Debug::LogError("InvokeRepeating " + name + ": the repeat rate must be above zero");
+        Debug::LogError("InvokeRepeating " + std::string(name) + ": the repeat rate must be above zero");
         return;
     }
-    world().invokes().Add(*this, std::move(name), seconds, repeatRate, std::move(fn));
+    world().invokes().Add(*this, name, seconds, repeatRate, std::move(fn));
 }
 
 void Component::CancelInvoke(std::string_view name) {

@@ -67,8 +67,8 @@ public:
     // Calls `fn` after `seconds` of scaled time. Calls with the same name may
     // be pending together; they keep running while the object is inactive
     // and end with the component.
-    void Invoke(std::string name, float seconds, std::function<void()> fn);
-    void InvokeRepeating(std::string name, float seconds, float repeatRate, std::function<void()> fn);
+    void Invoke(std::string_view name, float seconds, std::function<void()> fn);
+    void InvokeRepeating(std::string_view name, float seconds, float repeatRate, std::function<void()> fn);
     void CancelInvoke(std::string_view name);
     void CancelInvoke();
     bool IsInvoking(std::string_view name) const;

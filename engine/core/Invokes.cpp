@@ -10,12 +10,13 @@
 
 namespace dc {
 
-void Invokes::Add(Component& owner, std::string name, double delay, double repeat, std::function<void()> fn) {
+void Invokes::Add(Component& owner, std::string_view name, double delay, double repeat,
+                  std::function<void()> fn) {
     if (owner.destroyed_ || !fn) return;
     SlotId id = states_.Add();
     InvokeState& state = *states_.Get(id);
     state.owner = &owner;
-    state.name = std::move(name);
+    state.name.assign(name);
     state.fn = std::move(fn);
     state.repeat = repeat > 0 ? repeat : 0;
     state.id = id;

@@ -30,7 +30,8 @@ class Invokes {
 public:
     explicit Invokes(World& world) : world_(world) {}
 
-    void Add(Component& owner, std::string name, double delay, double repeat, std::function<void()> fn);
+    // The name is copied into a reused state: a call in every turn allocates nothing.
+    void Add(Component& owner, std::string_view name, double delay, double repeat, std::function<void()> fn);
     void Cancel(Component& owner, std::string_view name);
     void CancelAll(Component& owner);
     bool IsInvoking(const Component& owner, std::string_view name) const;
