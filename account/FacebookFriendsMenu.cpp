@@ -1,7 +1,10 @@
 #include "account/FacebookFriendsMenu.h"
 
+#include "account/FacebookManager.h"
+#include "account/MyPlayerData.h"
 #include "account/PlayFabFriendScript.h"
 #include "account/PlayFabManager.h"
+#include "account/StaticStrings.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
@@ -9,7 +12,9 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "match/GameManager.h"
+#include "match/StaticGameVariablesController.h"
 #include "platform/backend/BackendClient.h"
+#include "sdk/Qiri.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,6 +31,11 @@ std::string Lower(std::string text) {
 Text* NameOf(GameObject& row) {
     GameObject* name = row.FindChild("FriendName");
     return name ? name->GetComponent<Text>() : nullptr;
+}
+
+Image* AvatarOf(GameObject& row) {
+    GameObject* avatar = row.FindChild("Avatar/FriendAvatar");
+    return avatar ? avatar->GetComponent<Image>() : nullptr;
 }
 
 void OnClick(GameObject& row, const char* child, std::function<void()> action) {
@@ -58,7 +68,11 @@ void FacebookFriendsMenu::OnDestroy() {
 
 void FacebookFriendsMenu::addPlayFabFriends(const std::vector<std::string>& ids,
                                             const std::vector<std::string>& names) {
+    if (GameObject* holder = GameObject::Find(StaticGameVariablesController::kElementName))
+        if (auto* tables = holder->GetComponent<StaticGameVariablesController>())
+            playersAvatars = tables->avatars;
     DestroyRows();
+    facebookFriends.clear();
     if (friendsMenu) friendsMenu->SetActive(true);
     if (!list || !friendPrefab2) return;
     const auto& statuses = GameManager::Instance().friendsStatuses;
@@ -75,11 +89,47 @@ void FacebookFriendsMenu::addPlayFabFriends(const std::vector<std::string>& ids,
         OnClick(row, "DeleteFriend", [this, id, rowPointer] {
             RemoveFriend(id, NameOf(*rowPointer) ? NameOf(*rowPointer)->text : id, rowPointer);
         });
+        if (Image* avatar = AvatarOf(row)) getFriendImageUrl(id, avatar, &avatar->gameObject());
         // Presence that arrived before the list was shown.
         for (const auto& entry : statuses)
             if (entry.size() == 2 && entry[0] == id) MarkStatus(row, entry[1] == "2" ? 2 : 0);
         row.transform().localScale = {1, 1, 1};
         row.SetActive(!name.empty());
+        friendsObjects.push_back(&row);
+    }
+}
+
+void FacebookFriendsMenu::AddFacebookFriend(const std::string& name, const std::string& id,
+                                            const std::string& pictureUrl) {
+    facebookFriends.push_back({name, id, pictureUrl});
+}
+
+void FacebookFriendsMenu::showFacebookFriends() {
+    std::vector<std::string> names, ids, pictureUrls;
+    for (const SocialFriend& entry : facebookFriends) {
+        names.push_back(entry.name);
+        ids.push_back(entry.id);
+        pictureUrls.push_back(entry.pictureUrl);
+    }
+    facebookFriends.clear();
+    showFriends(names, ids, pictureUrls);
+}
+
+void FacebookFriendsMenu::showFriends(const std::vector<std::string>& names,
+                                      const std::vector<std::string>& ids,
+                                      const std::vector<std::string>& pictureUrls) {
+    if (friendsMenu) friendsMenu->SetActive(true);
+    if (!list || !friendPrefab) return;
+    const auto& statuses = GameManager::Instance().friendsStatuses;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::string id = ids[i];
+        GameObject& row = friendPrefab(*list);
+        if (Text* shown = NameOf(row)) shown->text = ShownName(i < names.size() ? names[i] : "");
+        OnClick(row, "InviteFriendButton", [this, id] { InviteFriend(id); });
+        if (i < pictureUrls.size() && !pictureUrls[i].empty()) DownloadPicture(pictureUrls[i], AvatarOf(row));
+        for (const auto& entry : statuses)
+            if (entry.size() == 2 && entry[0] == id && entry[1] == "2") MarkStatus(row, 2);
+        row.transform().localScale = {1, 1, 1};
         friendsObjects.push_back(&row);
     }
 }
@@ -107,6 +157,58 @@ void FacebookFriendsMenu::MarkStatus(GameObject& row, int status) {
     if (script->statusIndicatorText) script->statusIndicatorText->text = online ? "Online" : "Offline";
     if (script->statusIndicator)
         script->statusIndicator->color = online ? Color{0.2f, 0.8f, 0.2f, 1} : Color{0.9f, 0.2f, 0.2f, 1};
+}
+
+void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, Image* image, GameObject* imageObject) {
+    std::weak_ptr<int> alive = lifetime;
+    BackendClient::Current().GetUserData(
+        id,
+        [this, alive, image, imageObject](const UserDataMap& data) {
+            if (alive.expired() || !Shows(image)) return;
+            if (imageObject) imageObject->SetActive(true);
+            const auto avatar = data.find("AvatarIndex");
+            if (avatar == data.end()) return;
+            if (avatar->second.Value != "fb") {
+                // Another player's record is outside input: an index outside the table shows none.
+                const int index = MyPlayerData::ParseInt(avatar->second.Value).value_or(-1);
+                if (image && index >= 0 && index < static_cast<int>(playersAvatars.size()))
+                    image->sprite = playersAvatars[static_cast<std::size_t>(index)];
+                return;
+            }
+            const auto url = data.find("PlayerAvatarUrl");
+            if (url != data.end()) DownloadPicture(url->second.Value, image);
+        },
+        [](const BackendError& error) { Debug::Log("Data updated error " + error.errorMessage); });
+}
+
+// The rows may be gone (the window closed) before an answer or a picture comes.
+void FacebookFriendsMenu::DownloadPicture(const std::string& url, Image* image) {
+    if (!image) return;
+    std::weak_ptr<int> alive = lifetime;
+    QiriSDK::Qiri::Instance().GetSprite(url, [this, alive, image](std::shared_ptr<Sprite> picture) {
+        if (!alive.expired() && picture && Shows(image)) image->sprite = std::move(picture);
+    });
+}
+
+bool FacebookFriendsMenu::Shows(const Image* image) const {
+    return image && std::any_of(friendsObjects.begin(), friendsObjects.end(),
+                                [image](GameObject* row) { return AvatarOf(*row) == image; });
+}
+
+void FacebookFriendsMenu::InviteFriend(const std::string& id) {
+    Debug::Log(id);
+    FacebookManager* facebook = GameManager::Instance().facebookManager;
+    if (!facebook) return;
+    facebook->social.AppRequest(
+        StaticStrings::facebookInviteMessage, {id}, [](const SocialGraphResult& result) {
+            const bool sent = result.error.empty() && !result.result.is_null();
+            Debug::Log("RESULT: Cancelled - " + std::string(sent ? "False" : "True"));
+            Debug::Log("REQUEST RESULT: " + (result.error.empty() ? result.result.dump() : result.error));
+            if (!sent) return;
+            // The answer may come after the window is gone; the coins go to the long-lived manager.
+            if (PlayFabManager* manager = GameManager::Instance().playfabManager)
+                manager->addCoinsRequest(StaticStrings::rewardCoinsForFriendInvite);
+        });
 }
 
 void FacebookFriendsMenu::RemoveFriend(const std::string& id, const std::string& name, GameObject* row) {

@@ -116,6 +116,14 @@ TEST_F(Friends, AcceptingInsideARoomLeavesItFirstAndJoinsBackOnTheMaster) {
     bool inRoom = true;
     dialog->inRoom = [&] { return inRoom; };
     dialog->leaveRoom = [&] { inRoom = false; };
+    GameManager::Instance().type = MyGameType::FourPlayer;
+    manager->OnPrivateMessage("P7", "INVITE_TO_PLAY_PRIVATE;Player7;1000;R41", "");
+    dialog->hideDialog("rejected"); // a refusal keeps the room and the game type
+    dialog->OnConnectedToMaster();
+    EXPECT_TRUE(inRoom);
+    EXPECT_EQ(GameManager::Instance().type, MyGameType::FourPlayer);
+    EXPECT_TRUE(joined.empty());
+
     manager->OnPrivateMessage("P7", "INVITE_TO_PLAY_PRIVATE;Player7;1000;R42", "");
     dialog->hideDialog("accepted");
     EXPECT_FALSE(inRoom);
@@ -247,7 +255,11 @@ TEST(FriendsOnChat, PresenceAndAChallengeReachTheFriend) {
             if (entry[0] == user) return entry[1];
         return std::string();
     };
-    ASSERT_TRUE(runUntil([&] { return b.world->log().Contains("Subscribed to CHAT - set online status!"); }));
+    // Both connected: a request on a connection still being made is dropped.
+    ASSERT_TRUE(runUntil([&] {
+        return a.world->log().Contains("Subscribed to CHAT - set online status!") &&
+               b.world->log().Contains("Subscribed to CHAT - set online status!");
+    }));
     {
         World::Scope scope(*a.world);
         a.manager->chatClient->AddFriends({"B"});

@@ -38,15 +38,18 @@ void PhotonChatListener::showInvitationDialog(const std::string& name, const std
 }
 
 void PhotonChatListener::hideDialog(const std::string& buttonText) {
-    GameManager& game = GameManager::Instance();
-    game.type = MyGameType::Private;
-    game.JoinedByID = true;
-    if (inRoom && inRoom()) {
-        leftRoom = true;
-        Joined = false;
-        if (leaveRoom) leaveRoom();
-    } else {
-        JoinRoom(buttonText);
+    // A refused invitation leaves the player where they were: in their room, with their game type.
+    if (buttonText == "accepted") {
+        GameManager& game = GameManager::Instance();
+        game.type = MyGameType::Private;
+        game.JoinedByID = true;
+        if (inRoom && inRoom()) {
+            leftRoom = true;
+            Joined = false;
+            if (leaveRoom) leaveRoom();
+        } else {
+            JoinRoom(buttonText);
+        }
     }
     if (animator) animator->Play("InvitationDialogHide");
     gameObject().SetActive(false);

@@ -92,6 +92,9 @@ public:
     void challengeFriendOnceRoomOpens(const std::string& friendId);
     // Loads the friends list into the friends window and tracks the friends' presence.
     void GetPlayfabFriends();
+    // For a player logged in through the social network, the network's invitable friends go to
+    // the friends window after the back-end friends.
+    void GetInvitableFriends();
 
     // Plays the coin fly effect with that many coins; empty until the effect exists.
     std::function<void(int coins)> coinFlyEffect;

@@ -1,10 +1,12 @@
 // PlayFabManager's chat-listener side: the invitations channel, presence, challenges and the
 // private-room invitations they carry, and the friends list.
 #include "account/FacebookFriendsMenu.h"
+#include "account/FacebookManager.h"
 #include "account/PhotonChatListener.h"
 #include "account/PlayFabManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "match/GameManager.h"
 #include "platform/backend/BackendClient.h"
 
@@ -39,6 +41,16 @@ std::optional<Invitation> ReadInvitation(const std::string& message) {
     if (error != std::errc() || end != stake.data() + stake.size() || invitation.stake < 0)
         return std::nullopt;
     return invitation;
+}
+
+constexpr const char* kInvitableFriendsQuery =
+    "/me/invitable_friends?limit=5000&fields=id,name,picture.width(100).height(100)";
+
+// A text member of the social network's answer, or "" when it is missing or not a text.
+std::string TextOf(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) return "";
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
 FacebookFriendsMenu* FriendsScreen() {
@@ -152,10 +164,40 @@ void PlayFabManager::GetPlayfabFriends() {
             game.friendsIDForStatus = ids;
             if (chatClient && !ids.empty()) chatClient->AddFriends(ids);
             if (FacebookFriendsMenu* screen = FriendsScreen()) screen->addPlayFabFriends(ids, names);
+            GetInvitableFriends();
         },
         [this, alive](const BackendError& error) {
             if (!alive.expired()) OnPlayFabError(error.errorMessage);
         });
+}
+
+void PlayFabManager::GetInvitableFriends() {
+    FacebookManager* facebook = GameManager::Instance().facebookManager;
+    if (world().prefs().GetString("LoggedType", "") != "Facebook" || !facebook) {
+        if (FacebookFriendsMenu* screen = FriendsScreen()) screen->showFriends({}, {}, {});
+        return;
+    }
+    facebook->social.API(kInvitableFriendsQuery, [](const SocialGraphResult& answer) {
+        if (!answer.error.empty()) {
+            Debug::Log("Something went wrong. " + answer.error);
+            return;
+        }
+        const nlohmann::json data = answer.result.is_object()
+                                        ? answer.result.value("data", nlohmann::json::array())
+                                        : nlohmann::json::array();
+        Debug::Log("Friends Count: " + std::to_string(data.size()));
+        FacebookFriendsMenu* screen = FriendsScreen();
+        if (!screen || !data.is_array()) return;
+        for (const nlohmann::json& entry : data) {
+            if (!entry.is_object()) continue;
+            const nlohmann::json picture = entry.value("picture", nlohmann::json::object());
+            const nlohmann::json pictureData = picture.is_object()
+                                                   ? picture.value("data", nlohmann::json::object())
+                                                   : nlohmann::json::object();
+            screen->AddFacebookFriend(TextOf(entry, "name"), TextOf(entry, "id"), TextOf(pictureData, "url"));
+        }
+        screen->showFacebookFriends();
+    });
 }
 
 } // namespace dc

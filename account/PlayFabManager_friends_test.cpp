@@ -1,19 +1,21 @@
 #include "account/FacebookFriendsMenu.h"
+#include "account/MyPlayerData.h"
 #include "account/PhotonChatListener2.h"
 #include "account/PlayFabAddFriend.h"
 #include "account/PlayFabFriendScript.h"
 #include "account/PlayFabManager.h"
+#include "account/SocialOnLoopback.h"
 #include "account/StaticStrings.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "match/EnumPhoton.h"
 #include "match/GameManager.h"
 #include "match/PlayerObject.h"
+#include "match/StaticGameVariablesController.h"
 #include "match/TestRoomRelay.h"
-#include "platform/backend/BackendClient.h"
-#include "server/common/TestStorage.h"
-#include "server/host/ServerHost.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -24,63 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One device against the real back-end on loopback: friends are added through the friend-request
-// dialog and listed in the friends window.
-class FriendsOnTheBackend : public ::testing::Test {
-protected:
-    void SetUp() override {
-        storage = std::make_unique<server::TestStorage>("sqlite");
-        server::ServerHostOptions options;
-        options.dataDir = storage->dir.path();
-        options.databaseUrl = storage->url;
-        options.only = {"backend"};
-        host = std::make_unique<server::ServerHost>(options);
-        host->Start();
-        WorldOptions worldOptions;
-        worldOptions.logToConsole = false;
-        world = std::make_unique<World>(worldOptions);
-        scope = std::make_unique<World::Scope>(*world);
-        BackendClient::Current().Configure("http://127.0.0.1:" + std::to_string(host->port("backend")),
-                                           StaticStrings::PlayFabTitleID);
-        manager = &GameObject::Create("PlayFabManager").AddComponent<PlayFabManager>();
-    }
-
-    void TearDown() override {
-        scope.reset();
-        world.reset();
-        if (host) host->Stop();
-    }
-
-    void Settle() {
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        do {
-            world->tick();
-            std::this_thread::sleep_for(1ms);
-        } while (BackendClient::Current().pending() > 0 && std::chrono::steady_clock::now() < deadline);
-        ASSERT_EQ(BackendClient::Current().pending(), 0u);
-    }
-
-    // Logs in a new guest with that player name; returns its account identifier.
-    std::string Guest(const std::string& name) {
-        std::string id;
-        BackendClient::Current().LoginWithCustomID(
-            "guest-" + name, true, [&](const LoginResult& result) { id = result.PlayFabId; },
-            [](const BackendError& error) { ADD_FAILURE() << error.errorMessage; });
-        Settle();
-        BackendClient::Current().UpdateUserData(
-            {{"PlayerName", name}}, UserDataPermission::Public, [] {},
-            [](const BackendError& error) { ADD_FAILURE() << error.errorMessage; });
-        Settle();
-        manager->PlayFabId = id;
-        return id;
-    }
-
-    std::unique_ptr<server::TestStorage> storage;
-    std::unique_ptr<server::ServerHost> host;
-    std::unique_ptr<World> world;
-    std::unique_ptr<World::Scope> scope;
-    PlayFabManager* manager = nullptr;
-};
+// One device against the real back-end (and social-network stand-in) on loopback: friends are
+// added through the friend-request dialog and listed in the friends window.
+using FriendsOnTheBackend = SocialOnLoopback;
 
 TEST_F(FriendsOnTheBackend, AnAcceptedRequestPutsTheFriendInTheListWithItsName) {
     const std::string bea = Guest("Beatrice Longname");
@@ -163,6 +111,84 @@ TEST_F(FriendsOnTheBackend, TheSmallMenuAddsTheOpponentOnceAndTellsTheRoom) {
     Settle();
     EXPECT_FALSE(nextButton.activeSelf());
     EXPECT_TRUE(world->log().Contains("Already friends"));
+}
+
+// A friends window as the menu builds it, each row with its avatar image and buttons.
+FacebookFriendsMenu& FriendsWindow() {
+    GameObject& window = GameObject::Create("FriendsWindow");
+    window.SetActive(false);
+    auto& friends = window.AddComponent<FacebookFriendsMenu>();
+    friends.friendsMenu = &window;
+    friends.list = &GameObject::Create("List", &window);
+    auto row = [](GameObject& list) -> GameObject& {
+        GameObject& made = GameObject::Create("Friend", &list);
+        GameObject::Create("FriendName", &made).AddComponent<Text>();
+        GameObject::Create("FriendAvatar", &GameObject::Create("Avatar", &made)).AddComponent<Image>();
+        GameObject::Create("InviteFriendButton", &made).AddComponent<Button>();
+        made.AddComponent<PlayFabFriendScript>();
+        return made;
+    };
+    friends.friendPrefab = row;
+    friends.friendPrefab2 = row;
+    GameManager::Instance().facebookFriendsMenu = &window;
+    return friends;
+}
+
+std::shared_ptr<Sprite> AvatarOf(const GameObject& row) {
+    return row.FindChild("Avatar/FriendAvatar")->GetComponent<Image>()->sprite;
+}
+
+// Back-end friends show the avatar they chose (built in, or their social-network picture); a
+// player logged in through the social network also sees the network's invitable friends, and
+// inviting one earns the invite reward.
+TEST_F(FriendsOnTheBackend, RowsShowAvatarsAndInvitableFriendsEarnTheInviteReward) {
+    const std::string samSocialId = SocialLogin("Sam Social");
+    const std::string picture = Address("social") + "/picture/" + samSocialId + "?size=100";
+    const std::string builtIn = Guest("Bo", {{"AvatarIndex", "3"}});
+    const std::string social = Guest("Sam", {{"AvatarIndex", "fb"}, {"PlayerAvatarUrl", picture}});
+    const std::string odd = Guest("Odd", {{"AvatarIndex", "99"}});
+    Guest("Me");
+    for (const std::string& id : {builtIn, social, odd})
+        BackendClient::Current().AddFriend(
+            id, [] {}, [](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
+    Settle();
+    SocialLogin("Me Social");
+    GameManager& game = GameManager::Instance();
+    game.myPlayerData = std::make_shared<MyPlayerData>(UserDataMap{{"Coins", {"1000", "", "Public"}}}, true);
+
+    GameObject& tables = GameObject::Create(StaticGameVariablesController::kElementName);
+    auto& avatars = tables.AddComponent<StaticGameVariablesController>();
+    for (int i = 0; i < 16; ++i)
+        avatars.avatars.push_back(std::make_shared<Sprite>());
+
+    FacebookFriendsMenu& friends = FriendsWindow();
+    friends.gameObject().SetActive(true); // showing the window loads the list
+    ASSERT_TRUE(TickUntil([&] { return friends.friendsObjects.size() == 4; }));
+    auto rowOf = [&](const std::string& id) -> GameObject& {
+        for (GameObject* row : friends.friendsObjects)
+            if (row->GetComponent<PlayFabFriendScript>()->playfabID == id) return *row;
+        ADD_FAILURE() << "no row for " << id;
+        return *friends.friendsObjects.front();
+    };
+    ASSERT_TRUE(TickUntil([&] { return AvatarOf(rowOf(builtIn)) && AvatarOf(rowOf(social)); }));
+    EXPECT_EQ(AvatarOf(rowOf(builtIn)), avatars.avatars[3]);
+    EXPECT_EQ(AvatarOf(rowOf(social))->width, 100) << "the social network's picture";
+    Settle();
+    EXPECT_EQ(AvatarOf(rowOf(odd)), nullptr) << "an index outside the table shows none";
+
+    // After the three back-end friends, the network's other account: the invitable friend.
+    GameObject& invitable = *friends.friendsObjects.back();
+    EXPECT_EQ(invitable.FindChild("FriendName")->GetComponent<Text>()->text, "Sam Social");
+    EXPECT_TRUE(TickUntil([&] { return AvatarOf(invitable) != nullptr; }));
+    invitable.FindChild("InviteFriendButton")->GetComponent<Button>()->onClick.Invoke();
+    ASSERT_TRUE(TickUntil([&] { return game.myPlayerData->GetCoins() == 1250; }));
+    Settle();
+    std::string stored;
+    BackendClient::Current().GetUserData(
+        manager->PlayFabId, [&](const UserDataMap& data) { stored = data.at("Coins").Value; },
+        [](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
+    Settle();
+    EXPECT_EQ(stored, "1250");
 }
 
 } // namespace

@@ -53,7 +53,7 @@ void RawImageVideo::SetUrl(const std::string& url, std::function<void()> callbac
         return;
     }
     if (download) return;
-    download = std::make_shared<HttpDownload>(url, CacheFolder(url));
+    download = std::make_shared<HttpDownload>(url, CacheFolder(url), videoPlayer->limits.maxFileBytes);
     download->StartDownloadByCache(lifetime_.Guard([this, url, callback = std::move(callback)] {
         std::string file = download->saveFilePath_;
         download.reset();

@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
     bool menu = false;
     app.add_flag("--menu", menu, "development: start in the menu, logged in as a guest")->excludes(offline);
     bool autoplay = false;
-    app.add_flag("--autoplay", autoplay,
-                 "in the window, the computer plays the local seat of every match too");
+    app.add_flag("--autoplay", autoplay, "the computer plays the local seat of every match too");
     float timeScale = 1;
-    app.add_option("--time-scale", timeScale, "in the window, game time runs this many times faster")
+    app.add_option("--time-scale", timeScale,
+                   "game time runs this many times faster (headless: inside matches, with --autoplay)")
         ->check(CLI::Range(0.1f, 50.0f));
     CLI11_PARSE(app, argc, argv);
 
@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
         client.seed = seed;
         client.startedAt = kProcessStart;
         if (!script.empty()) client.script = script;
+        client.autoplay = autoplay;
+        client.matchTimeScale = timeScale;
         if (!headless) client.window = dc::MakeOfflineWindow(autoplay, timeScale);
         return dc::RunClient(client, art, std::cout);
     } catch (const std::exception& error) {

@@ -16,6 +16,7 @@
 #include "matchscreen/UpdatePlayerTimer.h"
 #include "online/RelayMatchRoom.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace dc {
@@ -58,10 +59,11 @@ protected:
         return lines;
     }
     // Seat 0's device moves one of its own pawns by itself, without telling anyone.
-    void MoveOwnPawn(int pawn, int steps) {
+    PawnState MoveOwnPawn(int pawn, int steps) {
         World::Scope scope(Seat0World());
         dynamic_cast<LudoGameController*>(Game().miniGame)->steps = steps;
         Pawn(0, pawn).MakeMovePC();
+        return Pawn(0, pawn).state;
     }
 
     std::unique_ptr<LockstepMatch> match;
@@ -135,6 +137,27 @@ TEST_F(InMatchEvents, WhileAWalkPlaysTheBoardsEventsWaitButChatPassesThem) {
     EXPECT_EQ(Pawn(1, 0).currentPosition, 0);
 }
 
+// The move was the seat's player's when it arrived; that player leaving the room while the move
+// still waits for the walk here does not make it a stranger's.
+TEST_F(InMatchEvents, AMoveHeldForAWalkCountsWhenItsPlayerLeavesTheRoomMeanwhile) {
+    MoveOwnPawn(0, 6);
+    Run();
+    ASSERT_EQ(MoveOwnPawn(0, 5), PawnState::Walking);
+    Send(1, EnumGame::PawnMove, "0;1;6");
+    const int before = Dropped();
+    ASSERT_TRUE(match->Leave(match->deviceOfSeat(1))) << match->error();
+    Run();
+    EXPECT_EQ(Dropped(), before);
+    const std::vector<std::string>& record = match->RawRecord(match->deviceOfSeat(0));
+    const auto has = [&](const std::string& text) {
+        return std::find_if(record.begin(), record.end(),
+                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const auto move = has(R"("e":"move","seat":1)"), left = has(R"("e":"left","seat":1)");
+    ASSERT_NE(move, record.end());
+    EXPECT_LT(move, left);
+}
+
 TEST_F(InMatchEvents, EventsForASeatFromAnotherSeatsPlayerAndMalformedPayloadsAreDroppedWithALogLine) {
     const std::string seat1 = Game().playerObjects[1]->id;
     struct Case {
@@ -191,6 +214,16 @@ namespace {
 // arrives from the device that is already past it.
 using ComputerSeatTurn = LockstepOnLoopback;
 
+// Where a line starting with `text` first appears in the world's captured log; -1 when nowhere.
+int LogIndex(World& world, const std::string& text) {
+    const auto& lines = world.log().capture();
+    for (size_t index = 0; index < lines.size(); ++index)
+        if (lines[index].text.rfind(text, 0) == 0) return int(index);
+    return -1;
+}
+
+// The human's finish raised behind its roll (as its device raises them) does not pass the roll
+// held for the computer seat's turn: otherwise this device would record the finish first.
 TEST_F(ComputerSeatTurn, AHumansRollArrivingDuringAComputerSeatsTurnWaitsForThatTurnToEnd) {
     LockstepOptions options = Options(4, 2, MyGameMode::Classic, 21);
     options.automaticPlayers = false;
@@ -210,12 +243,17 @@ TEST_F(ComputerSeatTurn, AHumansRollArrivingDuringAComputerSeatsTurnWaitsForThat
     {
         World::Scope scope(match.world(1));
         match.room(1).RaiseEvent(std::uint8_t(EnumGame::DiceRoll), "4;" + std::to_string(secondDevicesSeat));
+        match.room(1).RaiseEvent(std::uint8_t(EnumPhoton::FinishedGame),
+                                 game.playerObjects[secondDevicesSeat]->id);
     }
     ASSERT_TRUE(match.Run(0.2));
     EXPECT_FALSE(match.world(0).log().Contains("Received event Ludo: 50"));
+    EXPECT_FALSE(match.world(0).log().Contains("SET FINISH"));
     ASSERT_TRUE(match.Run(120, [&] { return !current().isBot; })) << match.error();
-    ASSERT_TRUE(match.Run(0.2));
-    EXPECT_TRUE(match.world(0).log().Contains("Received event Ludo: 50"));
+    ASSERT_TRUE(match.Run(3));
+    const int roll = LogIndex(match.world(0), "Received event Ludo: 50");
+    ASSERT_GE(roll, 0);
+    EXPECT_GT(LogIndex(match.world(0), "SET FINISH"), roll);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "harness/LockstepMatch.h"
 
+#include "account/MyPlayerData.h"
+#include "account/StaticStrings.h"
 #include "app/scenes/SceneArt.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 namespace dc {
@@ -38,6 +42,7 @@ struct LockstepMatch::Device {
     std::vector<SteadyClock::time_point> raisedAt;
     std::map<int, size_t> arrivalsBySender; // sender actor → events of it that arrived here
     bool gone = false;                      // left the match; the others play on without it
+    bool paused = false;                    // in the background: it runs no frames
 };
 
 struct LockstepMatch::Parts {
@@ -130,6 +135,7 @@ bool LockstepMatch::Pump(const std::string& what, const std::function<bool()>& d
     while (!done()) {
         if (MillisecondsSince(start) > options_.networkTimeout * 1000) return Fail("timed out: " + what);
         for (Device& device : parts_->devices) {
+            if (device.paused) continue;
             World::Scope scope(*device.world);
             if (advanceClocks) {
                 device.world->tick();
@@ -193,6 +199,10 @@ bool LockstepMatch::MeetInOneRoom() {
         MatchmakingManager::Instance().roomname = roomName;
         MatchmakingManager::Instance().join();
     }
+    // What the matchmaking screen sets for a random match: sent to the background, a device
+    // leaves the room at once.
+    for (Device& device : parts_->devices)
+        device.connection->client.backgroundTimeout = StaticStrings::photonDisconnectTimeout;
     // Without the clocks: every device has every other player's data before the bot wait or
     // the start delay can run out, as it has when people take seconds to join.
     const int humans = options_.humans;
@@ -217,6 +227,7 @@ void LockstepMatch::Round() {
             std::this_thread::sleep_until(device.raisedAt[device.raisedAt.size() - limit] +
                                           std::chrono::seconds(1));
     for (Device& device : parts_->devices) {
+        if (device.paused) continue;
         World::Scope scope(*device.world);
         device.world->tick();
     }
@@ -297,15 +308,10 @@ bool LockstepMatch::Leave(int d) {
         if (!screen) return Fail("device " + std::to_string(d) + " is not in a match");
         screen->LeaveGame(false);
     }
-    leaver.gone = true;
-    parts_->raisedBefore = parts_->receivedBefore = 0;
+    Forget(d);
     int present = 0;
-    for (const Device& device : parts_->devices) {
-        if (device.gone) continue;
-        parts_->raisedBefore += device.connection->room->raised();
-        parts_->receivedBefore += device.connection->room->received();
-        ++present;
-    }
+    for (const Device& device : parts_->devices)
+        present += device.gone ? 0 : 1;
     // Without the clocks: the others hear of it as a player would, before their next frame.
     return Pump(
         "the others hearing the leave",
@@ -319,6 +325,84 @@ bool LockstepMatch::Leave(int d) {
         false);
 }
 
+// From now on the rounds, the finish and the desync check leave the device out.
+void LockstepMatch::Forget(int d) {
+    parts_->devices[d].gone = true;
+    parts_->raisedBefore = parts_->receivedBefore = 0;
+    for (const Device& device : parts_->devices) {
+        if (device.gone) continue;
+        parts_->raisedBefore += device.connection->room->raised();
+        parts_->receivedBefore += device.connection->room->received();
+    }
+}
+
+void LockstepMatch::Drop(int d) {
+    Device& device = parts_->devices[d];
+    {
+        World::Scope scope(*device.world);
+        device.world->application().SetPaused(true);
+    }
+    device.paused = true;
+    Forget(d);
+}
+
+bool LockstepMatch::ConnectionEnded(int d) {
+    Device& device = parts_->devices[d];
+    World::Scope scope(*device.world);
+    device.connection->client.Service();
+    return !device.connection->client.IsConnected();
+}
+
+std::string LockstepMatch::CheckLedger(int d) {
+    Device& device = parts_->devices[d];
+    World::Scope scope(*device.world);
+    BackendClient& backend = BackendClient::Current();
+    const auto start = SteadyClock::now();
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        while (!done() && MillisecondsSince(start) < options_.networkTimeout * 1000) {
+            backend.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    if (!waitFor([&] { return backend.pending() == 0; })) return device.id() + ": writes still pending";
+    std::optional<UserDataMap> data;
+    std::string failure;
+    backend.GetUserData(
+        device.id(), [&data](const UserDataMap& answer) { data = answer; },
+        [&failure](const BackendError& error) { failure = error.errorMessage; });
+    if (!waitFor([&] { return data || !failure.empty(); }) || !data)
+        return device.id() + ": no player data " + failure;
+    const auto number = [&data](const std::string& key) {
+        const auto found = data->find(key);
+        return found == data->end() ? 0 : std::stoi(found->second.Value);
+    };
+
+    // The place this device recorded for its own seat, and the prize the screen showed for it.
+    int place = 0, local = -1;
+    for (const std::string& text : device.online->record) {
+        const nlohmann::json line = nlohmann::json::parse(text);
+        if (line["e"] == "start") local = line["local"].get<int>(), place = 0;
+        if (line["e"] == "finish" && line["seat"] == local) place = line["place"].get<int>();
+    }
+    const GameGUIController* screen = GameGUIController::Instance();
+    const int prize = !screen      ? 0
+                      : place == 1 ? screen->firstPlacePrize
+                      : place == 2 ? screen->secondPlacePrize
+                                   : 0;
+    const int played = number(MyPlayerData::GamesPlayedKey);
+    const int wins =
+        number(options_.seats == 2 ? MyPlayerData::TwoPlayerWinsKey : MyPlayerData::FourPlayerWinsKey);
+    const int coins = number(MyPlayerData::CoinsKey);
+    const int expected = StaticStrings::initCoinsCountGuest - options_.stake * played + prize;
+    std::string faults;
+    if (played != 1 && !(played == 0 && device.paused)) faults += " games played " + std::to_string(played);
+    if (wins != (place == 1 ? 1 : 0))
+        faults += " wins " + std::to_string(wins) + " at place " + std::to_string(place);
+    if (coins != expected) faults += " coins " + std::to_string(coins) + ", not " + std::to_string(expected);
+    return faults.empty() ? "" : device.id() + ":" + faults;
+}
+
 bool LockstepMatch::RunUntilReady() {
     return Run(60, [this] {
         for (Device& device : parts_->devices) {
@@ -330,8 +414,11 @@ bool LockstepMatch::RunUntilReady() {
     });
 }
 
-bool LockstepMatch::PlayToEnd() {
-    return Run(options_.matchTimeLimit, [this] { return AllFinished(); });
+bool LockstepMatch::PlayToEnd(const std::function<void()>& betweenRounds) {
+    return Run(options_.matchTimeLimit, [this, &betweenRounds] {
+        if (betweenRounds) betweenRounds();
+        return AllFinished();
+    });
 }
 
 std::vector<std::string> LockstepMatch::Record(int d) const {

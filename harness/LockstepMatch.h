@@ -53,9 +53,10 @@ public:
     // Logs the devices in, connects them, sets up the room and runs until every device has loaded
     // the match scene. False with error() set.
     bool Start();
-    // Plays until every device shows its finish window. False with error() set when the time
-    // limit passes first or an event does not arrive.
-    bool PlayToEnd();
+    // Plays until every device still in the match shows its finish window, calling
+    // `betweenRounds` (when given) after each round. False with error() set when the time limit
+    // passes first or an event does not arrive.
+    bool PlayToEnd(const std::function<void()>& betweenRounds = nullptr);
     // Runs rounds for `seconds` of clock time, or until `done` (then true); false with error()
     // set when an event does not arrive or the time passes first with `done` given.
     bool Run(double seconds, const std::function<bool()>& done = nullptr);
@@ -64,6 +65,16 @@ public:
     // The device's player leaves the match (the leave button, confirmed); the other devices play
     // on, and the rounds, the finish and the desync check leave that device out from now on.
     bool Leave(int device);
+    // The device is sent to the background and stays there: it runs no more frames, and in a
+    // random match its relay connection ends after the background timeout. The others play on
+    // without it, as after Leave.
+    void Drop(int device);
+    // Whether the device's relay connection has ended (a dropped device learns it here).
+    bool ConnectionEnded(int device);
+    // The device's player on the back-end, once its writes have landed: "" when coins and
+    // statistics add up (the stake charged at most once, and only once for a player still in the
+    // match; the prize of its place paid once), else what does not.
+    std::string CheckLedger(int device);
 
     int devices() const;
     // The device that plays this seat (seat-index order); -1 for a computer seat.
@@ -89,6 +100,7 @@ private:
     struct Device;
     struct Parts;
     bool Fail(std::string message);
+    void Forget(int device);
     bool Pump(const std::string& what, const std::function<bool()>& done, bool advanceClocks = true);
     void Round();
     bool Drain();

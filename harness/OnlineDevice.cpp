@@ -3,12 +3,12 @@
 #include "account/PlayFabManager.h"
 #include "account/StaticStrings.h"
 #include "app/dev/GuestLogin.h"
+#include "app/dev/MatchAutoplay.h"
 #include "app/scenes/GameScene.h"
 #include "app/scenes/SceneArt.h"
 #include "engine/core/GameObject.h"
 #include "match/GameManager.h"
 #include "match/MatchRecorder.h"
-#include "match/PolicyPlayer.h"
 #include "online/RelayConnection.h"
 #include "platform/backend/BackendClient.h"
 
@@ -41,7 +41,7 @@ OnlineDevice::OnlineDevice(const OnlineDeviceOptions& options, SceneArt& art, On
     // A player of the match scene only: it goes with the scene, before the seats go.
     if (options.automaticPlayer)
         world_->scenes().sceneLoaded.AddListener([](const std::string& name) {
-            if (name == "GameScene") GameObject::Create("PolicyPlayer").AddComponent<PolicyPlayer>();
+            if (name == "GameScene") PlayLocalSeatByComputer();
         });
     MatchRecorder::Instance().SetSink([this](std::string_view line) { record.emplace_back(line); });
     connection_ = &RelayConnection::Instance();

@@ -84,6 +84,10 @@ void LudoGameController::BotTurn(bool first) {
 }
 
 void LudoGameController::TurnHandedOver(const std::vector<bool>& inPlay) {
+    const GameManager& game = GameManager::Instance();
+    // Only a board with the home-entry condition can lock, and only a match with other devices
+    // compares digests: an offline Classic match needs no board here.
+    if (!game.needToKillOpponentToEnterHome && game.offlineMode) return;
     rules::Board board = RulesBoard();
     for (size_t seat = 0; seat < inPlay.size() && seat < size_t(board.seatCount); ++seat)
         board.seats[seat].inPlay = inPlay[seat];

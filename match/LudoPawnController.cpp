@@ -18,10 +18,14 @@
 #include "match/rules/Moves.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace dc {
 namespace {
+
+// Every pawn of the board on one square, at most.
+constexpr int kMaxStanding = 16;
 
 void Play(AudioSource* source) {
     if (source) source->Play();
@@ -321,18 +325,26 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
     if (otherCount <= 0) return;
     const auto& standing = path[position]->pawns;
     const int myIndex = GameManager::Instance().myPlayerIndex;
-    // Others first (latest arrival first), the local player's pawns last so they are drawn on top.
-    std::vector<LudoPawnController*> order;
-    for (LudoPawnController* pawn : standing) {
+    // Others first (latest arrival first), the local player's pawns last so they are drawn on
+    // top: the others fill the front of `order` backwards, the local pawns its back.
+    const int count = std::min(int(standing.size()), kMaxStanding);
+    std::array<LudoPawnController*, kMaxStanding> order{};
+    int others = 0;
+    for (int i = 0; i < count; ++i)
+        others += standing[size_t(i)]->playerIndex != myIndex;
+    int front = others;
+    int back = others;
+    for (int i = 0; i < count; ++i) {
+        LudoPawnController* pawn = standing[size_t(i)];
         if (pawn->playerIndex == myIndex)
-            order.push_back(pawn);
+            order[size_t(back++)] = pawn;
         else
-            order.insert(order.begin(), pawn);
+            order[size_t(--front)] = pawn;
     }
     const float step = 20.0f / float(otherCount);
     const float scale = 1.05f - 0.05f * float(otherCount);
     const Vector2 centre = SquarePosition(position);
-    for (int k = 0; k < std::min(otherCount, int(order.size())); ++k) {
+    for (int k = 0; k < std::min(otherCount, count); ++k) {
         LudoPawnController& pawn = *order[size_t(k)];
         pawn.UpdatePosition({centre.x - 10.0f + step * (float(k) + 0.5f), centre.y});
         pawn.transform().localScale = {pawn.initScale.x * scale, pawn.initScale.y * scale, pawn.initScale.z};

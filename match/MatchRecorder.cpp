@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -28,15 +29,47 @@ void MatchRecorder::KeepInFolder(std::filesystem::path folder, int keep) {
     output_ = Output::Folder;
 }
 
-nlohmann::ordered_json MatchRecorder::Begin(const char* event) const {
-    nlohmann::ordered_json line;
-    line["m"] = matchNumber_;
-    line["e"] = event;
-    return line;
+void MatchRecorder::Begin(const char* event) {
+    line_.assign(R"({"m":)");
+    AppendNumber(matchNumber_);
+    line_ += R"(,"e":")";
+    line_ += event;
+    line_ += '"';
 }
 
-void MatchRecorder::Write(const nlohmann::ordered_json& line) {
-    std::string text = line.dump();
+void MatchRecorder::AppendNumber(int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    line_.append(digits, end);
+}
+
+void MatchRecorder::Field(const char* key) {
+    line_ += ",\"";
+    line_ += key;
+    line_ += "\":";
+}
+
+void MatchRecorder::Field(const char* key, int value) {
+    Field(key);
+    AppendNumber(value);
+}
+
+void MatchRecorder::Field(const char* key, const int* values, std::size_t count) {
+    Field(key);
+    line_ += '[';
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) line_ += ',';
+        AppendNumber(values[i]);
+    }
+    line_ += ']';
+}
+
+void MatchRecorder::EndLine() {
+    line_ += '}';
+    Write(line_);
+}
+
+void MatchRecorder::Write(std::string_view text) {
     if (output_ == Output::Sink) {
         sink_(text);
     } else if (file_.is_open()) {
@@ -78,7 +111,9 @@ void MatchRecorder::Start(const MatchStart& start) {
     turnsSinceLastMove_ = 0;
     if (!recording()) return;
     if (output_ != Output::Sink) OpenMatchFile();
-    auto line = Begin("start");
+    nlohmann::ordered_json line;
+    line["m"] = matchNumber_;
+    line["e"] = "start";
     line["mode"] = ToString(start.mode);
     line["type"] = ToString(start.type);
     line["stake"] = start.stake;
@@ -89,120 +124,131 @@ void MatchRecorder::Start(const MatchStart& start) {
     line["slots"] = start.slots;
     line["first"] = start.first;
     line["bt"] = start.bt;
-    Write(line);
+    Write(line.dump());
 }
 
 void MatchRecorder::Turn(int seat) {
     ++turnsSinceLastMove_;
     if (!recording()) return;
-    auto line = Begin("turn");
-    line["seat"] = seat;
-    Write(line);
+    Begin("turn");
+    Field("seat", seat);
+    EndLine();
 }
 
 void MatchRecorder::Roll(int seat, int value) {
     if (!recording()) return;
-    auto line = Begin("roll");
-    line["seat"] = seat;
-    line["value"] = value;
-    Write(line);
+    Begin("roll");
+    Field("seat", seat);
+    Field("value", value);
+    EndLine();
 }
 
 void MatchRecorder::Move(int seat, int pawn, int steps, int from, int to, std::optional<int> partner) {
     turnsSinceLastMove_ = 0;
     if (!recording()) return;
-    auto line = Begin("move");
-    line["seat"] = seat;
-    line["pawn"] = pawn;
-    line["steps"] = steps;
-    line["from"] = from;
-    line["to"] = to;
-    line["partner"] = partner ? nlohmann::ordered_json(*partner) : nlohmann::ordered_json(nullptr);
-    Write(line);
+    Begin("move");
+    Field("seat", seat);
+    Field("pawn", pawn);
+    Field("steps", steps);
+    Field("from", from);
+    Field("to", to);
+    if (partner) {
+        Field("partner", *partner);
+    } else {
+        Field("partner");
+        line_ += "null";
+    }
+    EndLine();
 }
 
 void MatchRecorder::Capture(int seat, int pawn, int victimSeat, int victimPawn, int pos) {
     if (!recording()) return;
-    auto line = Begin("capture");
-    line["seat"] = seat;
-    line["pawn"] = pawn;
-    line["victim_seat"] = victimSeat;
-    line["victim_pawn"] = victimPawn;
-    line["pos"] = pos;
-    Write(line);
+    Begin("capture");
+    Field("seat", seat);
+    Field("pawn", pawn);
+    Field("victim_seat", victimSeat);
+    Field("victim_pawn", victimPawn);
+    Field("pos", pos);
+    EndLine();
 }
 
 void MatchRecorder::Joint(int seat, int mainPawn, int otherPawn, int pos) {
     if (!recording()) return;
-    auto line = Begin("joint");
-    line["seat"] = seat;
-    line["pawns"] = {mainPawn, otherPawn};
-    line["pos"] = pos;
-    Write(line);
+    Begin("joint");
+    Field("seat", seat);
+    const int pawns[] = {mainPawn, otherPawn};
+    Field("pawns", pawns, 2);
+    Field("pos", pos);
+    EndLine();
 }
 
 void MatchRecorder::Split(int seat, int pawnA, int pawnB, int pos) {
     if (!recording()) return;
-    auto line = Begin("split");
-    line["seat"] = seat;
-    line["pawns"] = {pawnA, pawnB};
-    line["pos"] = pos;
-    Write(line);
+    Begin("split");
+    Field("seat", seat);
+    const int pawns[] = {pawnA, pawnB};
+    Field("pawns", pawns, 2);
+    Field("pos", pos);
+    EndLine();
 }
 
 void MatchRecorder::Home(int seat, int pawn) {
     if (!recording()) return;
-    auto line = Begin("home");
-    line["seat"] = seat;
-    line["pawn"] = pawn;
-    Write(line);
+    Begin("home");
+    Field("seat", seat);
+    Field("pawn", pawn);
+    EndLine();
 }
 
 void MatchRecorder::Finish(int seat, int place) {
     if (!recording()) return;
-    auto line = Begin("finish");
-    line["seat"] = seat;
-    line["place"] = place;
-    Write(line);
+    Begin("finish");
+    Field("seat", seat);
+    Field("place", place);
+    EndLine();
 }
 
 void MatchRecorder::Left(int seat) {
     if (!recording()) return;
-    auto line = Begin("left");
-    line["seat"] = seat;
-    Write(line);
+    Begin("left");
+    Field("seat", seat);
+    EndLine();
 }
 
 void MatchRecorder::Timeout(int seat) {
     if (!recording()) return;
-    auto line = Begin("timeout");
-    line["seat"] = seat;
-    Write(line);
+    Begin("timeout");
+    Field("seat", seat);
+    EndLine();
 }
 
 void MatchRecorder::Desync(int turn, int seat, std::uint64_t mine, std::uint64_t theirs) {
     if (!recording()) return;
-    auto line = Begin("desync");
-    line["turn"] = turn;
-    line["seat"] = seat;
+    Begin("desync");
+    Field("turn", turn);
+    Field("seat", seat);
     // As text: 64-bit numbers do not survive every JSON reader.
-    line["digest"] = std::to_string(mine);
-    line["remote_digest"] = std::to_string(theirs);
-    Write(line);
+    Field("digest");
+    line_ += '"' + std::to_string(mine) + '"';
+    Field("remote_digest");
+    line_ += '"' + std::to_string(theirs) + '"';
+    EndLine();
 }
 
 void MatchRecorder::End(const std::vector<int>& order, int firstPrize, int secondPrize) {
     if (!recording()) return;
-    auto line = Begin("end");
-    line["order"] = order;
-    line["prizes"] = {firstPrize, secondPrize};
-    Write(line);
+    Begin("end");
+    Field("order", order.data(), order.size());
+    const int prizes[] = {firstPrize, secondPrize};
+    Field("prizes", prizes, 2);
+    EndLine();
     file_.close();
 }
 
 void MatchRecorder::Stalled() {
     if (!recording()) return;
-    Write(Begin("stalled"));
+    Begin("stalled");
+    EndLine();
     file_.close();
 }
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,8 +69,16 @@ private:
     enum class Output { DataFolder, Folder, Sink, Off };
 
     bool recording() const { return output_ != Output::Off; }
-    nlohmann::ordered_json Begin(const char* event) const;
-    void Write(const nlohmann::ordered_json& line);
+    // The lines of events carry only numbers and are written straight into line_, a field at a
+    // time, as the JSON library would write them: formatting through it cost far more than
+    // playing the move.
+    void Begin(const char* event);
+    void AppendNumber(int value);
+    void Field(const char* key); // the key; the value follows
+    void Field(const char* key, int value);
+    void Field(const char* key, const int* values, std::size_t count);
+    void EndLine();
+    void Write(std::string_view text);
     void OpenMatchFile();
 
     Output output_ = Output::DataFolder;
@@ -79,6 +86,7 @@ private:
     std::filesystem::path folder_;
     int keep_ = 50;
     std::ofstream file_;
+    std::string line_;
     int matchNumber_ = -1;
     int turnsSinceLastMove_ = 0;
 };

@@ -3,6 +3,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace dc {
 namespace {
@@ -53,6 +56,36 @@ TEST(MatchRecorder, CountsTurnsWithoutAMoveAlsoWithRecordsOff) {
     recorder.Move(0, 0, 6, -1, 0, std::nullopt);
     EXPECT_EQ(recorder.turnsSinceLastMove(), 0);
     EXPECT_EQ(recorder.matchNumber(), 0);
+}
+
+// The event lines are written by hand, not by the JSON library: each must still be the very
+// text the library writes for its fields (the verifier and older records rely on it).
+TEST(MatchRecorder, EveryEventLineIsTheJsonLibrarysOwnText) {
+    World world;
+    World::Scope scope(world);
+    MatchRecorder& recorder = MatchRecorder::Instance();
+    std::vector<std::string> lines;
+    recorder.SetSink([&lines](std::string_view line) { lines.emplace_back(line); });
+    recorder.Start({});
+    recorder.Turn(3);
+    recorder.Roll(3, 6);
+    recorder.Move(3, 2, 6, -1, 0, std::nullopt);
+    recorder.Move(1, 0, 4, 12, 14, 3);
+    recorder.Capture(1, 0, 2, 3, 14);
+    recorder.Joint(1, 0, 3, 20);
+    recorder.Split(1, 3, 0, 21);
+    recorder.Home(0, 1);
+    recorder.Finish(0, 1);
+    recorder.Left(2);
+    recorder.Timeout(3);
+    recorder.Desync(-7, 2, 18446744073709551615ull, 0);
+    recorder.End({0, 3, 1}, 1500, 500);
+    recorder.Stalled();
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[4], R"({"m":0,"e":"move","seat":1,"pawn":0,"steps":4,"from":12,"to":14,"partner":3})");
+    EXPECT_EQ(lines[13], R"({"m":0,"e":"end","order":[0,3,1],"prizes":[1500,500]})");
+    for (const std::string& line : lines)
+        EXPECT_EQ(nlohmann::ordered_json::parse(line).dump(), line);
 }
 
 } // namespace

@@ -41,7 +41,8 @@ void PolicyPlayer::Update() {
 }
 
 LudoPawnController* PolicyPlayer::Choose() {
-    std::vector<LudoPawnController*> offered;
+    std::vector<LudoPawnController*>& offered = offered_;
+    offered.clear();
     for (auto [pawn, button] : pawns_)
         if (button->interactable) offered.push_back(pawn);
     if (offered.empty()) return nullptr;

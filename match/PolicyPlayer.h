@@ -37,6 +37,7 @@ private:
     const GameManager* game_ = nullptr;
     GameDiceController* dice_ = nullptr;
     std::vector<std::pair<LudoPawnController*, Button*>> pawns_;
+    std::vector<LudoPawnController*> offered_; // the highlighted pawns, kept between rolls
 };
 
 } // namespace dc

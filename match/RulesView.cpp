@@ -16,10 +16,10 @@ LudoPawnController* PawnOf(const PlayerObject& seat, int index) {
     return element ? element->GetComponent<LudoPawnController>() : nullptr;
 }
 
-const LudoPathObjectController* FirstStart(const GameManager& game) {
-    if (game.playerObjects.empty()) return nullptr;
-    const LudoPawnController* pawn = PawnOf(*game.playerObjects[0], 0);
-    return pawn && !pawn->path.empty() ? pawn->path[0] : nullptr;
+// The seats are bound once per match scene; their first pawn tells a new binding.
+const GameObject* FirstPawn(const GameManager& game) {
+    if (game.playerObjects.empty() || game.playerObjects[0]->pawns.empty()) return nullptr;
+    return game.playerObjects[0]->pawns[0];
 }
 
 } // namespace
@@ -28,7 +28,8 @@ void RulesView::Number(const GameManager& game) {
     board_ = rules::Board{};
     squares_.clear();
     seatCount_ = int(std::min(game.playerObjects.size(), size_t(rules::kMaxSeats)));
-    firstStart_ = FirstStart(game);
+    firstPawn_ = FirstPawn(game);
+    listedCount_ = 0;
     board_.seatCount = seatCount_;
     pawns_ = {};
     for (int seat = 0; seat < seatCount_; ++seat) {
@@ -61,11 +62,16 @@ int RulesView::SquareIndex(const LudoPawnController& pawn, const rules::Seat& se
 }
 
 const rules::Board& RulesView::Read(const GameManager& game) {
-    if (int(game.playerObjects.size()) != seatCount_ || FirstStart(game) != firstStart_) Number(game);
+    if (int(game.playerObjects.size()) != seatCount_ || FirstPawn(game) != firstPawn_) Number(game);
     rules::Board& board = board_;
     board.mode = game.mode;
     board.homeCondition = game.needToKillOpponentToEnterHome;
     board.joints = game.mode == MyGameMode::Master;
+    // Only the squares that list a pawn are read, and only those of the last read cleared:
+    // touching the whole board would cost more than the rest of the read.
+    for (int i = 0; i < listedCount_; ++i)
+        board.squares[listed_[size_t(i)]] = {};
+    listedCount_ = 0;
     for (int seat = 0; seat < seatCount_; ++seat) {
         const PlayerObject& player = *game.playerObjects[size_t(seat)];
         rules::Seat& rulesSeat = board.seats[size_t(seat)];
@@ -77,22 +83,16 @@ const rules::Board& RulesView::Read(const GameManager& game) {
             rulesSeat.pawns[size_t(index)] = rules::Pawn{
                 std::int8_t(pawn->currentPosition),
                 std::int8_t(pawn->pawnInJoint ? pawn->pawnInJoint->index : -1), pawn->mainInJoint};
-        }
-    }
-    // Only the squares that list a pawn: reading every square's list would touch the whole board.
-    board.squares = {};
-    std::array<bool, rules::kMaxSquares> read{};
-    for (int seat = 0; seat < seatCount_; ++seat)
-        for (const LudoPawnController* pawn : pawns_[size_t(seat)]) {
-            if (!pawn || !pawn->listedOn) continue;
-            const int square = SquareIndex(*pawn, board.seats[size_t(seat)]);
-            if (square < 0 || read[size_t(square)]) continue;
-            read[size_t(square)] = true;
+            if (!pawn->listedOn) continue;
+            const int square = SquareIndex(*pawn, rulesSeat);
+            if (square < 0 || board.squares[size_t(square)].count > 0) continue;
             rules::Square& listed = board.squares[size_t(square)];
+            listed_[size_t(listedCount_++)] = std::uint8_t(square);
             for (const LudoPawnController* other : pawn->listedOn->pawns)
                 if (listed.count < listed.pawns.size())
                     listed.Add(rules::IdOf(other->playerIndex, other->index));
         }
+    }
     return board;
 }
 

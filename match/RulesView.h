@@ -8,6 +8,7 @@
 namespace dc {
 
 class GameManager;
+class GameObject;
 class LudoPathObjectController;
 class LudoPawnController;
 
@@ -28,8 +29,11 @@ private:
     rules::Board board_; // the numbered squares, their protection and the seats' paths stay
     std::vector<LudoPathObjectController*> squares_;
     std::array<std::array<const LudoPawnController*, rules::kPawnsPerSeat>, rules::kMaxSeats> pawns_{};
-    const LudoPathObjectController* firstStart_ = nullptr;
+    const GameObject* firstPawn_ = nullptr;
     int seatCount_ = 0;
+    // The squares the last read listed pawns on.
+    std::array<std::uint8_t, rules::kMaxSeats * rules::kPawnsPerSeat> listed_{};
+    int listedCount_ = 0;
 };
 
 } // namespace dc

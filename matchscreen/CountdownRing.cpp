@@ -20,18 +20,27 @@ Color Tint(float left) {
 
 } // namespace
 
+void CountdownRing::Start() {
+    timer_ = gameObject().GetComponent<UpdatePlayerTimer>();
+}
+
 void CountdownRing::Update() {
-    auto* timer = gameObject().GetComponent<UpdatePlayerTimer>();
-    if (!timer || !timer->timer) return;
-    const float fill = std::clamp(timer->timer->fillAmount, 0.0f, 1.0f);
-    const float turnSeconds = std::max(timer->playerTime, 1.0f);
+    if (!timer_ || !timer_->timer) return;
+    const float fill = std::clamp(timer_->timer->fillAmount, 0.0f, 1.0f);
+    const float turnSeconds = std::max(timer_->playerTime, 1.0f);
+    // A paused or waiting timer shows the same as in the last frame.
+    if (fill == shownFill_ && turnSeconds == shownTurnSeconds_) return;
+    shownFill_ = fill;
+    shownTurnSeconds_ = turnSeconds;
     const float steps = turnSeconds * kStepsPerSecond;
     const float shown = std::ceil(fill * steps) / steps;
     if (ring) {
         ring->fillAmount = shown;
         ring->color = Tint(shown);
     }
-    if (seconds) seconds->text = std::to_string(int(std::ceil(fill * turnSeconds - 0.001f)));
+    const int secondsLeft = int(std::ceil(fill * turnSeconds - 0.001f));
+    if (seconds && secondsLeft != shownSeconds_) seconds->text = std::to_string(secondsLeft);
+    shownSeconds_ = secondsLeft;
 }
 
 } // namespace dc

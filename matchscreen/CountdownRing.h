@@ -6,6 +6,7 @@ namespace dc {
 
 class Image;
 class Text;
+class UpdatePlayerTimer;
 
 // What a player sees of a seat's turn timer (UpdatePlayerTimer, on the same object, whose own
 // fill image is the count itself and stays undrawn): a ring that empties and turns from green
@@ -15,10 +16,18 @@ class CountdownRing final : public Component {
 public:
     static constexpr float kStepsPerSecond = 5;
 
+    void Start() override;
     void Update() override;
 
     Image* ring = nullptr;
     Text* seconds = nullptr;
+
+private:
+    UpdatePlayerTimer* timer_ = nullptr;
+    // What the ring and the seconds show now.
+    float shownFill_ = -1;
+    float shownTurnSeconds_ = 0;
+    int shownSeconds_ = -1;
 };
 
 } // namespace dc

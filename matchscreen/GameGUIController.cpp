@@ -298,6 +298,13 @@ void GameGUIController::SetTurn() {
         gm.miniGame->TurnHandedOver(inPlay);
     }
     MatchRecorder::Instance().Turn(currentPlayerIndex);
+    const auto left = std::find(leftBeforeTheirTurn.begin(), leftBeforeTheirTurn.end(), currentPlayerIndex);
+    if (left != leftBeforeTheirTurn.end()) {
+        leftBeforeTheirTurn.erase(left);
+        setPlayerDisconnected(currentPlayerIndex);
+        CheckPlayersIfShouldFinishGame();
+        return;
+    }
     if (current.id == myId)
         SetMyTurn();
     else if (current.isBot)

@@ -98,6 +98,9 @@ public:
     void OnPlayerLeftRoom(const std::string& nickname);
     // Takes a seat out of play: its player left the room (or was missing at start-up).
     void setPlayerDisconnected(int index);
+    // Seats whose players left during another seat's turn while the match goes on without them;
+    // each leaves play when its own turn comes (LeavesAtItsTurn).
+    std::vector<int> leftBeforeTheirTurn;
 
     // The seat panel of a seat.
     PlayerAvatarController* PanelOf(const PlayerObject& seat) const;
@@ -173,6 +176,7 @@ public:
     static std::string LocalPlayerId();
 
 private:
+    bool LeavesAtItsTurn(int seat) const;
     Color SlotColour(int slot) const;
     void TintSlots();
     void ChargeStake();

@@ -162,6 +162,19 @@ TEST_F(RoomEvents, ACurrentSeatThatLeavesPassesTheTurnOn) {
     EXPECT_FALSE(screen->FinishWindowActive);
 }
 
+// Devices hear of a leave at different moments of the turn being played; the seat leaves play
+// at its own turn, which every device reaches at the same point of the match.
+TEST_F(RoomEvents, ASeatThatLeavesDuringAnothersTurnLeavesPlayWhenItsTurnComes) {
+    screen->OnPlayerLeftRoom("R2"); // R1 is on turn
+    EXPECT_EQ(screen->ActivePlayersInRoom, 4);
+    EXPECT_TRUE(screen->PanelOf(Seat("R2"))->Active);
+    relay->Deliver(EnumPhoton::NextPlayerTurn, 2, 2); // R1 -> R2, who has left: on to _BOT0
+    EXPECT_EQ(screen->ActivePlayersInRoom, 3);
+    EXPECT_FALSE(screen->PanelOf(Seat("R2"))->Active);
+    EXPECT_TRUE(screen->PanelOf(Seat("R2"))->leftRoomObject->activeSelf());
+    EXPECT_EQ(screen->currentPlayerIndex, 0);
+}
+
 TEST_F(RoomEvents, AFinishedPlayerWhoLeavesKeepsThePanelAndTheCount) {
     screen->SetFinishGame("R2", false);
     ASSERT_EQ(screen->ActivePlayersInRoom, 3);

@@ -155,8 +155,23 @@ void GameGUIController::ShowGameFinishWindow() {
 void GameGUIController::OnPlayerLeftRoom(const std::string& nickname) {
     world().log().Info("Player disconnected: " + nickname);
     const int position = GetPlayerPosition(nickname);
+    if (position >= 0 && LeavesAtItsTurn(position)) {
+        leftBeforeTheirTurn.push_back(position);
+        return;
+    }
     if (position >= 0) setPlayerDisconnected(position);
     CheckPlayersIfShouldFinishGame();
+}
+
+// The devices hear of a leave at different moments of the turn that is being played, so a seat
+// taken out of play at once would send its pawns home before a move on one device and after it
+// on another. Every device reaches the leaver's own turn at the same point of the match; there
+// the seat leaves play everywhere. A leave that ends the match, or one during the leaver's own
+// turn, before the start or of a finished seat, takes effect at once.
+bool GameGUIController::LeavesAtItsTurn(int seat) const {
+    if (!AllPlayersReady || FinishWindowActive || currentPlayerIndex == seat) return false;
+    const PlayerAvatarController* panel = PanelOf(*playerObjects[seat]);
+    return panel && panel->Active && !panel->finished && ActivePlayersInRoom > 2;
 }
 
 void GameGUIController::setPlayerDisconnected(int index) {

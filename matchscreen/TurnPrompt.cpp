@@ -9,24 +9,30 @@
 
 namespace dc {
 
-std::string TurnPrompt::Current() const {
+const char* TurnPrompt::Current() {
     const GameGUIController* screen = GameGUIController::Instance();
     const auto& onTurn = GameManager::Instance().currentPlayer;
     if (!screen || !screen->AllPlayersReady || screen->FinishWindowActive || screen->iFinished || !onTurn ||
         onTurn->id != screen->myId)
-        return "";
-    int movable = 0;
-    for (const GameObject* element : onTurn->pawns) {
-        const auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr;
-        if (pawn && pawn->highlight && pawn->highlight->activeSelf()) ++movable;
+        return nullptr;
+    // The pawns of the seat on turn, found again only when another seat's turn comes.
+    if (onTurn.get() != pawnsOf_) {
+        pawnsOf_ = onTurn.get();
+        pawns_.clear();
+        for (const GameObject* element : onTurn->pawns)
+            if (auto* pawn = element ? element->GetComponent<LudoPawnController>() : nullptr)
+                pawns_.push_back(pawn);
     }
+    int movable = 0;
+    for (const LudoPawnController* pawn : pawns_)
+        if (pawn->highlight && pawn->highlight->activeSelf()) ++movable;
     return movable >= 2 ? kChoosePawn : kYourTurn;
 }
 
 void TurnPrompt::Update() {
-    const std::string prompt = Current();
-    if (label && !prompt.empty() && label->text != prompt) label->text = prompt;
-    if (banner && banner->activeSelf() != !prompt.empty()) banner->SetActive(!prompt.empty());
+    const char* prompt = Current();
+    if (label && prompt && label->text != prompt) label->text = prompt;
+    if (banner && banner->activeSelf() != (prompt != nullptr)) banner->SetActive(prompt != nullptr);
 }
 
 } // namespace dc

@@ -2,11 +2,13 @@
 
 #include "engine/core/Component.h"
 
-#include <string>
+#include <vector>
 
 namespace dc {
 
 class GameObject;
+class LudoPawnController;
+class PlayerObject;
 class Text;
 
 // Tells the local player that the game waits for them: "Your turn" while their seat is on
@@ -23,8 +25,11 @@ public:
     Text* label = nullptr;
 
 private:
-    // The prompt for the current state, or "" when none applies.
-    std::string Current() const;
+    // The prompt for the current state, or nullptr when none applies.
+    const char* Current();
+
+    const PlayerObject* pawnsOf_ = nullptr; // the seat whose pawns are listed
+    std::vector<const LudoPawnController*> pawns_;
 };
 
 } // namespace dc

@@ -2,6 +2,7 @@
 
 #include "account/MyPlayerData.h"
 #include "account/PlayFabManager.h"
+#include "account/StaticStrings.h"
 #include "ads/AdsManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -10,11 +11,15 @@
 #include "engine/core/Ticks.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "match/GameManager.h"
+#include "menu/Notifications.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace dc {
@@ -25,6 +30,7 @@ constexpr const char* kLotteryTime = "LotteryTime";
 constexpr const char* kLotteryCount = "LotteryCount";
 constexpr const char* kLastFreeTurnTicks = "LastFreeTurnTimeTicks";
 constexpr double kCounterSeconds = 0.5;
+constexpr int kFreeSpinNotification = 1;
 
 void SetShown(GameObject* object, bool shown) {
     if (object) object->SetActive(shown);
@@ -72,6 +78,11 @@ void FortuneWheelManager::Awake() {
         if (sector.ValueTextObject) sector.ValueTextObject->text = sector.RewardValue;
 }
 
+void FortuneWheelManager::Start() {
+    if (TimeToFreeTurnIndicator && !timeToFreeText)
+        timeToFreeText = TimeToFreeTurnIndicator->GetComponent<Text>();
+}
+
 void FortuneWheelManager::OnEnable() {
     SetShown(DeltaCoinsText, false);
     Init();
@@ -87,6 +98,20 @@ void FortuneWheelManager::ResetDayIfNew() {
 
 int FortuneWheelManager::spinsLeftToday() const {
     return kSpinsPerDay - world().prefs().GetInt(kLotteryCount);
+}
+
+bool FortuneWheelManager::freeSpinsUsedToday() const {
+    const PlayerPrefs& prefs = world().prefs();
+    return prefs.GetString(kLotteryTime) == std::to_string(LocalMidnightTicks()) &&
+           prefs.GetInt(kLotteryCount) >= kFreeSpinsPerDay;
+}
+
+std::int64_t FortuneWheelManager::lastFreeTurnTicks() const {
+    const std::string stamp = world().prefs().GetString(kLastFreeTurnTicks);
+    std::int64_t ticks = 0;
+    const auto [end, error] = std::from_chars(stamp.data(), stamp.data() + stamp.size(), ticks);
+    if (stamp.empty() || error != std::errc() || end != stamp.data() + stamp.size()) return NowTicks();
+    return ticks;
 }
 
 void FortuneWheelManager::Init() {
@@ -175,6 +200,71 @@ void FortuneWheelManager::RewardCoins(int awardCoins) {
     ShowDelta("+" + std::to_string(awardCoins));
     StartCoroutine(AnimateCounter());
     AddCoins(awardCoins); // plays the fly effect for a gain
+}
+
+void FortuneWheelManager::SetNextFreeTime() {
+    world().log().Info("Next free turn");
+    const std::int64_t period = TimerMaxHours * 3600LL + TimerMaxMinutes * 60LL + TimerMaxSeconds;
+    _nextFreeTurnTime = lastFreeTurnTicks() + period * TicksPerSecond;
+    _isFreeTurnAvailable = false;
+    RescheduleNotification(world(), kFreeSpinNotification, period * 1000, StaticStrings::notificationTitle,
+                           StaticStrings::notificationMessage);
+}
+
+void FortuneWheelManager::UpdateFreeTurnTimer() {
+    if (_isFreeTurnAvailable) return;
+    // The hours, minutes and seconds parts of what is left; whole days are not shown.
+    const std::int64_t left = (_nextFreeTurnTime - NowTicks()) / TicksPerSecond;
+    const int hours = static_cast<int>(left / 3600 % 24);
+    const int minutes = static_cast<int>(left / 60 % 60);
+    const int seconds = static_cast<int>(left % 60);
+    if (hours < 1 && minutes < 1 && seconds < 1) {
+        SetShown(FreeTurnIndicator, true);
+        SetShown(TimeToFreeTurnIndicator, false);
+        if (NextFreeTurnTimerText) NextFreeTurnTimerText->text = "Ready!";
+        _isFreeTurnAvailable = true;
+        return;
+    }
+    SetShown(FreeTurnIndicator, false);
+    SetShown(TimeToFreeTurnIndicator, true);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", hours, minutes, seconds);
+    if (NextFreeTurnTimerText) NextFreeTurnTimerText->text = text;
+    if (timeToFreeText) timeToFreeText->text = text;
+    _isFreeTurnAvailable = false;
+}
+
+void FortuneWheelManager::ShowTurnButtons() {
+    if (_isFreeTurnAvailable) {
+        ShowFreeTurnButton();
+        EnableFreeTurnButton();
+    } else if (!IsPaidTurnEnabled) {
+        ShowFreeTurnButton();
+        DisableFreeTurnButton();
+    } else {
+        ShowPaidTurnButton();
+        SetTurnButton(PaidTurnButton, !_isStarted && LocalPlayerData().GetCoins() >= TurnCost);
+    }
+}
+
+void FortuneWheelManager::ResetTimer() {
+    world().prefs().DeleteKey(kLastFreeTurnTicks);
+}
+
+void FortuneWheelManager::ShowFreeTurnButton() {
+    SetShown(FreeTurnButton, true);
+}
+
+void FortuneWheelManager::ShowPaidTurnButton() {
+    SetShown(PaidTurnButton, true);
+    SetShown(FreeTurnButton, false);
+}
+
+void FortuneWheelManager::SetTurnButton(Button* button, bool interactable) {
+    if (!button) return;
+    button->interactable = interactable;
+    if (auto* image = button->gameObject().GetComponent<Image>())
+        image->color = {1, 1, 1, interactable ? 1.f : 0.5f};
 }
 
 void FortuneWheelManager::SetAngle(float degrees) {

@@ -6,9 +6,12 @@
 #include "engine/core/Ticks.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "match/GameManager.h"
 #include "menu/FortuneWheelManager.h"
+#include "menu/FortuneWheelTimer.h"
+#include "platform/notify/LocalNotifications.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -86,8 +89,16 @@ protected:
         GameObject& holder = GameObject::Create("FortuneWheelWindow");
         holder.SetActive(false);
         wheel = &holder.AddComponent<FortuneWheelManager>();
-        wheel->FreeTurnButton = &GameObject::Create("FreeTurnButton", &holder).AddComponent<Button>();
-        wheel->WatchTurnButton = &GameObject::Create("WatchTurnButton", &holder).AddComponent<Button>();
+        wheel->FreeTurnButton = &MakeButton("FreeTurnButton", holder);
+        wheel->WatchTurnButton = &MakeButton("WatchTurnButton", holder);
+        wheel->PaidTurnButton = &MakeButton("PaidTurnButton", holder);
+        wheel->PaidTurnButton->gameObject().SetActive(false);
+        wheel->FreeTurnIndicator = &GameObject::Create("FreeTurnIndicator", &holder);
+        wheel->TimeToFreeTurnIndicator = &GameObject::Create("TimeToFreeTurnIndicator", &holder);
+        wheel->TimeToFreeTurnIndicator->SetActive(false);
+        wheel->timeToFreeText = &wheel->TimeToFreeTurnIndicator->AddComponent<Text>();
+        wheel->NextFreeTurnTimerText =
+            &GameObject::Create("NextFreeTurnTimerText", &holder).AddComponent<Text>();
         wheel->MaxTurnButton = &GameObject::Create("MaxTurnButton", &holder);
         wheel->Circle = &GameObject::Create("Circle", &holder);
         wheel->DeltaCoinsText = &GameObject::Create("DeltaCoinsText", &holder).AddComponent<Text>();
@@ -108,6 +119,12 @@ protected:
         LocalPlayerData() = MyPlayerData();
         scope.reset();
         world.reset();
+    }
+
+    static Button& MakeButton(const std::string& name, GameObject& parent) {
+        GameObject& button = GameObject::Create(name, &parent);
+        button.AddComponent<Image>();
+        return button.AddComponent<Button>();
     }
 
     // Presses the spin button and runs frames until the spin is counted.
@@ -223,6 +240,168 @@ TEST_F(FortuneWheel, APaidSpinCostsItsPriceAndCountsOnce) {
     EXPECT_EQ(world->prefs().GetInt("LotteryCount"), 11);
     wheel->TurnWheelButtonClick(); // 0 coins now: nothing
     EXPECT_FALSE(wheel->isSpinning());
+}
+
+constexpr std::int64_t kSecond = TicksPerSecond;
+constexpr std::int64_t kNanosPerTick = 100;
+
+// Moves the world's wall clock to `hours` after today's local midnight.
+void SetTimeOfDay(World& world, double hours) {
+    const auto target = LocalMidnightTicks() + static_cast<std::int64_t>(hours * 3600 * kSecond);
+    world.ShiftWallClock((target - NowTicks()) * kNanosPerTick);
+}
+
+TEST_F(FortuneWheel, TheTimerRunsFromTheLastFreeSpinAndSchedulesNotificationOne) {
+    LocalNotifications& notifications = LocalNotifications::Of(*world);
+    const std::int64_t last = NowTicks() - 600 * kSecond;
+    world->prefs().SetString("LastFreeTurnTimeTicks", std::to_string(last));
+    wheel->TimerMaxHours = 1;
+    wheel->TimerMaxSeconds = 5;
+    wheel->SetNextFreeTime();
+    EXPECT_EQ(wheel->nextFreeTurnTime(), last + 3605 * kSecond);
+    EXPECT_FALSE(wheel->isFreeTurnAvailable());
+    ASSERT_EQ(notifications.pending().size(), 1u);
+    const LocalNotifications::Notification& notice = notifications.pending()[0];
+    EXPECT_EQ(notice.id, 1);
+    EXPECT_EQ(notice.title, "Dice Court");
+    EXPECT_EQ(notice.message, "Get your FREE fortune spin!");
+    EXPECT_NEAR(double(notice.dueTicks - NowTicks()), double(3605 * kSecond), double(kSecond)); // from now
+
+    // Without a stamp the period runs from now; the pending notice is replaced, not doubled.
+    wheel->ResetTimer();
+    EXPECT_FALSE(world->prefs().HasKey("LastFreeTurnTimeTicks"));
+    wheel->SetNextFreeTime();
+    EXPECT_NEAR(double(wheel->nextFreeTurnTime() - NowTicks()), double(3605 * kSecond), double(kSecond));
+    EXPECT_EQ(notifications.pending().size(), 1u);
+}
+
+TEST_F(FortuneWheel, WithNotificationsOffTheTimerCancelsNotificationOneAndSchedulesNothing) {
+    LocalNotifications& notifications = LocalNotifications::Of(*world);
+    notifications.Schedule(1, 60'000, "Dice Court", "Get your FREE fortune spin!");
+    notifications.Schedule(2, 60'000, "", "");       // the video gift's is not the wheel's to cancel
+    world->prefs().SetInt("EnableNotifications", 1); // 1 is off
+    wheel->SetNextFreeTime();
+    ASSERT_EQ(notifications.pending().size(), 1u);
+    EXPECT_EQ(notifications.pending()[0].id, 2);
+}
+
+TEST_F(FortuneWheel, TheFreeTurnTimerShowsWhatIsLeftUntilReady) {
+    wheel->ResetTimer();
+    wheel->TimerMaxHours = 1;
+    wheel->TimerMaxSeconds = 0;
+    wheel->SetNextFreeTime();
+    world->advance(0.99); // a second later, less the real time this test takes
+    wheel->UpdateFreeTurnTimer();
+    EXPECT_EQ(wheel->timeToFreeText->text, "00:59:59");
+    EXPECT_EQ(wheel->NextFreeTurnTimerText->text, "00:59:59");
+    EXPECT_TRUE(wheel->TimeToFreeTurnIndicator->activeSelf());
+    EXPECT_FALSE(wheel->FreeTurnIndicator->activeSelf());
+
+    world->ShiftWallClock(3598LL * 1'000'000'000); // one second and a little left
+    wheel->UpdateFreeTurnTimer();
+    EXPECT_EQ(wheel->timeToFreeText->text, "00:00:01");
+    EXPECT_FALSE(wheel->isFreeTurnAvailable());
+
+    world->ShiftWallClock(500'000'000); // under a second left counts as ready
+    wheel->UpdateFreeTurnTimer();
+    EXPECT_EQ(wheel->NextFreeTurnTimerText->text, "Ready!");
+    EXPECT_EQ(wheel->timeToFreeText->text, "00:00:01"); // the hidden indicator keeps its last time
+    EXPECT_TRUE(wheel->FreeTurnIndicator->activeSelf());
+    EXPECT_FALSE(wheel->TimeToFreeTurnIndicator->activeSelf());
+    EXPECT_TRUE(wheel->isFreeTurnAvailable());
+}
+
+TEST_F(FortuneWheel, ShowTurnButtonsOffersTheFreeOrThePaidSpin) {
+    struct Case {
+        const char* what;
+        bool freeAvailable;
+        bool paidEnabled;
+        int coins;
+        bool spinning;
+        const char* shown; // "free" or "paid"
+        bool interactable;
+    };
+    const Case cases[] = {
+        {"a free spin", true, true, 0, false, "free", true},
+        {"no paid spins", false, false, 1000, false, "free", false},
+        {"the price exactly", false, true, 300, false, "paid", true},
+        {"one coin short", false, true, 299, false, "paid", false},
+        {"while spinning", false, true, 1000, true, "paid", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wheel->Init(); // count 0: a free spin
+        wheel->PaidTurnButton->gameObject().SetActive(false);
+        if (!c.freeAvailable) wheel->SetNextFreeTime();
+        if (c.spinning) wheel->TurnWheelForCoins();
+        wheel->IsPaidTurnEnabled = c.paidEnabled;
+        LocalPlayerData().data->at("Coins").Value = std::to_string(c.coins);
+        wheel->ShowTurnButtons();
+        Button* shown = std::string(c.shown) == "free" ? wheel->FreeTurnButton : wheel->PaidTurnButton;
+        Button* other = shown == wheel->FreeTurnButton ? wheel->PaidTurnButton : wheel->FreeTurnButton;
+        EXPECT_TRUE(shown->gameObject().activeSelf());
+        EXPECT_FALSE(other->gameObject().activeSelf());
+        EXPECT_EQ(shown->interactable, c.interactable);
+        const Color expected{1, 1, 1, c.interactable ? 1.f : 0.5f};
+        EXPECT_EQ(shown->gameObject().GetComponent<Image>()->color, expected);
+        world->advance(FortuneWheelManager::kSpinSeconds + 1.5); // any spin ends
+    }
+}
+
+TEST_F(FortuneWheel, OnceTheFreeSpinsAreUsedTheTimerCountsToMidnightWhenTheyReturn) {
+    SetTimeOfDay(*world, 23);
+    wheel->gameObject().AddComponent<FortuneWheelTimer>().wheel = wheel;
+    world->tick();
+    EXPECT_FALSE(wheel->TimeToFreeTurnIndicator->activeSelf()); // free spins left: no timer
+    Spin();
+    Spin();
+    world->tick();
+    const std::int64_t midnight = LocalMidnightTicks() + TicksPerDay;
+    EXPECT_NEAR(double(wheel->nextFreeTurnTime()), double(midnight), double(kSecond));
+    EXPECT_TRUE(wheel->TimeToFreeTurnIndicator->activeSelf());
+    EXPECT_EQ(wheel->timeToFreeText->text.substr(0, 5), "00:59"); // about 59:48 left
+    EXPECT_EQ(Shown(), "watch");
+    LocalNotifications& notifications = LocalNotifications::Of(*world);
+    ASSERT_EQ(notifications.pending().size(), 1u);
+    EXPECT_EQ(notifications.pending()[0].id, 1);
+    EXPECT_NEAR(double(notifications.pending()[0].dueTicks), double(midnight), 10.0 * kSecond);
+
+    for (int i = 0; i < 8; ++i)
+        Spin();
+    world->tick();
+    EXPECT_EQ(Shown(), "max"); // and the paid spin beside it, for 1000 coins won
+    EXPECT_TRUE(wheel->PaidTurnButton->gameObject().activeSelf());
+    EXPECT_TRUE(wheel->PaidTurnButton->interactable);
+    Spin(); // paid
+    EXPECT_EQ(LocalPlayerData().GetCoins(), 10 * reward - 300 + reward);
+    EXPECT_EQ(notifications.pending().size(), 1u); // armed once a day
+
+    SetTimeOfDay(*world, 24 + 1.0 / 120); // 30 seconds into the next day
+    world->tick();
+    world->tick();
+    EXPECT_EQ(Shown(), "free");
+    EXPECT_EQ(wheel->CountText->text, "(10/10)");
+    EXPECT_FALSE(wheel->PaidTurnButton->gameObject().activeSelf());
+    EXPECT_TRUE(wheel->FreeTurnIndicator->activeSelf());
+    EXPECT_FALSE(wheel->TimeToFreeTurnIndicator->activeSelf());
+    ASSERT_EQ(notifications.shown().size(), 1u);
+    EXPECT_EQ(notifications.shown()[0].id, 1);
+}
+
+TEST_F(FortuneWheel, AStampOfAnotherDayLetsTheTimerCountFromNowToMidnight) {
+    SetTimeOfDay(*world, 20);
+    world->prefs().SetInt("LotteryCount", 2); // today's, as the fixture's first Init dated it
+    world->prefs().SetString("LastFreeTurnTimeTicks", "0");
+    wheel->Init();
+    wheel->gameObject().AddComponent<FortuneWheelTimer>().wheel = wheel;
+    world->tick();
+    world->tick();
+    const std::int64_t midnight = LocalMidnightTicks() + TicksPerDay;
+    EXPECT_NEAR(double(wheel->nextFreeTurnTime()), double(midnight), double(kSecond));
+    EXPECT_EQ(wheel->timeToFreeText->text.substr(0, 5), "03:59");
+    LocalNotifications& notifications = LocalNotifications::Of(*world);
+    ASSERT_EQ(notifications.pending().size(), 1u);
+    EXPECT_NEAR(double(notifications.pending()[0].dueTicks), double(midnight), double(kSecond));
 }
 
 } // namespace

@@ -31,6 +31,7 @@ public:
     void FxGem(int count);
 
     std::size_t pooledCoins() const { return coin.size(); }
+    std::size_t pooledGems() const { return gem.size(); }
     int createdItems() const { return created_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "account/MyPlayerData.h"
 #include "account/PlayFabManager.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/TestWorld.h"
 #include "engine/core/World.h"
 #include "menu/Fx.h"
 
@@ -45,6 +46,35 @@ TEST(Fx, SevenCoinsFlyToTheirCounterAndAreReusedAfterLanding) {
     EXPECT_EQ(fx.createdItems(), 7);
     EXPECT_EQ(fx.pooledCoins(), 0u);
     LocalPlayerData() = MyPlayerData();
+}
+
+using FxGems = TestWorld;
+
+TEST_F(FxGems, FlyToTheirOwnCounterFromTheirOwnPool) {
+    GameObject& canvas = GameObject::Create("Canvas");
+    canvas.transform().sizeDelta = {720, 1280};
+    GameObject& gems = GameObject::Create("Gems", &canvas);
+    gems.transform().anchoredPosition = {100, 540};
+    GameObject& holder = GameObject::Create(Fx::kElementName, &canvas);
+    auto& fx = holder.AddComponent<Fx>();
+    fx.GemTarget = &gems;
+    fx.CoinItem = [](GameObject& parent) -> GameObject& { return GameObject::Create("Coin", &parent); };
+    fx.GemItem = [](GameObject& parent) -> GameObject& { return GameObject::Create("Gem", &parent); };
+
+    fx.FxGem(7);
+    EXPECT_EQ(fx.createdItems(), 7);
+    EXPECT_EQ(holder.GetChild(0).name, "Gem");
+    world.advance(1.5);
+    EXPECT_EQ(fx.pooledGems(), 7u);
+    EXPECT_EQ(fx.pooledCoins(), 0u);
+    EXPECT_FLOAT_EQ(holder.GetChild(6).transform().anchoredPosition.x, 100);
+    EXPECT_FLOAT_EQ(holder.GetChild(6).transform().anchoredPosition.y, 540);
+
+    fx.FxCoin(1); // coins are not taken from the gems' pool
+    EXPECT_EQ(fx.createdItems(), 8);
+    fx.FxGem(7);
+    EXPECT_EQ(fx.createdItems(), 8);
+    EXPECT_EQ(fx.pooledGems(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "menu/InitMenuScript.h"
 
-#include "account/MyPlayerData.h"
 #include "account/PlayFabManager.h"
 #include "account/StaticStrings.h"
 #include "ads/AdsManager.h"
@@ -14,6 +13,7 @@
 #include "match/GameManager.h"
 #include "menu/OnlineMatchmaking.h"
 #include "menu/WindowTransitionController.h"
+#include "sdk/Toast.h"
 
 #include <charconv>
 #include <filesystem>
@@ -68,7 +68,6 @@ void InitMenuScript::Start() {
     if (playerName) playerName->text = gm.nameMy;
     if (playerAvatar && gm.avatarMy) playerAvatar->sprite = gm.avatarMy;
     if (prefs.GetString("LoggedType") == "Facebook") SetActive(FacebookLinkButton, false);
-    UpdateCoinsFrameValue();
     ShowRatePromptWhenDue();
 }
 
@@ -78,13 +77,6 @@ void InitMenuScript::ShowRatePromptWhenDue() {
     if (played % kRatePromptEvery != 0 || prefs.GetInt("GameRated", 0) != 0) return;
     SetActive(rateWindow, true);
     prefs.SetInt("GamesPlayed", played + 1);
-}
-
-void InitMenuScript::UpdateCoinsFrameValue() {
-    const std::shared_ptr<MyPlayerData>& record = GameManager::Instance().myPlayerData;
-    const std::string coins = std::to_string(record ? record->GetCoins() : 0);
-    if (coinsText) coinsText->text = coins;
-    if (coinsTextShop) coinsTextShop->text = coins;
 }
 
 void InitMenuScript::ShowGameConfiguration(int index) {
@@ -100,8 +92,12 @@ void InitMenuScript::TakeScreenshot() {
         std::filesystem::path(world().application().persistentDataPath) / "TestScreenshot.png";
     std::string error;
     ScreenshotHook& hook = world().singleton<ScreenshotHook>();
-    if (!hook.take || !hook.take(file, error))
+    if (!hook.take || !hook.take(file, error)) {
         world().log().Warning("Screenshot not saved: " + (hook.take ? error : "this device has no screen"));
+        return;
+    }
+    world().log().Info("Screenshot saved as " + file.string());
+    ToastManager::Show("Screenshot saved");
 }
 
 void InitMenuScript::backToMenuFromTableSelect() {
@@ -173,7 +169,6 @@ void InitMenuScript::ShowRewardedAd() {
         if (!earned || alive.expired()) return;
         if (PlayFabManager* manager = GameManager::Instance().playfabManager)
             manager->addCoinsRequest(StaticStrings::rewardForVideoAd);
-        UpdateCoinsFrameValue();
     });
 }
 

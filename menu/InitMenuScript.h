@@ -52,9 +52,6 @@ public:
     // rate prompt.
     void Start() override;
 
-    // Shows the local record's coins in the menu's and the shop's coin texts.
-    void UpdateCoinsFrameValue();
-
     void LinkToFacebook();
     // 0: two players, 1: four players, 2: a private room; any other index keeps the type.
     void ShowGameConfiguration(int index);

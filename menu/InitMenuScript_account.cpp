@@ -20,7 +20,6 @@ void InitMenuScript::changeUserName() {
     if (name == StaticStrings::addCoinsHackString) {
         if (PlayFabManager* manager = GameManager::Instance().playfabManager)
             manager->addCoinsRequest(1000000);
-        UpdateCoinsFrameValue();
     } else if (name.empty()) {
         if (tooShortText) tooShortText->SetActive(true);
         return;

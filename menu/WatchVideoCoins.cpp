@@ -6,14 +6,13 @@
 #include "ads/AdsManager.h"
 #include "engine/core/Animator.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Ticks.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "match/GameManager.h"
-#include "platform/notify/LocalNotifications.h"
+#include "menu/Notifications.h"
 
 #include <charconv>
 #include <cstdio>
@@ -92,16 +91,9 @@ void WatchVideoCoins::DoubleCoins() {
 }
 
 void WatchVideoCoins::SetNotification() {
-    LocalNotifications& notifications = LocalNotifications::Of(world());
-    notifications.CancelPending(kNotificationId);
-    if (world().prefs().GetInt(StaticStrings::NotificationsKey) != 0) {
-        world().log().Info("Notification disabled");
-        return;
-    }
-    world().log().Info("Start notification");
     const std::int64_t delay =
         TimerMaxMinutes * 60000LL + TimerMaxHours * 3600000LL + TimerMaxSeconds * 1000LL;
-    notifications.Schedule(kNotificationId, delay, "", "");
+    RescheduleNotification(world(), kNotificationId, delay, "", "");
 }
 
 } // namespace dc

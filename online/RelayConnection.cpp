@@ -19,22 +19,29 @@ struct ConnectionSlot {
     RelayConnection* connection = nullptr;
 };
 
+// A roll, a move, a capture or a turn end.
+bool IsTurnEvent(std::uint8_t code) {
+    return code == std::uint8_t(EnumGame::DiceRoll) || code == std::uint8_t(EnumGame::PawnMove) ||
+           code == std::uint8_t(EnumGame::PawnRemove) || code == std::uint8_t(EnumPhoton::NextPlayerTurn);
+}
+
+// What the board plays, in the order it happened on the device of the seat on turn: these never
+// pass one another, so a finish, save or digest also waits behind a held turn event.
+bool IsBoardEvent(std::uint8_t code) {
+    return IsTurnEvent(code) || code == std::uint8_t(EnumGame::DiceSave) ||
+           code == std::uint8_t(EnumPhoton::FinishedGame) || code == std::uint8_t(EnumGame::BoardDigest);
+}
+
 // The board's events (a roll, a move, a capture, a save, a turn end, a board digest, and a seat's
 // finish, which follows its last walk home) wait while this device still plays an earlier roll or
 // walk. A human's roll, move or turn end also waits while this device plays a computer seat's
 // turn: it comes from a device that is ahead and belongs after that turn. Chat, friend and ready
 // events never wait. Outside a match scene there is no board and no match screen to ask.
 bool MustWait(std::uint8_t code, const GameManager& game) {
-    const bool turnEvent =
-        code == std::uint8_t(EnumGame::DiceRoll) || code == std::uint8_t(EnumGame::PawnMove) ||
-        code == std::uint8_t(EnumGame::PawnRemove) || code == std::uint8_t(EnumPhoton::NextPlayerTurn);
-    const bool boardEvent = turnEvent || code == std::uint8_t(EnumGame::DiceSave) ||
-                            code == std::uint8_t(EnumPhoton::FinishedGame) ||
-                            code == std::uint8_t(EnumGame::BoardDigest);
-    if (!boardEvent) return false;
+    if (!IsBoardEvent(code)) return false;
     if (game.miniGame && game.miniGame->IsRollOrWalkPlaying()) return true;
     const IMatchScreen* screen = GameGUIController::Instance();
-    return turnEvent && screen && screen->IsComputerSeatOnTurn();
+    return IsTurnEvent(code) && screen && screen->IsComputerSeatOnTurn();
 }
 
 } // namespace
@@ -53,6 +60,7 @@ void RelayConnection::Awake() {
     world().singleton<ConnectionSlot>().connection = this;
     room = std::make_shared<RelayMatchRoom>(client);
     room->holdIncoming = [](std::uint8_t code) { return MustWait(code, GameManager::Instance()); };
+    room->keepsOrder = IsBoardEvent;
     room->onPlayerLeft = [](const std::string& nickname) {
         if (GameGUIController* screen = GameGUIController::Instance()) screen->OnPlayerLeftRoom(nickname);
     };

@@ -4,6 +4,7 @@
 #include "platform/relay/RelayClient.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dc {
 
@@ -26,7 +27,7 @@ RelayMatchRoom::RelayMatchRoom(RelayClient& client) : client_(&client) {
     clientHandler_ = client.AddEventHandler([this](uint8_t code, const wire::Value& content, int sender) {
         ++received_;
         if (onReceived) onReceived(code, sender);
-        held_.push_back({code, ContentOf(content), sender});
+        held_.push_back({code, ContentOf(content), sender, NicknameOf(sender)});
         Release();
     });
 }
@@ -41,26 +42,36 @@ void RelayMatchRoom::Detach() {
     held_.clear();
 }
 
+std::deque<RelayMatchRoom::Arrival>::iterator RelayMatchRoom::NextDeliverable() {
+    // A board event never passes an earlier one that waits, even when it would not wait itself:
+    // a seat's finish behind its held roll and walk belongs after them.
+    bool boardEventWaiting = false;
+    for (auto arrival = held_.begin(); arrival != held_.end(); ++arrival) {
+        const bool boardEvent = keepsOrder && keepsOrder(arrival->code);
+        if (!(boardEvent && boardEventWaiting) && !(holdIncoming && holdIncoming(arrival->code)))
+            return arrival;
+        boardEventWaiting = boardEventWaiting || boardEvent;
+    }
+    return held_.end();
+}
+
 void RelayMatchRoom::Release() {
-    // The first event that need not wait goes next; the events that wait all ask the same
-    // question of the board, so they keep their order among themselves.
-    const auto deliverable = [this](const Arrival& arrival) {
-        return !holdIncoming || !holdIncoming(arrival.code);
-    };
-    for (auto next = std::find_if(held_.begin(), held_.end(), deliverable); next != held_.end();
-         next = std::find_if(held_.begin(), held_.end(), deliverable)) {
+    // Each delivery may change what the board is doing, so the search starts over after it.
+    for (auto next = NextDeliverable(); next != held_.end(); next = NextDeliverable()) {
         const Arrival arrival = std::move(*next);
         held_.erase(next);
-        if (!arrival.leave)
+        if (!arrival.leave) {
+            const Arrival* outer = std::exchange(delivering_, &arrival);
             handlers_.Invoke(arrival.code, arrival.content, arrival.senderId);
-        else if (onPlayerLeft)
+            delivering_ = outer;
+        } else if (onPlayerLeft)
             onPlayerLeft(std::get<std::string>(arrival.content));
     }
 }
 
 void RelayMatchRoom::PlayerLeft(const std::string& nickname) {
     if (!client_) return;
-    held_.push_back({std::uint8_t(EnumPhoton::NextPlayerTurn), nickname, -1, true});
+    held_.push_back({std::uint8_t(EnumPhoton::NextPlayerTurn), nickname, -1, "", true});
     Release();
 }
 
@@ -85,6 +96,9 @@ void RelayMatchRoom::RemoveEventHandler(int handlerId) {
 }
 
 std::string RelayMatchRoom::NicknameOf(int senderId) const {
+    // An event held here while its sender left the room is still that sender's.
+    if (delivering_ && delivering_->senderId == senderId && !delivering_->sender.empty())
+        return delivering_->sender;
     const RelayRoom* room = client_ ? client_->CurrentRoom() : nullptr;
     const RelayPlayer* player = room ? room->GetPlayer(senderId) : nullptr;
     return player ? player->nickName : std::string();

@@ -23,7 +23,8 @@ class RelayClient;
 // `holdIncoming` says must wait (the board's events while it still plays an earlier roll, walk or
 // computer turn): each device then applies another device's roll, move and turn end in the order
 // they happened there, even when they arrive closer together than they take to play, while
-// chat and the other room events pass them.
+// chat and the other room events pass them. The events `keepsOrder` names (the board's) never
+// pass one another.
 class RelayMatchRoom final : public MatchRelay, public MatchRoom {
 public:
     explicit RelayMatchRoom(RelayClient& client);
@@ -45,6 +46,7 @@ public:
     // Hands the held events on as far as `holdIncoming` allows; called once per frame.
     void Release();
     std::function<bool(std::uint8_t code)> holdIncoming;
+    std::function<bool(std::uint8_t code)> keepsOrder;
     // Another player left the room. The leave takes its place behind that player's events and
     // waits as a turn end does (it may hand the turn on), so that every device takes the seat out
     // of play at the same point of the match; then `onPlayerLeft` hears it.
@@ -64,12 +66,15 @@ private:
         std::uint8_t code;
         RelayContent content;
         int senderId;
+        std::string sender; // the sender's nickname as the room knew it on arrival
         bool leave = false; // the player `content` names left the room
     };
+    std::deque<Arrival>::iterator NextDeliverable();
 
     RelayClient* client_;
     int clientHandler_ = 0;
     std::deque<Arrival> held_;
+    const Arrival* delivering_ = nullptr;
     Event<std::uint8_t, const RelayContent&, int> handlers_;
     std::uint64_t raised_ = 0;
     std::uint64_t received_ = 0;

@@ -1,5 +1,7 @@
 #include "sdk/ActionQueue.h"
 
+#include "engine/core/Wakeups.h"
+
 #include <exception>
 
 namespace dc {
@@ -7,6 +9,12 @@ namespace dc {
 void ActionQueue::Add(Action action) {
     std::lock_guard lock(mutex_);
     actions_.push_back(std::move(action));
+    if (wakeups_ != nullptr) wakeups_->Wake();
+}
+
+void ActionQueue::SetWakeups(Wakeups* wakeups) {
+    std::lock_guard lock(mutex_);
+    wakeups_ = wakeups;
 }
 
 void ActionQueue::RunAll(const ErrorLog& onError) {

@@ -7,6 +7,8 @@
 
 namespace dc {
 
+class Wakeups;
+
 // A FIFO of actions that any thread may add to. The lock is re-entrant and held while
 // actions run, so an action may add to the same queue; each action runs inside an error
 // guard that reports the error and goes on.
@@ -21,6 +23,9 @@ public:
     // Runs the oldest action, if any; true when one ran.
     bool RunOne(const ErrorLog& onError);
     size_t size() const;
+    // Woken at every Add, so that a world sleeping between frames runs the action at once; null
+    // once the world's dispatcher is gone.
+    void SetWakeups(Wakeups* wakeups);
 
 private:
     // Takes the oldest action; the caller holds the lock.
@@ -28,6 +33,7 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::deque<Action> actions_;
+    Wakeups* wakeups_ = nullptr;
 };
 
 } // namespace dc

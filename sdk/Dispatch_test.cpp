@@ -5,6 +5,7 @@
 #include "sdk/SdkTestWorld.h"
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ namespace dc {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int64_t kMaxBytes = 1 << 20;
 
 // Runs routines for the tests.
 class Runner : public Component {};
@@ -44,7 +47,10 @@ TEST_F(DispatchTest, MainThreadRunsActionsAddedByActionsInTheSameDrainAndSurvive
 TEST_F(DispatchTest, MainThreadTakesActionsFromOtherThreadsAndAfterADelay) {
     MainThread& main = MainThread::Instance();
     std::atomic<int> ran = 0;
+    device.Ticks(1);
     std::thread([&] { main.Execute([&] { ++ran; }); }).join();
+    // A loop sleeping between frames is woken for it.
+    EXPECT_TRUE(device.world->wakeups().Wait(30));
     main.Execute([&] { ran += 10; }, 0.5f);
     device.Ticks(1);
     EXPECT_EQ(ran, 1);
@@ -87,10 +93,12 @@ TEST_F(DispatchTest, NetWorkRunsOneActionPerFrameOnlyWhileOnline) {
     network.Execute([&] { ran.push_back(3); });
     device.Ticks(5);
     EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(std::isinf(device.world->nextFrameDelay())); // offline, it waits for nothing
     application.internetReachability = NetworkReachability::ReachableViaCarrierDataNetwork;
     device.Ticks(1);
     EXPECT_EQ(ran, (std::vector<int>{1}));
-    device.Ticks(1); // the failing one
+    EXPECT_EQ(device.world->nextFrameDelay(), 0); // the next one runs in the next frame
+    device.Ticks(1);                              // the failing one
     EXPECT_TRUE(device.LogContains("network action failed"));
     device.Ticks(1);
     EXPECT_EQ(ran, (std::vector<int>{1, 3}));
@@ -134,6 +142,18 @@ protected:
                                          sink.write(content.data(), content.size() / 2);
                                          return true;
                                      });
+        });
+        server_.Get("/unannounced/(.*)", [this](const httplib::Request&, httplib::Response& res) {
+            // Chunked: the length is known only when the body ends.
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset < content.size()) {
+                                                     sink.write(content.data() + offset, 10000);
+                                                 } else {
+                                                     sink.done();
+                                                 }
+                                                 return true;
+                                             });
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -210,7 +230,7 @@ TEST_F(FileServerTest, TransportFailureIsNoAnswerForBothAndStoppingARoutineDrops
 }
 
 TEST_F(FileServerTest, DownloadWritesTheFileAndACompleteFileNeedsNoRequest) {
-    auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4?v=2"), folder.string());
+    auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4?v=2"), folder.string(), kMaxBytes);
     EXPECT_EQ(job->saveFilePath_, folder.string() + "/clip.mp4");
     EXPECT_EQ(job->tempSaveFilePath_, folder.string() + "/clip.temp");
     EXPECT_EQ(job->GetProcess(), 0.0f);
@@ -222,7 +242,7 @@ TEST_F(FileServerTest, DownloadWritesTheFileAndACompleteFileNeedsNoRequest) {
     EXPECT_EQ(job->GetProcess(), 1.0f);
     EXPECT_EQ(requests, 1);
 
-    auto again = std::make_shared<HttpDownload>(Url("/files/clip.mp4"), folder.string());
+    auto again = std::make_shared<HttpDownload>(Url("/files/clip.mp4"), folder.string(), kMaxBytes);
     bool cached = false;
     again->StartDownloadByCache([&] { cached = true; });
     EXPECT_FALSE(cached);
@@ -235,7 +255,7 @@ TEST_F(FileServerTest, DownloadWritesTheFileAndACompleteFileNeedsNoRequest) {
 
 TEST_F(FileServerTest, PartialFileResumesFromItsLength) {
     Write(folder / "clip.temp", content.substr(0, 1234));
-    auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4"), folder.string());
+    auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4"), folder.string(), kMaxBytes);
     bool done = false;
     job->StartDownload([&] { done = true; });
     ASSERT_TRUE(device.TickUntil([&] { return done; }));
@@ -247,7 +267,7 @@ TEST_F(FileServerTest, PartialFileResumesFromItsLength) {
 TEST_F(FileServerTest, WholeFileAnswerToARangeRestartsThePartialFile) {
     ignoreRanges = true;
     Write(folder / "clip.temp", "stale partial data");
-    auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4"), folder.string());
+    auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4"), folder.string(), kMaxBytes);
     bool done = false;
     job->StartDownload([&] { done = true; });
     ASSERT_TRUE(device.TickUntil([&] { return done; }));
@@ -256,7 +276,7 @@ TEST_F(FileServerTest, WholeFileAnswerToARangeRestartsThePartialFile) {
 
 TEST_F(FileServerTest, PartialFileAsLongAsTheWholeIsFetchedAgain) {
     Write(folder / "clip.temp", content); // complete, but the rename never happened
-    auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4"), folder.string());
+    auto job = std::make_shared<HttpDownload>(Url("/files/clip.mp4"), folder.string(), kMaxBytes);
     bool done = false;
     job->StartDownload([&] { done = true; });
     ASSERT_TRUE(device.TickUntil([&] { return done; }));
@@ -265,7 +285,7 @@ TEST_F(FileServerTest, PartialFileAsLongAsTheWholeIsFetchedAgain) {
 }
 
 TEST_F(FileServerTest, BodyEndingEarlyKeepsThePartialFileForLater) {
-    auto job = std::make_shared<HttpDownload>(Url("/short/clip.mp4"), folder.string());
+    auto job = std::make_shared<HttpDownload>(Url("/short/clip.mp4"), folder.string(), kMaxBytes);
     bool done = false;
     job->StartDownload([&] { done = true; });
     ASSERT_TRUE(device.TickUntil([&] { return device.LogContains("Download of"); }));
@@ -276,12 +296,34 @@ TEST_F(FileServerTest, BodyEndingEarlyKeepsThePartialFileForLater) {
 }
 
 TEST_F(FileServerTest, ErrorStatusIsNotSavedAsTheFile) {
-    auto job = std::make_shared<HttpDownload>(Url("/status/404"), folder.string());
+    auto job = std::make_shared<HttpDownload>(Url("/status/404"), folder.string(), kMaxBytes);
     bool done = false;
     job->StartDownload([&] { done = true; });
     ASSERT_TRUE(device.TickUntil([&] { return device.LogContains("HTTP status 404"); }));
     EXPECT_FALSE(done);
     EXPECT_FALSE(fs::exists(folder / "404"));
+}
+
+TEST_F(FileServerTest, FileLargerThanTheCapIsRefusedAnnouncedOrNot) {
+    for (const char* path : {"/files/clip.mp4", "/unannounced/clip.mp4"}) {
+        auto job = std::make_shared<HttpDownload>(Url(path), folder.string(), 100000);
+        bool done = false;
+        job->StartDownload([&] { done = true; });
+        ASSERT_TRUE(device.TickUntil([&] {
+            return device.LogContains("file too large (more than 100000 bytes)");
+        })) << path;
+        device.world->log().ClearCapture();
+        EXPECT_FALSE(done) << path;
+        EXPECT_FALSE(fs::exists(folder / "clip.mp4")) << path;
+        EXPECT_FALSE(fs::exists(folder / "clip.temp")) << path;
+        EXPECT_LE(job->GetCurrentLength(), 100000 + 32768) << path;
+    }
+    // Within the cap, a file of unknown length completes.
+    auto job = std::make_shared<HttpDownload>(Url("/unannounced/clip.mp4"), folder.string(), kMaxBytes);
+    bool done = false;
+    job->StartDownload([&] { done = true; });
+    ASSERT_TRUE(device.TickUntil([&] { return done; }));
+    EXPECT_TRUE(Read(folder / "clip.mp4") == content);
 }
 
 TEST(DownloadFileName, NeverLeavesTheFolder) {

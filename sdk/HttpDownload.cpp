@@ -16,6 +16,7 @@ namespace {
 
 constexpr size_t kChunkBytes = 32768;
 constexpr const char* kRangeRefused = "range refused, partial file restarted";
+constexpr const char* kTooLarge = "file too large";
 
 } // namespace
 
@@ -32,7 +33,8 @@ std::string DownloadFileName(const std::string& url) {
     return name;
 }
 
-HttpDownload::HttpDownload(const std::string& url, const std::string& path) {
+HttpDownload::HttpDownload(const std::string& url, const std::string& path, int64_t maxBytes)
+    : maxBytes_(maxBytes) {
     srcUrl_ = url;
     savePath_ = path;
     std::filesystem::path name = DownloadFileName(url);
@@ -85,6 +87,11 @@ std::string HttpDownload::Transfer() {
     std::string error = TransferOnce();
     // A partial copy that the server will not continue was emptied: fetch it whole.
     if (error == kRangeRefused) error = TransferOnce();
+    if (error == kTooLarge) {
+        std::error_code ignored;
+        std::filesystem::remove(tempSaveFilePath_, ignored);
+        error += " (more than " + std::to_string(maxBytes_) + " bytes)";
+    }
     return error;
 }
 
@@ -123,11 +130,20 @@ std::string HttpDownload::TransferOnce() {
         }
         lengthKnown = contentLength >= 0;
         fileLength_ = lengthKnown ? contentLength + currentLength_ : 0;
+        if (fileLength_ > maxBytes_) {
+            refused = kTooLarge;
+            return false;
+        }
         isStartDownload_ = true;
         return true;
     };
     auto onChunk = [&](const char* data, size_t size) {
         currentLength_ += static_cast<int64_t>(size);
+        // Without a length, or with a server sending more than it announced.
+        if (currentLength_ > maxBytes_) {
+            refused = kTooLarge;
+            return false;
+        }
         file.write(data, static_cast<std::streamsize>(size));
         return static_cast<bool>(file);
     };

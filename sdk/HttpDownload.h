@@ -10,10 +10,12 @@ class MainThread;
 
 // A resumable download: the file grows in "<name>.temp" and is renamed when complete; a
 // later job for the same address continues from the partial file. Create it with
-// std::make_shared: the transfer thread keeps the job alive until it ends.
+// std::make_shared: the transfer thread keeps the job alive until it ends. A file that grows past
+// `maxBytes` (announced or while it arrives) is refused and its partial copy deleted, so a hostile
+// server cannot fill the disk.
 class HttpDownload : public IDownload, public std::enable_shared_from_this<HttpDownload> {
 public:
-    HttpDownload(const std::string& url, const std::string& path);
+    HttpDownload(const std::string& url, const std::string& path, int64_t maxBytes);
 
     // A complete file is served without the network; the callback runs on the main thread.
     void StartDownloadByCache(std::function<void()> callback);
@@ -29,6 +31,8 @@ public:
     std::string tempSaveFilePath_;
 
 private:
+    const int64_t maxBytes_;
+
     // Runs on the worker thread; returns an error text, empty on success.
     std::string Transfer();
     std::string TransferOnce();

@@ -73,6 +73,7 @@ void Invite::GetReceive() {
         }
         ToastManager::Show(
             Fill("Successful invitation, get {0} Gem.", std::to_string(fillInviteRewardAmount)));
+        if (gemsEarned) gemsEarned(fillInviteRewardAmount);
         Initialize();
     }));
 }

@@ -3,6 +3,8 @@
 #include "engine/core/Component.h"
 #include "sdk/Lifetime.h"
 
+#include <functional>
+
 namespace dc {
 
 class DataUI;
@@ -23,6 +25,8 @@ public:
     Text* fillPs = nullptr;
     DataUI* UI = nullptr;
     int fillInviteRewardAmount = 0;
+    // Told of the Gems a redeemed code earned (the scene shows them flying to the balance).
+    std::function<void(int gems)> gemsEarned;
 
     // Bound to opening the screen.
     void Initialize();

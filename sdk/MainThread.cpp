@@ -64,6 +64,10 @@ void MainThread::Execute(std::function<void()> action, float seconds) {
     StartCoroutine(AddAfter(queue_, std::move(action), seconds));
 }
 
+void MainThread::Awake() {
+    queue_->SetWakeups(&world().wakeups());
+}
+
 void MainThread::Update() {
     queue_->RunAll(LogActionError);
 }
@@ -73,6 +77,7 @@ void MainThread::OnApplicationPause(bool paused) {
 }
 
 void MainThread::OnDestroy() {
+    queue_->SetWakeups(nullptr);
     MainThreadSlot& slot = world().singleton<MainThreadSlot>();
     if (slot.instance == this) slot.instance = nullptr;
 }
@@ -96,10 +101,16 @@ void NetWork::Update() {
     if (reachability == NetworkReachability::ReachableViaCarrierDataNetwork ||
         reachability == NetworkReachability::ReachableViaLocalAreaNetwork) {
         queue_->RunOne(LogActionError);
+        if (queue_->size() > 0) world().RequestFrameIn(0);
     }
 }
 
+void NetWork::Awake() {
+    queue_->SetWakeups(&world().wakeups());
+}
+
 void NetWork::OnDestroy() {
+    queue_->SetWakeups(nullptr);
     NetWorkSlot& slot = world().singleton<NetWorkSlot>();
     if (slot.instance == this) slot.instance = nullptr;
 }

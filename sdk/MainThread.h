@@ -30,6 +30,7 @@ public:
     // true when the application goes to the background, false when it comes back.
     Event<bool> OnApplicationPauseEvent;
 
+    void Awake() override;
     void Update() override;
     void OnApplicationPause(bool paused) override;
     void OnDestroy() override;
@@ -49,6 +50,7 @@ public:
     void Execute(std::function<void()> action);
     void Execute(std::function<void()> action, float seconds);
 
+    void Awake() override;
     void Update() override;
     void OnDestroy() override;
 

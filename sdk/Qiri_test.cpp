@@ -16,6 +16,8 @@ using nlohmann::json;
 
 using QiriTest = QiriFixture;
 
+constexpr int64_t kMaxBytes = 1 << 20;
+
 TEST_F(QiriTest, RequestTextHasTheCommonFieldsInOrderAndEscapesTexts) {
     maker::Params extra = {{"mp_id", int32_t{3}}, {"type", std::string("sh\"ow")}};
     std::string text = qiri->BuildRequestData(&extra, true);
@@ -277,7 +279,7 @@ TEST_F(QiriTest, PromotionFilesResumeFromThePartialCopy) {
     std::filesystem::path cache = storage.path() / "cache";
     std::filesystem::create_directories(cache);
     std::ofstream(cache / "clip.temp", std::ios::binary) << clip.substr(0, 70000);
-    auto job = std::make_shared<HttpDownload>(qiri->apiHost + "/files/clip.mp4", cache.string());
+    auto job = std::make_shared<HttpDownload>(qiri->apiHost + "/files/clip.mp4", cache.string(), kMaxBytes);
     bool done = false;
     job->StartDownloadByCache([&] { done = true; });
     ASSERT_TRUE(device->TickUntil([&] { return done; }));

@@ -313,6 +313,8 @@ TEST_F(ScreensTest, InvitationScreenFillsRedeemsAndRefusesOnesOwnCode) {
     EXPECT_EQ(invite.fillPs->text, "Input rerral code to get 50 Gem");
     EXPECT_EQ(invite.invitePs->text, "Get <size=45>100</size> Gem for each successful invitaion");
     EXPECT_EQ(invite.fillInviteRewardAmount, 50);
+    std::vector<int> earned;
+    invite.gemsEarned = [&earned](int gems) { earned.push_back(gems); };
 
     for (std::string typed : {std::string(), invite.inviteCode->text}) {
         Forget();
@@ -329,6 +331,7 @@ TEST_F(ScreensTest, InvitationScreenFillsRedeemsAndRefusesOnesOwnCode) {
     ASSERT_TRUE(
         device->TickUntil([&] { return toasts.toast->text->text == "Successful invitation, get 50 Gem."; }));
     EXPECT_EQ(invite.inputField->text(), "");
+    EXPECT_EQ(earned, std::vector<int>{50}); // refused codes earned nothing
     ASSERT_TRUE(device->TickUntil([&] { return !invite.Receive->activeSelf(); }));
 }
 

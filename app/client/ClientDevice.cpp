@@ -11,6 +11,7 @@
 #include "online/RelayConnection.h"
 #include "platform/backend/BackendClient.h"
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -43,6 +44,8 @@ void ConnectRelayHooks(ClientServices& services) {
     services.joinRoomAndStartGame = [] { MatchmakingManager::Instance().JoinRoomAndStartGame(); };
 }
 
+constexpr auto kWritesGrace = std::chrono::seconds(3);
+
 } // namespace
 
 ClientDevice::ClientDevice(const ClientServices& services, WorldOptions options, SceneArt& art)
@@ -55,6 +58,15 @@ ClientDevice::ClientDevice(const ClientServices& services, WorldOptions options,
     RegisterMenuScene(world_, art);
     RegisterGameScene(world_, art);
     world_.scenes().LoadScene("LoginSplash");
+}
+
+ClientDevice::~ClientDevice() {
+    BackendClient& backend = BackendClient::Current();
+    const auto deadline = std::chrono::steady_clock::now() + kWritesGrace;
+    while (backend.pending() > 0 && std::chrono::steady_clock::now() < deadline) {
+        backend.WaitForAnswers(10);
+        backend.Pump();
+    }
 }
 
 } // namespace dc

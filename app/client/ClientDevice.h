@@ -13,6 +13,9 @@ class SceneArt;
 class ClientDevice {
 public:
     ClientDevice(const ClientServices& services, WorldOptions options, SceneArt& art);
+    // Waits, bounded, for the back-end writes still in flight: a player who quits right after
+    // a match keeps the prize that was on its way.
+    ~ClientDevice();
     ClientDevice(const ClientDevice&) = delete;
     ClientDevice& operator=(const ClientDevice&) = delete;
 

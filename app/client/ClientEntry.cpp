@@ -3,19 +3,22 @@
 #include "account/ClientServices.h"
 #include "app/client/ClientDevice.h"
 #include "app/client/ServiceDirectory.h"
+#include "app/dev/MatchAutoplay.h"
 #include "engine/core/RunLogs.h"
 #include "engine/core/World.h"
 #include "engine/testing/ScriptRunner.h"
 #include "server/common/Log.h"
 #include "server/host/ServerHost.h"
 
+#include <algorithm>
 #include <ostream>
-#include <thread>
 #include <utility>
 
 namespace dc {
 
 namespace {
+
+constexpr int kEmbeddedPeers = 64;
 
 // The embedded default: every service in this process on loopback, on ports the OS chooses.
 std::unique_ptr<server::ServerHost> StartEmbeddedServices(const ClientOptions& options,
@@ -23,6 +26,14 @@ std::unique_ptr<server::ServerHost> StartEmbeddedServices(const ClientOptions& o
     server::SetLogLevel(options.verbose ? "info" : "warn");
     server::ServerHostOptions serverOptions;
     serverOptions.dataDir = options.dataFolder / "server";
+    // One player on loopback: a few threads and peer slots, not a server's for thousands (their
+    // slots alone took 11 MB).
+    serverOptions.httpThreads = 2;
+    for (server::EnetServiceOptions* transport :
+         {&serverOptions.relay.transport, &serverOptions.chat.transport}) {
+        transport->hosts = 1;
+        transport->peersPerHost = kEmbeddedPeers;
+    }
     auto host = std::make_unique<server::ServerHost>(serverOptions);
     host->Start();
     const std::string loopback = "http://127.0.0.1:";
@@ -47,6 +58,8 @@ WorldOptions ClientWorldOptions(const ClientOptions& options) {
     return world;
 }
 
+constexpr double kBusyFrameSeconds = 0.001;
+
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -63,7 +76,9 @@ int RunHeadless(World& world, const ClientOptions& options, std::ostream& out) {
             return 1;
         }
         world.tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // At most a frame a millisecond while something is due; asleep while nothing is.
+        const double due = world.clock().RealSecondsFor(world.nextFrameDelay());
+        world.wakeups().Wait(std::clamp(due, kBusyFrameSeconds, kLongestNapSeconds));
     }
     return 0;
 }
@@ -86,6 +101,7 @@ int RunClient(const ClientOptions& options, SceneArt& art, std::ostream& out) {
     ShowOnConsole(world.log(), options.verbose);
     std::shared_ptr<void> window; // closed before the world goes
     if (options.window && !(window = options.window->open(world, out))) return 1;
+    if (options.autoplay && !options.window) AutoplayEveryMatch(world, options.matchTimeScale);
     // The start-up's figure: from the process start to the first arrival in the menu.
     bool arrived = false;
     world.scenes().sceneLoaded.AddListener([&](const std::string& scene) {

@@ -28,6 +28,10 @@ struct ClientOptions {
     // Every log line on standard error, not only warnings and errors.
     bool verbose = false;
     std::optional<OfflineEntryWindow> window;
+    // Headless: the computer plays the local seat of every match, and game time inside a match
+    // runs `matchTimeScale` times faster (the window's own options do this for a window).
+    bool autoplay = false;
+    float matchTimeScale = 1;
     // Without a window or a script: real seconds to reach "MenuScene" before giving up.
     double timeLimit = 60;
     // When the process started: the arrival line reports the time from there.

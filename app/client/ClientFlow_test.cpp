@@ -3,6 +3,7 @@
 #include "account/FacebookManager.h"
 #include "account/MyPlayerData.h"
 #include "account/PlayFabManager.h"
+#include "account/StaticStrings.h"
 #include "account/SwitchUser.h"
 #include "app/client/ClientDevice.h"
 #include "app/scenes/SceneArt.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/Sprite.h"
 #include "match/GameManager.h"
 #include "online/RelayConnection.h"
+#include "platform/backend/BackendClient.h"
 #include "platform/credentials/CredentialStore.h"
 #include "platform/toast/SystemToast.h"
 #include "server/backend/ApiTestClient.h"
@@ -167,6 +169,18 @@ TEST_F(ClientFlowTest, AFirstRunMakesAGuestThatTheNextRunLogsInAgain) {
     EXPECT_EQ(LogCount("(existing account)"), 1);
     EXPECT_EQ(LogCount("(new account)"), 0);
     EXPECT_EQ(LocalPlayerData().GetCoins(), 2500);
+}
+
+TEST_F(ClientFlowTest, AWriteStillOnItsWayWhenTheClientQuitsReachesTheBackEnd) {
+    StartDevice("phone");
+    ASSERT_TRUE(UntilScene("MenuScene"));
+    ASSERT_TRUE(TickUntil([&] { return BackendClient::Current().pending() == 0; }));
+    LocalPlayerData().UpdateUserData({{MyPlayerData::CoinsKey, "4321"}});
+    device.reset(); // no frame runs between the write and the quit
+
+    StartDevice("phone");
+    ASSERT_TRUE(UntilScene("MenuScene"));
+    EXPECT_EQ(LocalPlayerData().GetCoins(), 4321);
 }
 
 TEST_F(ClientFlowTest, AfterTheMenusSwitchUserThePlayerChoosesAndTheGuestButtonMakesANewAccount) {
@@ -381,6 +395,21 @@ TEST_F(ClientFlowTest, ALostRelayConnectionLogsTheSameGuestInAgain) {
     ASSERT_TRUE(UntilScene("MenuScene"));
     EXPECT_EQ(manager().PlayFabId, playFabId);
     EXPECT_TRUE(RelayConnection::Instance().client.InLobby());
+}
+
+// From the start-up to the first matchmaking the relay keeps a paused device for the long
+// background timeout: a pause well past the short one leaves it in the lobby.
+TEST_F(ClientFlowTest, TheMenuKeepsTheRelayConnectionThroughAPause) {
+    StartDevice("phone");
+    ASSERT_TRUE(UntilScene("MenuScene"));
+    RelayClient& relay = RelayConnection::Instance().client;
+    EXPECT_EQ(relay.backgroundTimeout, StaticStrings::photonDisconnectTimeoutLong);
+    world().application().SetPaused(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    world().application().SetPaused(false);
+    world().tick();
+    EXPECT_TRUE(relay.InLobby());
+    EXPECT_EQ(world().scenes().activeSceneName(), "MenuScene");
 }
 
 TEST_F(ClientFlowTest, TheChatComesBackAfterARestartWithoutHammeringIt) {

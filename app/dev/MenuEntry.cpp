@@ -3,6 +3,7 @@
 #include "account/PlayFabManager.h"
 #include "account/StaticStrings.h"
 #include "app/dev/GuestLogin.h"
+#include "app/dev/MatchAutoplay.h"
 #include "app/dev/RelayLogin.h"
 #include "app/scenes/GameScene.h"
 #include "app/scenes/MenuScene.h"
@@ -10,7 +11,6 @@
 #include "engine/core/World.h"
 #include "engine/testing/ScriptRunner.h"
 #include "match/GameManager.h"
-#include "match/PolicyPlayer.h"
 #include "platform/backend/BackendClient.h"
 #include "sdk/Qiri.h"
 #include "server/host/ServerHost.h"
@@ -46,11 +46,7 @@ bool MenuDevice::Start(std::ostream& out) {
     if (options_.window && !(window_ = options_.window->open(world, out))) return false;
     RegisterGameScene(world, art_);
     RegisterMenuScene(world, art_);
-    if (options_.autoplay && !options_.window)
-        world.scenes().sceneLoaded.AddListener([](const std::string& name) {
-            if (name == "GameScene")
-                GameObject::Create("PolicyPlayer").AddComponent<PolicyPlayer>(PolicyPlayer::Policy::Best);
-        });
+    if (options_.autoplay && !options_.window) AutoplayEveryMatch(world);
 
     GameObject& managerObject = GameObject::Create("PlayFabManager");
     managerObject.DontDestroyOnLoad();

@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menu/FortuneWheelManager.h"
+#include "menu/FortuneWheelTimer.h"
 
 #include <cmath>
 #include <numbers>
@@ -61,7 +62,17 @@ void BuildFortuneWheelContents(GameObject& window, SceneArt& art) {
     }
     wheel.Sectors = std::move(sectors);
     wheel.Circle = &circle;
-    wheel.CountText = &AddText(Child("CountText", window, {0, -220}, {300, 44}), "", 28);
+    wheel.CountText = &AddText(Child("CountText", window, {0, -195}, {300, 40}), "", 28);
+    // While the day's free spins are used: how long until they come back at midnight.
+    GameObject& free = Child("FreeTurnIndicator", window, {0, -235}, {400, 36});
+    AddText(free, "FREE SPIN READY", 24).color = Color::FromBytes(46, 160, 90);
+    wheel.FreeTurnIndicator = &free;
+    GameObject& timer = Child("TimeToFreeTurnIndicator", window, {0, -235}, {440, 36});
+    AddText(Child("Label", timer, {-80, 0}, {240, 36}), "FREE SPINS IN", 24);
+    wheel.timeToFreeText = &AddText(Child("Text", timer, {110, 0}, {170, 36}), "", 26);
+    wheel.timeToFreeText->fontStyle = FontStyle::Bold;
+    timer.SetActive(false);
+    wheel.TimeToFreeTurnIndicator = &timer;
     wheel.CurrentCoinsText = &AddText(Child("CurrentCoinsText", window, {-150, 370}, {200, 50}), "", 32);
     wheel.DeltaCoinsText = &AddText(Child("DeltaCoinsText", window, {150, 370}, {200, 50}), "", 32);
     wheel.DeltaCoinsText->color = kGold;
@@ -80,6 +91,14 @@ void BuildFortuneWheelContents(GameObject& window, SceneArt& art) {
     GameObject& max = spinButton("MaxTurnButton", "BACK TOMORROW", Color::FromBytes(120, 120, 140));
     max.GetComponent<Button>()->interactable = false;
     wheel.MaxTurnButton = &max;
+    // Offered once the day's ten are used; its image is tinted white or half clear.
+    GameObject& paid = TextButton(
+        "PaidTurnButton", window, art, {0, -390}, {320, 70}, "SPIN FOR " + std::to_string(wheel.TurnCost),
+        [manager] { manager->TurnWheelButtonClick(); }, Color::white());
+    paid.FindChild("Text")->GetComponent<Text>()->color = Color::FromBytes(52, 34, 100);
+    paid.SetActive(false);
+    wheel.PaidTurnButton = paid.GetComponent<Button>();
+    window.AddComponent<FortuneWheelTimer>().wheel = &wheel;
 }
 
 } // namespace dc

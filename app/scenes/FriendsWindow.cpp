@@ -15,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "match/GameManager.h"
 #include "online/MatchmakingManager.h"
+#include "online/RelayConnection.h"
 #include "online/SetMyData.h"
 
 namespace dc {
@@ -27,9 +28,10 @@ const Color kOnline = Color::FromBytes(46, 160, 90);
 const Color kRowColor = Color::FromBytes(236, 232, 246);
 const Color kRed = Color::FromBytes(206, 60, 70);
 
-// One friend: name, presence, the challenge and remove buttons (their actions are set by the
+// One friend: avatar, name, presence and, for a back-end friend, the challenge and remove
+// buttons; a social-network friend has an invite button instead (their actions are set by the
 // friends window).
-GameObject& FriendRow(GameObject& list, SceneArt& art) {
+GameObject& FriendRow(GameObject& list, SceneArt& art, bool socialNetworkFriend) {
     GameObject& row = Child("Friend", list, {}, {540, 90});
     AddPanel(row, art, kRowColor);
     GameObject& avatar = Child("Avatar", row, {-225, 0}, {70, 70});
@@ -42,11 +44,42 @@ GameObject& FriendRow(GameObject& list, SceneArt& art) {
     script.statusIndicatorText = &AddText(Child("Status", row, {-90, -22}, {190, 30}), "Offline", 20);
     script.statusIndicatorText->color = kInk;
     TextButton(
-        "InviteFriendButton", row, art, {95, 0}, {150, 60}, "PLAY", [] {}, kOnline);
-    TextButton(
-        "DeleteFriend", row, art, {220, 0}, {70, 60}, "X", [] {}, kRed);
+        "InviteFriendButton", row, art, {95, 0}, {150, 60}, socialNetworkFriend ? "INVITE" : "PLAY", [] {},
+        kOnline);
+    if (!socialNetworkFriend)
+        TextButton(
+            "DeleteFriend", row, art, {220, 0}, {70, 60}, "X", [] {}, kRed);
     return row;
 }
+
+// Undoes the registration of the menu's invitation dialog as GameManager.invitationDialog when
+// the menu goes: the dialog starts inactive, so its own component neither wakes to register it
+// nor hears its destruction.
+class InvitationDialogRegistration : public Component {
+public:
+    GameObject* dialog = nullptr;
+    void OnDestroy() override {
+        GameManager& game = GameManager::Instance();
+        if (game.invitationDialog == dialog) game.invitationDialog = nullptr;
+    }
+};
+
+// Tells the menu's invitation dialog when the relay client is back on its master server, which
+// is when an invitation accepted inside another room can be joined. It lives beside the relay
+// connection (kept across scene loads) and finds the dialog of the current menu, if any.
+class InvitationRelayLink : public Component, public RelayCallbacks {
+public:
+    void Awake() override { gameObject().GetComponent<RelayConnection>()->client.AddCallbackTarget(this); }
+    void OnDestroy() override {
+        if (auto* connection = gameObject().GetComponent<RelayConnection>())
+            connection->client.RemoveCallbackTarget(this);
+    }
+    void OnConnectedToMaster() override {
+        GameObject* dialog = GameManager::Instance().invitationDialog;
+        if (auto* listener = dialog ? dialog->GetComponent<PhotonChatListener>() : nullptr)
+            listener->OnConnectedToMaster();
+    }
+};
 
 // A challenge opens a private room at the lowest stake; the invitation names it once created.
 void OpenPrivateRoomForChallenge() {
@@ -87,7 +120,10 @@ void BuildFriendsList(GameObject& window, GameObject& canvas, SceneArt& art) {
     GameObject& list = Child("List", window, {0, -60}, {560, 500});
     list.AddComponent<VerticalLayoutGroup>().spacing = {0, 10};
     friends.list = &list;
-    friends.friendPrefab2 = [&art](GameObject& parent) -> GameObject& { return FriendRow(parent, art); };
+    friends.friendPrefab = [&art](GameObject& parent) -> GameObject& { return FriendRow(parent, art, true); };
+    friends.friendPrefab2 = [&art](GameObject& parent) -> GameObject& {
+        return FriendRow(parent, art, false);
+    };
     friends.openPrivateRoom = OpenPrivateRoomForChallenge;
 
     GameObject& confirm = PopupWindow("RemoveFriendDialog", canvas, art, {560, 320});
@@ -118,8 +154,14 @@ void BuildInvitationDialog(GameObject& canvas, SceneArt& art) {
     listener.okButton =
         &TextButton("OkButton", dialog, art, {0, -120}, {220, 80}, "OK", [self] { self->hideDialog("ok"); });
     listener.joinRoom = JoinChallengeRoom;
+    // Accepting while waiting in another room leaves that room first.
+    listener.inRoom = [] { return RelayConnection::Instance().client.InRoom(); };
+    listener.leaveRoom = [] { RelayConnection::Instance().client.LeaveRoom(); };
+    GameObject& relay = RelayConnection::Instance().gameObject();
+    if (!relay.GetComponent<InvitationRelayLink>()) relay.AddComponent<InvitationRelayLink>();
     // A window starts inactive, before its components wake: registered here.
     GameManager::Instance().invitationDialog = &dialog;
+    canvas.AddComponent<InvitationDialogRegistration>().dialog = &dialog;
 }
 
 GameObject& BuildFriendRequestDialog(GameObject& canvas, SceneArt& art, GameObject& addedFriendWindow) {

@@ -1,9 +1,12 @@
+#include "account/MyPlayerData.h"
 #include "account/PlayFabManager.h"
+#include "account/StaticStrings.h"
 #include "app/scenes/GameScene.h"
 #include "app/scenes/SceneArt.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/testing/Driver.h"
+#include "engine/ui/PointerInput.h"
 #include "engine/ui/Text.h"
 #include "match/BotMoves.h"
 #include "match/GameDiceController.h"
@@ -260,6 +263,46 @@ TEST(HowToPlay, EachModeExplainsWhatSetsItApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, OfflineGameScene, ::testing::Values(2, 4));
+
+using OfflineChatWindow = OfflineGameScene;
+
+TEST_F(OfflineChatWindow, EveryPackOwnedOverflowsTheWindowAndScrollsIntoReach) {
+    LocalPlayerData().data = UserDataMap{{"Chats", {"'0';'1';'2';'3';'4';'5'", "", "Public"}},
+                                         {"Emoji", {"'0';'1';'2';'3';'4'", "", "Public"}}};
+    Prepare(2);
+    Driver driver(world);
+    ASSERT_TRUE(driver.Click("Canvas/ChatButton")) << driver.error();
+    world.tick(); // the window starts and makes its buttons
+    world.tick(); // and lays them out
+    const std::string lastText = StaticStrings::chatMessagesExtended.back().back();
+    for (const char* list : {"ChatWindow/Messages", "ChatWindow/Emoji"}) {
+        SCOPED_TRACE(list);
+        const GameObject* view = driver.Find(list);
+        const GameObject* content = driver.Find(std::string(list) + "/Content");
+        ASSERT_TRUE(view && content);
+        const Rect shown = view->transform().canvasRect();
+        const GameObject& last = *content->children().back();
+        EXPECT_GT(content->transform().size().y, shown.height); // more than fits
+        EXPECT_GT(last.transform().canvasRect().center().y, shown.y + shown.height);
+
+        PointerInput pointer(world);
+        pointer.Wheel(shown.center(), {0, -1000}); // as far down as it goes
+        world.tick();
+        const Rect reached = last.transform().canvasRect();
+        EXPECT_LE(reached.y + reached.height, shown.y + shown.height + 0.5f);
+        EXPECT_GE(reached.y, shown.y);
+    }
+    // The last message of the last pack, scrolled into view, can be sent.
+    GameObject* messages = driver.Find("ChatWindow/Messages/Content");
+    ASSERT_TRUE(messages);
+    const Vector2 at = messages->children().back()->transform().canvasRect().center();
+    PointerInput pointer(world);
+    pointer.Down(at);
+    pointer.Up(at);
+    EXPECT_TRUE(driver.LogContains("Button Clicked " + lastText));
+    EXPECT_FALSE(driver.IsActive("ChatWindow"));
+    LocalPlayerData() = MyPlayerData();
+}
 
 } // namespace
 } // namespace dc

@@ -131,7 +131,8 @@ void BuildSlot(int slot, GameObject& parent, SceneArt& art, ControlAvatars& slot
         Child("Slot" + std::to_string(slot), parent, {-220.0f + 220.0f * slot, 0}, {200, 260});
     GameObject& progress = Child("ProgressBar", place, {0, 30}, {150, 150});
     AddImage(progress, art, "ring").color = kGold;
-    Label("Text", progress, {0, -110}, {200, 40}, "Searching...", 22, Color::white());
+    // Inside the ring, so that a joined player's avatar covers it and its name stands alone.
+    Label("Text", progress, {}, {140, 40}, "Searching...", 20, Color::white());
     GameObject& avatar = Child("Avatar", place, {0, 30}, {170, 170});
     AddPanel(avatar, art);
     GameObject& picture = Child("Picture", avatar, {}, {150, 150});

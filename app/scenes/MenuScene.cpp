@@ -35,6 +35,7 @@
 #include "menu/RandomName.h"
 #include "menu/SelectedTabluButtonClicked.h"
 #include "menu/SettingsWindowController.h"
+#include "menu/UpdateCoinsFrameValue.h"
 #include "menu/WindowTransitionController.h"
 #include "online/MatchmakingManager.h"
 #include "online/RelayConnection.h"
@@ -53,6 +54,8 @@ namespace {
 
 using namespace scene;
 
+// Items of one fly effect, as for the coins of a gain.
+constexpr int kFlyingItems = 7;
 // The server data key of the Gem balance and its exchange rate.
 constexpr const char* kGemName = "gem";
 constexpr float kGemsPerDollar = 1000;
@@ -82,6 +85,10 @@ public:
     void Update() override {
         if (!animator || !image || !animator->isPlaying()) return;
         const double moment = std::floor(world().scaledNow() * kChangesPerSecond);
+        // A loop that sleeps between frames wakes for the next moment.
+        if (world().time().timeScale > 0)
+            world().RequestFrameIn(((moment + 1) / kChangesPerSecond - world().scaledNow()) /
+                                   world().time().timeScale);
         if (moment == shownMoment_) return;
         shownMoment_ = moment;
         const float wave = std::sin(animator->normalizedTime() * std::numbers::pi_v<float>);
@@ -162,6 +169,14 @@ Text& Counter(const std::string& name, GameObject& parent, SceneArt& art, Vector
     return value;
 }
 
+// A counter that follows the local balance; blank until its first check rather than a wrong 0.
+Text& CoinCounter(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position) {
+    Text& value = Counter(name, parent, art, position, "coin");
+    value.text = "";
+    value.gameObject().AddComponent<UpdateCoinsFrameValue>().text = &value;
+    return value;
+}
+
 void BuildTopBar(GameObject& canvas, SceneArt& art, InitMenuScript& menu, Windows& windows, DataUI& gems) {
     GameObject& bar = Child("TopBar", canvas, {0, 580}, {720, 120});
     GameObject& avatar = Child("PlayerAvatar", bar, {-290, 0}, {100, 100});
@@ -173,7 +188,7 @@ void BuildTopBar(GameObject& canvas, SceneArt& art, InitMenuScript& menu, Window
     menu.playerName->fontStyle = FontStyle::Bold;
     menu.playerName->color = Color::white();
     menu.playerName->alignment = TextAnchor::MiddleLeft;
-    menu.coinsText = &Counter("Coins", bar, art, {100, 20}, "coin");
+    menu.coinsText = &CoinCounter("Coins", bar, art, {100, 20});
 
     GemUI& display = Child("GemDisplay", bar, {-130, -30}, {200, 40}).AddComponent<GemUI>();
     display.Gem = kGemsPerDollar;
@@ -212,6 +227,9 @@ void BuildMenuButtons(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
     TextButton(
         "FortuneWheelButton", main, art, {-300, 240}, {100, 100}, "SPIN",
         [&windows] { Show(windows.fortuneWheel); }, kOrange);
+    TextButton(
+        "ScreenshotButton", main, art, {300, 110}, {100, 100}, "SHOT", [script] { script->TakeScreenshot(); },
+        kOrange);
 
     GameObject& video = TextButton(
         "VideoRewardButton", main, art, {-240, -290}, {200, 90}, "VIDEO", [&windows] { Show(windows.video); },
@@ -274,6 +292,14 @@ void BuildTables(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
     }
     menu.TheMillButton = &tableButton("TheMillButton", kTheMill, {0, -170});
     InitMenuScript* script = &menu;
+    // A table number typed here becomes GameManager.tableNumber (setTableNumber reads the text
+    // object "TextTableNumber").
+    Label("TableNumberLabel", tables, {-210, -300}, {180, 60}, "TABLE No.", 28).color = Color::white();
+    InputField& number = Field("TableNumber", tables, art, {-10, -300}, {180, 70}, "2 or 4");
+    number.characterLimit = 1;
+    number.textComponent->gameObject().name = "TextTableNumber";
+    TextButton("SetTableNumberButton", tables, art, {190, -300}, {160, 70}, "OK",
+               [script] { script->setTableNumber(); });
     TextButton(
         "BackButton", tables, art, {0, -420}, {240, 90}, "BACK",
         [script] { script->backToMenuFromTableSelect(); }, kRed);
@@ -396,7 +422,7 @@ void BuildCoinWindows(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
     GameObject& shop = MenuWindow("ShopWindow", canvas, art, {640, 820}, "SHOP");
     shop.GetComponent<WindowTransitionController>()->ShowBanner = true; // the banner sits below the shop
     windows.shop = &shop;
-    menu.coinsTextShop = &Counter("ShopCoins", shop, art, {0, 290}, "coin");
+    menu.coinsTextShop = &CoinCounter("ShopCoins", shop, art, {0, 290});
     auto& tabs = shop.AddComponent<ChangeStoreTabsColor>();
     const char* names[] = {"COINS", "CHATS", "EMOJI"};
     GameObject* panels[3] = {};
@@ -419,17 +445,23 @@ void BuildFortuneWheel(GameObject& canvas, SceneArt& art, Windows& windows) {
     BuildFortuneWheelContents(window, art);
 }
 
-// Coins won fly to the top bar's counter, over every window.
-void BuildCoinFx(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
+GameObject& FlyingItem(const std::string& name, GameObject& parent, SceneArt& art, const std::string& icon) {
+    GameObject& item = Child(name, parent, {}, {56, 56});
+    AddImage(item, art, icon).raycastTarget = false;
+    return item;
+}
+
+// Coins and Gems won fly to the top bar's counters, over every window.
+void BuildCoinFx(GameObject& canvas, SceneArt& art, InitMenuScript& menu, const DataUI& gems) {
     GameObject& holder = Child(Fx::kElementName, canvas, {}, {720, 1280});
     holder.SetActive(false);
     auto& fx = holder.AddComponent<Fx>();
     fx.CoinTarget = menu.coinsText ? menu.coinsText->gameObject().parent() : nullptr;
     fx.CoinItem = [&art](GameObject& parent) -> GameObject& {
-        GameObject& coin = Child("Coin", parent, {}, {56, 56});
-        AddImage(coin, art, "coin").raycastTarget = false;
-        return coin;
+        return FlyingItem("Coin", parent, art, "coin");
     };
+    fx.GemTarget = gems.UI && gems.UI->GemLabel ? gems.UI->GemLabel->gameObject().parent() : nullptr;
+    fx.GemItem = [&art](GameObject& parent) -> GameObject& { return FlyingItem("Gem", parent, art, "gem"); };
     holder.SetActive(true);
 }
 
@@ -445,6 +477,9 @@ void BuildInvite(GameObject& canvas, SceneArt& art, Windows& windows, DataUI& ge
     windows.invite = &window;
     auto& invite = window.AddComponent<Invite>();
     invite.UI = &gems;
+    invite.gemsEarned = [](int gems) {
+        if (Fx* fx = Fx::Instance(); fx && gems > 0) fx->FxGem(kFlyingItems);
+    };
     Label("RewardText", window, {0, 360}, {560, 50}, "", 28)
         .gameObject()
         .AddComponent<InviteRewardTextScript>();
@@ -550,7 +585,7 @@ void BuildMenuScene(World& world, SceneArt& art) {
     BuildFriends(canvas, art, menu);
     BuildInvite(canvas, art, windows, gems);
     WireMatchSetupScreens(world, BuildMatchSetupScreens(canvas, art), menu);
-    BuildCoinFx(canvas, art, menu);
+    BuildCoinFx(canvas, art, menu, gems);
 }
 
 void RegisterMenuScene(World& world, SceneArt& art) {

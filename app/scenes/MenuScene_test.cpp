@@ -19,12 +19,15 @@
 #include "match/PlayerObject.h"
 #include "match/StaticGameVariablesController.h"
 #include "matchscreen/GameGUIController.h"
+#include "menu/Fx.h"
 #include "menu/OnlineMatchmaking.h"
 #include "menu/RandomName.h"
+#include "menu/UpdateCoinsFrameValue.h"
 #include "platform/adnet/AdNetwork.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/credentials/CredentialStore.h"
 #include "sdk/DataUI.h"
+#include "sdk/Invite.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -55,7 +58,7 @@ protected:
         std::ostringstream out;
         ASSERT_TRUE(device->Start(out)) << out.str();
         world().log().SetConsole(false);
-        ASSERT_TRUE(Until([&] { return Text("Canvas/TopBar/Coins/Text") == "2500"; }));
+        ASSERT_TRUE(Until([&] { return Text("Canvas/TopBar/Coins/Text") == "2 500"; }));
     }
 
     World& world() { return device->world(); }
@@ -141,8 +144,9 @@ TEST_F(MenuSceneTest, AnOfflineFourSeatTableIsPlayedAndTheMenuShowsTheNewCoinsAn
     Click("GameFinishWindow/Window/LeaveButton");
     ASSERT_TRUE(Until([&] { return world().scenes().activeSceneName() == "MenuScene"; }));
     const std::string coins = std::to_string(2500 - 500 + prize);
-    EXPECT_TRUE(Until([&] { return Text("Canvas/TopBar/Coins/Text") == coins; }))
-        << Text("Canvas/TopBar/Coins/Text");
+    EXPECT_TRUE(Until([&] {
+        return Text("Canvas/TopBar/Coins/Text") == UpdateCoinsFrameValue::Format(2000 + prize);
+    })) << Text("Canvas/TopBar/Coins/Text");
     EXPECT_EQ(world().prefs().GetInt("GamesPlayed", 1), 2);
     Click("Canvas/TopBar/PlayerAvatar");
     EXPECT_EQ(Text("PlayerInfoWindow/Window/Games played Value"), "1");
@@ -159,6 +163,27 @@ TEST_F(MenuSceneTest, ATableAboveTheBalanceShowsTheDialogAndStaysInTheMenu) {
     EXPECT_TRUE(driver().LogContains("Fee: 10000  Coins: 2500"));
 }
 
+TEST_F(MenuSceneTest, TheTableNumberIsTheNumberInItsTextAndAScreenshotNeedsAScreen) {
+    Click("Canvas/Menu/PlayOfflineButton");
+    world().tick();
+    GameManager& gm = GameManager::Instance();
+    const struct {
+        const char* typed;
+        int tableNumber;
+    } cases[] = {{"4", 4}, {"x", 4}, {"", 4}, {"2", 2}};
+    for (const auto& typed : cases) {
+        ASSERT_TRUE(driver().Type("Canvas/Tables/TableNumber", typed.typed));
+        EXPECT_EQ(Text("Canvas/Tables/TableNumber/TextTableNumber"), typed.typed);
+        Click("Canvas/Tables/SetTableNumberButton");
+        EXPECT_EQ(gm.tableNumber, typed.tableNumber) << "typed \"" << typed.typed << "\"";
+    }
+
+    Click("Canvas/Tables/BackButton");
+    world().tick();
+    Click("Canvas/Menu/ScreenshotButton");
+    EXPECT_TRUE(driver().LogContains("Screenshot not saved: this device has no screen"));
+}
+
 TEST_F(MenuSceneTest, NicknameChange) {
     const std::string name = Text("Canvas/TopBar/PlayerName");
     Click("Canvas/Menu/NicknameButton");
@@ -170,7 +195,7 @@ TEST_F(MenuSceneTest, NicknameChange) {
     // The cheat text adds coins and keeps the name.
     ASSERT_TRUE(driver().Type("ChangeDialog/InputNewName", StaticStrings::addCoinsHackString));
     Click("ChangeDialog/ConfirmButton");
-    EXPECT_EQ(Text("Canvas/TopBar/Coins/Text"), "1002500");
+    EXPECT_TRUE(Until([&] { return Text("Canvas/TopBar/Coins/Text") == "1 002 500"; }));
     EXPECT_EQ(Text("Canvas/TopBar/PlayerName"), name);
     EXPECT_TRUE(Until([&] { return !driver().IsActive("ChangeDialog"); }));
 
@@ -238,6 +263,16 @@ TEST_F(MenuSceneTest, TheGemBalanceAndTheInvitationScreenAreLive) {
     ASSERT_TRUE(driver().Type("InviteWindow/Receive/InputField", Text("InviteWindow/InviteCode")));
     Click("InviteWindow/Receive/RedeemButton");
     EXPECT_EQ(Text("DialogGUI/Toast/Text"), "The invitation code is wrong.");
+
+    // Gems a redeemed code earns fly to the top bar's Gem counter.
+    Fx* fx = Fx::Instance();
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->GemTarget, driver().Find("Canvas/TopBar/Gems"));
+    const int created = fx->createdItems();
+    driver().Find("InviteWindow")->GetComponent<Invite>()->gemsEarned(50);
+    EXPECT_EQ(fx->createdItems(), created + 7);
+    driver().Advance(1.5);
+    EXPECT_EQ(fx->pooledGems(), 7u);
 }
 
 TEST_F(MenuSceneTest, TheProfileEditorSavesTheNameAndTheChosenAvatar) {
@@ -322,7 +357,7 @@ TEST_F(MenuSceneTest, AnInterstitialEveryThirtySecondsAndCoinsForAWatchedVideo) 
     ASSERT_TRUE(driver().IsActive("AdCanvas/AdOverlay/Close"));
     driver().Advance(2.5); // watched to the end
     Click("AdCanvas/AdOverlay/Close");
-    EXPECT_TRUE(Until([&] { return Text("Canvas/TopBar/Coins/Text") == "2750"; }))
+    EXPECT_TRUE(Until([&] { return Text("Canvas/TopBar/Coins/Text") == "2 750"; }))
         << Text("Canvas/TopBar/Coins/Text");
 }
 

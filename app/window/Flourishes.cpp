@@ -16,8 +16,9 @@ void DiceRollFrames::Update() {
     if (!image || frames.empty()) return;
     double now = world().unscaledNow();
     if (startedAt_ < 0) startedAt_ = now;
-    std::size_t frame = std::size_t((now - startedAt_) * framesPerSecond) % frames.size();
-    image->sprite = frames[frame];
+    const double shown = (now - startedAt_) * framesPerSecond;
+    image->sprite = frames[std::size_t(shown) % frames.size()];
+    world().RequestFrameIn((std::floor(shown) + 1 - shown) / framesPerSecond);
 }
 
 void BubblePop::Update() {
@@ -33,6 +34,10 @@ void BubblePop::Update() {
         } else {
             scale = std::clamp(left / kClose, 0.0f, 1.0f);
         }
+        // Open, it stands still until it starts closing.
+        const float timeScale = world().time().timeScale;
+        if (left > kClose && timeScale > 0)
+            world().RequestFrameIn(t < kOpen ? 0 : (left - kClose) / timeScale);
     }
     transform().localScale = {scale, scale, 1};
 }

@@ -2,6 +2,7 @@
 
 #include "app/assets/GameArt.h"
 #include "app/assets/GameSounds.h"
+#include "app/dev/MatchAutoplay.h"
 #include "app/window/Flourishes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -9,7 +10,6 @@
 #include "engine/ui/Audio.h"
 #include "match/GameDiceController.h"
 #include "match/LudoPawnController.h"
-#include "match/PolicyPlayer.h"
 #include "matchscreen/GameGUIController.h"
 #include "matchscreen/PlayerAvatarController.h"
 #include "matchscreen/UpdatePlayerTimer.h"
@@ -88,8 +88,7 @@ OfflineEntryWindow MakeOfflineWindow(bool autoplay, float timeScale) {
         world.scenes().sceneLoaded.AddListener([&world, autoplay](const std::string& name) {
             if (name != "GameScene") return;
             DressGameScene(world);
-            if (autoplay)
-                GameObject::Create("PolicyPlayer").AddComponent<PolicyPlayer>(PolicyPlayer::Policy::Best);
+            if (autoplay) PlayLocalSeatByComputer();
         });
         *state = opened;
         return opened;

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WindowedMenu, TapsOpenTheTablesAndTheNotEnoughCoinsDialog) {
+TEST(WindowedMenu, TapsOpenTheTablesAndTheNotEnoughCoinsDialogAndTheScreenIsSaved) {
     fs::path folder = fs::temp_directory_path() / ("dc_menu_e2e_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -20,8 +20,10 @@ TEST(WindowedMenu, TapsOpenTheTablesAndTheNotEnoughCoinsDialog) {
     {
         // Canvas positions (720 x 1280, y down): OFFLINE, then the 4-seat table at 10000.
         std::ofstream script(folder / "menu.txt");
-        script << "until Canvas/TopBar/Coins/Text text=2500 30\n"
+        script << "until Canvas/TopBar/Coins/Text \"text=2 500\" 30\n"
                << "screenshot " << menu.string() << "\n"
+               << "click Canvas/Menu/ScreenshotButton\n"
+               << "until DialogGUI/Toast/Text text=\"Screenshot saved\" 5\n"
                << "click-at 480 660\n"
                << "until Canvas/Tables active 5\n"
                << "screenshot " << tables.string() << "\n"
@@ -43,6 +45,8 @@ TEST(WindowedMenu, TapsOpenTheTablesAndTheNotEnoughCoinsDialog) {
     ASSERT_EQ(status, 0) << output;
     EXPECT_GT(fs::file_size(menu), 0u);
     EXPECT_GT(fs::file_size(tables), 0u);
+    // The menu's screenshot button saved the screen in the device's data folder.
+    EXPECT_GT(fs::file_size(folder / "data" / "client" / "TestScreenshot.png"), 0u);
     fs::remove_all(folder);
 }
 

@@ -76,6 +76,15 @@ assets::Point YardCorner(int slot) {
     return {spot.x + (spot.x - opposite.x) * 0.8f, spot.y + (spot.y - opposite.y) * 0.8f};
 }
 
+// The middle of a yard's outer band on one side, away from its pawns and farther than the turn's
+// shake of the canvas (8 canvas units either way) from the band's edges.
+assets::Point YardBand(int slot) {
+    const assets::Point first = assets::YardSpot(slot, 0), second = assets::YardSpot(slot, 1);
+    const assets::Point last = assets::YardSpot(slot, 3);
+    const float middleX = (first.x + last.x) / 2, middleY = (first.y + last.y) / 2;
+    return {middleX + (first.x - second.x) * 1.25f, middleY + (first.y - second.y) * 1.25f};
+}
+
 bool OnPath(const std::string& program) {
     std::string command = "command -v " + program + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
@@ -205,10 +214,9 @@ TEST_F(WindowedClient, ATwoSeatMatchEndsWithTheLocalPlayersResult) {
     ASSERT_NE(start.surface, nullptr) << IMG_GetError();
     ASSERT_NE(results.surface, nullptr) << IMG_GetError();
     // The yards without a seat (slots 1 and 3 face nobody) are washed out; the others are not.
-    for (int slot = 0; slot < 4; ++slot) {
-        const assets::Point corner = YardCorner(slot);
-        EXPECT_EQ(Pale(start.AtCell(corner)), slot == 1 || slot == 3) << "yard of slot " << slot;
-    }
+    // At fifty times the speed the shot may well catch the canvas shaking for a turn.
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(Pale(start.AtCell(YardBand(slot))), slot == 1 || slot == 3) << "yard of slot " << slot;
     // The window holds two rows: white down to its buttons, the dimmed match below it, where a
     // four-row window would still be.
     EXPECT_LT(Distance(results.At(360, 900), kWhite), 0.1f);

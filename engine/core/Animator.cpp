@@ -38,14 +38,14 @@ void Animator::Advance(double scaledDelta) {
     const State& state = states_.at(current_);
     time_ += scaledDelta * speed;
     if (time_ < state.length - kTimeEpsilon) return;
-    std::string ended = current_; // a listener may Play another state
+    ended_ = current_; // a listener may Play another state
     if (state.loop && state.length > 0) {
         time_ -= state.length;
     } else {
         time_ = state.length;
         playing_ = false;
     }
-    stateEnded.Invoke(ended);
+    stateEnded.Invoke(ended_);
 }
 
 double Animator::remaining() const {

@@ -46,6 +46,7 @@ private:
     };
     std::map<std::string, State, std::less<>> states_;
     std::string current_;
+    std::string ended_; // the state whose end is announced: kept to spare a copy at every end
     double time_ = 0;
     bool playing_ = false;
 };

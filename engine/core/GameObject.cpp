@@ -56,8 +56,9 @@ void GameObject::RefreshActivity(bool parentActive) {
     // Entry points may add components or children; indices stay valid.
     for (std::size_t i = 0; i < components_.size(); ++i)
         world_->ComponentActivity(*components_[i], active);
+    // An inactive child's subtree stays inactive either way: nothing there to tell.
     for (std::size_t i = 0; i < children_.size(); ++i)
-        children_[i]->RefreshActivity(active);
+        if (children_[i]->active_) children_[i]->RefreshActivity(active);
 }
 
 void GameObject::SetActive(bool active) {

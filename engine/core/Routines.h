@@ -52,6 +52,8 @@ public:
     // Earliest due time on each clock, or +infinity.
     double NextScaledDue();
     double NextRealtimeDue();
+    // Whether a routine waits for the next frame or for a condition: those look at every frame.
+    bool waitsForFrames() const { return !nextFrame_.empty() || !until_.empty(); }
 
     // Called by the awaitables.
     void WaitNextFrame(RoutineState& state);

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/RectTransform.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace dc {
@@ -102,6 +103,12 @@ void Tweens::Update(double scaledDelta, double unscaledDelta) {
     for (auto& tween : tweens_)
         tween->removable_ = tween->dead_ && (!tween->sequence_ || tween->sequence_->dead_);
     std::erase_if(tweens_, [](const auto& tween) { return tween->removable_; });
+}
+
+bool Tweens::anyMoving(double timeScale) const {
+    return std::any_of(tweens_.begin(), tweens_.end(), [timeScale](const auto& tween) {
+        return tween->isPlaying() && (timeScale > 0 || tween->ignoreTimeScale_);
+    });
 }
 
 double Tweens::NextEnd(double timeScale) const {

@@ -40,6 +40,8 @@ public:
     void Update(double scaledDelta, double unscaledDelta);
     // Clock seconds until the earliest end of a playing tween, or +infinity.
     double NextEnd(double timeScale) const;
+    // Whether a tween moves at this time scale: it changes something every frame.
+    bool anyMoving(double timeScale) const;
 
 private:
     template <class T>

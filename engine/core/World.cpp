@@ -13,7 +13,6 @@
 namespace dc {
 
 namespace {
-thread_local World* currentWorld = nullptr;
 
 std::string TypeName(const Component& component) {
     int status = 0;
@@ -24,15 +23,11 @@ std::string TypeName(const Component& component) {
 }
 } // namespace
 
-World* World::current() {
-    return currentWorld;
-}
-
-World::Scope::Scope(World& world) : previous_(currentWorld) {
-    currentWorld = &world;
+World::Scope::Scope(World& world) : previous_(current_) {
+    current_ = &world;
 }
 World::Scope::~Scope() {
-    currentWorld = previous_;
+    current_ = previous_;
 }
 
 World::World(WorldOptions options)
@@ -57,7 +52,7 @@ World::~World() {
         singletonSlots_.clear();
         if (prefs_.dirty()) prefs_.Save();
     }
-    if (currentWorld == this) currentWorld = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
 void World::DestroyEverything() {
@@ -76,9 +71,12 @@ void World::DestroyEverything() {
 }
 
 void World::post(std::function<void()> action) {
-    std::lock_guard lock(postMutex_);
-    posted_.push_back(std::move(action));
-    hasPosted_.store(true, std::memory_order_release);
+    {
+        std::lock_guard lock(postMutex_);
+        posted_.push_back(std::move(action));
+        hasPosted_.store(true, std::memory_order_release);
+    }
+    if (current_ != this) wakeups_.Wake();
 }
 
 std::size_t World::NextSingletonSlot() {
@@ -138,6 +136,8 @@ void World::BeginFrame(double delta) {
     time_.unscaledTime = static_cast<float>(unscaledNow_);
     time_.time = static_cast<float>(scaledNow_);
     ++time_.frameCount;
+    if (frameRequestedAt_ <= unscaledNow_ + kTimeEpsilon)
+        frameRequestedAt_ = std::numeric_limits<double>::infinity();
 }
 
 void World::RunPosted() {
@@ -223,6 +223,15 @@ double World::nextEventDelay() {
     next = std::min(next, routines_.NextRealtimeDue() - unscaledNow_);
     next = std::min(next, tweens_.NextEnd(scale));
     return std::max(0.0, next);
+}
+
+void World::RequestFrameIn(double seconds) {
+    frameRequestedAt_ = std::min(frameRequestedAt_, unscaledNow_ + std::max(0.0, seconds));
+}
+
+double World::nextFrameDelay() {
+    if (routines_.waitsForFrames() || tweens_.anyMoving(std::max(0.0f, time_.timeScale))) return 0;
+    return std::min(nextEventDelay(), std::max(0.0, frameRequestedAt_ - unscaledNow_));
 }
 
 void World::advance(double seconds) {

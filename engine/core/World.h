@@ -13,11 +13,13 @@
 #include "engine/core/Time.h"
 #include "engine/core/Tweens.h"
 #include "engine/core/UpdateList.h"
+#include "engine/core/Wakeups.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,7 +54,7 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    static World* current();
+    static World* current() { return current_; }
     // Makes a world current on this thread for the scope's life.
     class Scope {
     public:
@@ -77,25 +79,23 @@ public:
     Routines& routines() { return routines_; }
     Invokes& invokes() { return invokes_; }
     Clock& clock() { return clock_; }
+    Wakeups& wakeups() { return wakeups_; }
 
     // Thread-safe: `action` runs on the world's thread at the start of the
-    // next frame, in the order posted.
+    // next frame, in the order posted; from another thread it also wakes a
+    // loop that sleeps between frames.
     void post(std::function<void()> action);
 
     // The per-world instance of T, created on first use (with this world
     // current) and destroyed with the world, last created first.
+    // Looked up many times a frame (GameManager::Instance()): the look-up is inline, the
+    // creation is not.
     template <class T>
     T& singleton() {
         std::size_t slot = SingletonSlot<T>();
-        if (slot < singletonSlots_.size() && singletonSlots_[slot])
+        if (slot < singletonSlots_.size() && singletonSlots_[slot]) [[likely]]
             return *static_cast<T*>(singletonSlots_[slot]);
-        Scope scope(*this);
-        auto holder = std::make_unique<SingletonHolder<T>>();
-        T* instance = &holder->value;
-        singletons_.push_back(std::move(holder));
-        if (slot >= singletonSlots_.size()) singletonSlots_.resize(slot + 1, nullptr);
-        singletonSlots_[slot] = instance;
-        return *instance;
+        return CreateSingleton<T>(slot);
     }
 
     // One frame: clock, keys, Start of new components, posted actions, Update,
@@ -113,6 +113,15 @@ public:
     double advanceToNextEvent();
     // Clock seconds until the next due event, or +infinity.
     double nextEventDelay();
+
+    // For a real-clock loop that sleeps while nothing is due. An Update that
+    // polls (a countdown's text, a decoder's pictures) asks for the frame it
+    // needs, within `seconds` of unscaled clock time; 0 is the next frame.
+    void RequestFrameIn(double seconds);
+    // Unscaled clock seconds until a frame is needed: 0 while a routine waits
+    // for frames or a tween moves, else the next due event or requested frame,
+    // or +infinity. Frames that change the picture are the window's to keep.
+    double nextFrameDelay();
 
     // Precise clock readings (Time holds them as floats).
     double scaledNow() const { return scaledNow_; }
@@ -151,6 +160,9 @@ public:
 private:
     friend class GameObject;
 
+    // The world of the calling thread; constant-initialised, so read without a wrapper call.
+    static inline thread_local World* current_ = nullptr;
+
     // A process-wide number per singleton type, for a lookup without hashing.
     static std::size_t NextSingletonSlot();
     template <class T>
@@ -165,6 +177,16 @@ private:
     struct SingletonHolder : SingletonBase {
         T value{};
     };
+    template <class T>
+    [[gnu::noinline]] T& CreateSingleton(std::size_t slot) {
+        Scope scope(*this);
+        auto holder = std::make_unique<SingletonHolder<T>>();
+        T* instance = &holder->value;
+        singletons_.push_back(std::move(holder));
+        if (slot >= singletonSlots_.size()) singletonSlots_.resize(slot + 1, nullptr);
+        singletonSlots_[slot] = instance;
+        return *instance;
+    }
 
     void ReportException(Component& component, const char* entry, const char* what);
     void BeginFrame(double delta);
@@ -191,6 +213,8 @@ private:
     double scaledDelta_ = 0; // this frame's, unrounded: tweens and animators land on their ends
     double unscaledDelta_ = 0;
     std::int64_t wallClockShift_ = 0;
+    double frameRequestedAt_ = std::numeric_limits<double>::infinity(); // unscaled clock time
+    Wakeups wakeups_;
     PlayerPrefs prefs_;
     Random random_;
     Application application_;

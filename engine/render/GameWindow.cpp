@@ -4,9 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/ScreenshotHook.h"
 #include "engine/core/World.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/Selectable.h"
 
 #include <SDL2/SDL.h>
 #include <cstdio>
@@ -92,11 +90,6 @@ Vector2 GameWindow::ToCanvas(int windowX, int windowY) const {
     return {box.ToCanvasX(float(windowX) * density), box.ToCanvasY(float(windowY) * density)};
 }
 
-Selectable* GameWindow::TargetAt(Vector2 point) {
-    GameObject* hit = HitTest(world_, point);
-    return hit ? PressTarget(*hit) : nullptr;
-}
-
 void GameWindow::HandleEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -126,15 +119,21 @@ void GameWindow::HandleEvents() {
             break;
         case SDL_MOUSEBUTTONDOWN:
             // A click is a press and a release on the same element, as on a phone.
-            if (e.button.button == SDL_BUTTON_LEFT) pressed_ = TargetAt(ToCanvas(e.button.x, e.button.y));
+            if (e.button.button == SDL_BUTTON_LEFT) pointer_.Down(ToCanvas(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.state & SDL_BUTTON_LMASK) pointer_.Move(ToCanvas(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) {
-                Vector2 at = ToCanvas(e.button.x, e.button.y);
-                if (pressed_ && TargetAt(at) == pressed_) ClickAt(world_, at);
-                pressed_ = nullptr;
-            }
+            if (e.button.button == SDL_BUTTON_LEFT) pointer_.Up(ToCanvas(e.button.x, e.button.y));
             break;
+        case SDL_MOUSEWHEEL: {
+            // Natural scrolling flips the numbers; the content still moves the way the fingers do.
+            const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+            pointer_.Wheel(ToCanvas(e.wheel.mouseX, e.wheel.mouseY),
+                           {sign * e.wheel.preciseX, sign * e.wheel.preciseY});
+            break;
+        }
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
                 world_.input().PressKey("Escape");
@@ -157,10 +156,12 @@ void GameWindow::Present() {
     HandleEvents();
     sounds_->Update(world_);
     ++stats_.frames;
+    bool pictureChanged = false;
     if (!minimised_) {
         double drawStart = ThreadCpuMs();
         bool changed = drawer_->Prepare(world_, window_->letterbox());
-        if (changed || forceDraw_) {
+        pictureChanged = changed || forceDraw_;
+        if (pictureChanged) {
             if (window_->software() && !forceDraw_)
                 PresentAreas(drawer_->DrawChanged());
             else {
@@ -179,13 +180,37 @@ void GameWindow::Present() {
         stats_.drawCpuMsTotal += ThreadCpuMs() - drawStart;
     }
     stats_.cpuMsTotal += ThreadCpuMs() - cpuStart;
+    WaitForNextFrame(pictureChanged);
+}
 
-    // Keep to the frame rate; an unchanged or hidden frame sleeps the whole period.
-    auto now = std::chrono::steady_clock::now();
-    auto period = std::chrono::microseconds(1'000'000 / std::max(1, minimised_ ? 10 : options_.maxFps));
+// Keeps to the frame rate while the picture moves or something is due every frame. Otherwise,
+// on a real clock, sleeps until the world's next due frame, an input event, a watched socket or
+// a post from another thread; the nap is bounded, for Updates that poll without saying so.
+void GameWindow::WaitForNextFrame(bool pictureChanged) {
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    const auto period = std::chrono::microseconds(1'000'000 / std::max(1, minimised_ ? 10 : options_.maxFps));
     if (nextFrame_ < now - period) nextFrame_ = now; // fell behind: do not try to catch up
     nextFrame_ += period;
-    if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+    double idle = 0;
+    if (!pictureChanged && !world_.clock().isVirtual())
+        idle = std::min(world_.clock().RealSecondsFor(world_.nextFrameDelay()), kLongestNapSeconds);
+    const auto wakeAt =
+        now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(idle));
+    if (wakeAt <= nextFrame_) {
+        if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+        return;
+    }
+    // Events already read from the window system are not signalled on its descriptor.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    const int eventsFd = window_->eventsFd();
+    // A driver without a descriptor is looked at once a frame period.
+    const auto until = eventsFd >= 0 ? wakeAt : nextFrame_;
+    world_.wakeups().Wait(std::chrono::duration<double>(until - now).count(), eventsFd);
+    ++stats_.naps;
+    // Woken early, the frame still keeps to the frame rate.
+    std::this_thread::sleep_until(nextFrame_);
 }
 
 void GameWindow::PresentAreas(const std::vector<PixelRect>& areas) {
@@ -210,14 +235,16 @@ std::string GameWindow::StatsLine() const {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     char line[256];
-    std::snprintf(
-        line, sizeof line,
-        "Window: %llu frames, %llu drawn; first frame %.0f ms after start, first scene frame %.0f ms; "
-        "%.2f ms CPU per frame "
-        "(%.2f ms drawing); peak memory %.1f MB",
-        static_cast<unsigned long long>(stats_.frames), static_cast<unsigned long long>(stats_.drawnFrames),
-        stats_.firstFrameMs, stats_.firstSceneFrameMs, stats_.cpuMsPerFrame(),
-        stats_.frames ? stats_.drawCpuMsTotal / double(stats_.frames) : 0.0, double(usage.ru_maxrss) / 1024);
+    std::snprintf(line, sizeof line,
+                  "Window: %llu frames, %llu drawn, %llu after a nap; first frame %.0f ms after start, first "
+                  "scene frame %.0f ms; "
+                  "%.2f ms CPU per frame "
+                  "(%.2f ms drawing); peak memory %.1f MB",
+                  static_cast<unsigned long long>(stats_.frames),
+                  static_cast<unsigned long long>(stats_.drawnFrames),
+                  static_cast<unsigned long long>(stats_.naps), stats_.firstFrameMs, stats_.firstSceneFrameMs,
+                  stats_.cpuMsPerFrame(), stats_.frames ? stats_.drawCpuMsTotal / double(stats_.frames) : 0.0,
+                  double(usage.ru_maxrss) / 1024);
     return line;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/render/SceneDrawer.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/render/SoundPlayer.h"
+#include "engine/ui/PointerInput.h"
 
 #include <chrono>
 #include <filesystem>
@@ -14,7 +15,6 @@
 
 namespace dc {
 class GameObject;
-class Selectable;
 class World;
 } // namespace dc
 
@@ -26,6 +26,7 @@ struct FrameStats {
     std::uint64_t drawnFrames = 0; // of those, frames that changed the picture
     double firstFrameMs = -1;      // process start to the first presented frame
     double firstSceneFrameMs = -1; // process start to the first presented frame of a loaded scene
+    std::uint64_t naps = 0;        // waits past the frame period while nothing was due
     double cpuMsTotal = 0;         // main-thread CPU time of all frames
     double drawCpuMsTotal = 0;     // of which building and drawing the picture
     double cpuMsPerFrame() const { return frames ? cpuMsTotal / double(frames) : 0; }
@@ -34,10 +35,10 @@ struct FrameStats {
 // The world shown in a window. Opening it adds a persistent object whose
 // LateUpdate, every frame the world runs (whoever runs it: Run, or a test
 // script waiting), takes the window's events, plays the sounds, draws the
-// picture when it changed and keeps to the frame rate. Clicks go through the
-// engine's hit testing, Escape (and a phone's back key) is the "Escape" key,
-// minimising the window pauses the application and restoring resumes it.
-// The world's ScreenshotHook saves the canvas as a PNG file.
+// picture when it changed and keeps to the frame rate. Clicks, drags and the
+// wheel go through the engine's pointer input and hit testing, Escape (and a phone's back key) is the
+// "Escape" key, minimising the window pauses the application and restoring resumes it. The world's
+// ScreenshotHook saves the canvas as a PNG file.
 class GameWindow {
 public:
     struct Options {
@@ -67,12 +68,12 @@ public:
     bool soundAvailable() const { return audio_->available(); }
 
 private:
-    explicit GameWindow(World& world) : world_(world) {}
+    explicit GameWindow(World& world) : world_(world), pointer_(world) {}
     void HandleEvents();
+    void WaitForNextFrame(bool pictureChanged);
     // Shows the redrawn areas of a software renderer's window pixels.
     void PresentAreas(const std::vector<PixelRect>& areas);
     Vector2 ToCanvas(int windowX, int windowY) const;
-    Selectable* TargetAt(Vector2 canvasPoint);
 
     World& world_;
     Options options_;
@@ -81,7 +82,7 @@ private:
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<SoundPlayer> sounds_;
     GameObject* presenter_ = nullptr;
-    Selectable* pressed_ = nullptr; // where the mouse went down
+    PointerInput pointer_;
     bool closed_ = false;
     bool minimised_ = false;
     bool forceDraw_ = true;

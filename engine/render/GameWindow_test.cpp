@@ -5,6 +5,9 @@
 #include "engine/ui/Audio.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 
 #include <SDL2/SDL.h>
@@ -29,8 +32,14 @@ protected:
                  ("dc_window_test_" + std::to_string(::getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
+        OpenWorld(ClockKind::Virtual);
+    }
+    // A new world on `clock` in a new window, in place of the last ones.
+    void OpenWorld(ClockKind clock) {
+        window.reset();
         WorldOptions options;
         options.logToConsole = false;
+        options.clock = clock;
         world = std::make_unique<World>(options);
         GameWindow::Options wo;
         wo.window.width = 360;
@@ -173,6 +182,64 @@ TEST_F(WindowTest, MouseClicksReachInteractableButtonsOnly) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(WindowTest, TheWheelAndADragScrollAClippedList) {
+    Box("Back", 0, 0, 720, 1280, Color::black());
+    GameObject& view = Box("View", 100, 100, 400, 400, Color::FromBytes(0, 0, 255));
+    int clicks = 0;
+    GameObject* content = nullptr;
+    {
+        World::Scope scope(*world);
+        view.AddComponent<RectMask2D>();
+        content = &GameObject::Create("Content", &view);
+        RectTransform& t = content->transform();
+        t.anchorMin = {0, 1};
+        t.anchorMax = {1, 1};
+        t.pivot = {0.5f, 1};
+        auto& layout = content->AddComponent<VerticalLayoutGroup>();
+        layout.fitContent = true;
+        layout.childControlWidth = true;
+        layout.spacing = {0, 100};
+        for (int i = 0; i < 6; ++i) { // 100-high red rows 100 apart: 1100 in all
+            GameObject& row = Box("Row", 0, 0, 0, 100, Color::FromBytes(255, 0, 0), content);
+            row.AddComponent<Button>().onClick.AddListener([&] { ++clicks; });
+        }
+        auto& scroll = view.AddComponent<ScrollRect>();
+        scroll.content = content;
+        scroll.viewport = &view;
+    }
+    world->tick();
+    const auto scrolled = [&] { return content->transform().anchoredPosition.y; };
+
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = SDL_GetWindowID(window->window().window());
+    wheel.wheel.preciseY = -1; // one notch towards the player
+    wheel.wheel.mouseX = 150;  // canvas (300, 300)
+    wheel.wheel.mouseY = 150;
+    SDL_PushEvent(&wheel);
+    world->tick();
+    EXPECT_FLOAT_EQ(scrolled(), PointerInput::kWheelStep);
+
+    Mouse(SDL_MOUSEBUTTONDOWN, 300, 400);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = wheel.wheel.windowID;
+    motion.motion.state = SDL_BUTTON_LMASK;
+    motion.motion.x = 150;
+    motion.motion.y = 100; // canvas y 200: 200 up
+    SDL_PushEvent(&motion);
+    Mouse(SDL_MOUSEBUTTONUP, 300, 200);
+    world->tick();
+    EXPECT_FLOAT_EQ(scrolled(), PointerInput::kWheelStep + 200);
+    EXPECT_EQ(clicks, 0);
+
+    // Rows are drawn only inside the view: above and below it is the black background.
+    Driver driver(*world);
+    ASSERT_TRUE(driver.Screenshot(folder / "list.png")) << driver.error();
+    for (float y : {60.f, 680.f}) // where rows 1 and 4 would show unclipped
+        EXPECT_EQ(PixelOfScreenshot(folder / "list.png", 300, y).r, 0) << y;
+}
+
 TEST_F(WindowTest, AWideWindowLetterboxesTheCanvasAndClicksStillLand) {
     int clicks = 0;
     GameObject& button = Box("Button", 100, 100, 200, 100, Color::white());
@@ -264,6 +331,26 @@ TEST_F(WindowTest, AnUnchangedPictureIsNotDrawnAgain) {
     EXPECT_GE(window->stats().firstFrameMs, 0);
 }
 
+// On the real clock a frame that changed nothing is followed by a sleep until something is due
+// (here the offscreen driver, which has no event descriptor, is looked at once a period); a frame
+// that changed the picture keeps the frame rate. The virtual clock never sleeps past a period.
+TEST_F(WindowTest, OnlyAnUnchangedFrameOnTheRealClockIsFollowedByANap) {
+    world->tick();
+    world->tick();
+    EXPECT_EQ(window->stats().naps, 0u);
+
+    OpenWorld(ClockKind::Real);
+    GameObject& box = Box("Box", 0, 0, 100, 100, Color::white());
+    world->tick(); // the first picture
+    EXPECT_EQ(window->stats().naps, 0u);
+    world->tick();
+    world->tick();
+    EXPECT_EQ(window->stats().naps, 2u);
+    box.transform().anchoredPosition.x += 10;
+    world->tick();
+    EXPECT_EQ(window->stats().naps, 2u);
+}
+
 // The software renderer redraws only where the picture changed, over what it drew before; the
 // result must be the picture a full redraw gives.
 TEST_F(WindowTest, RedrawingTheChangedAreasGivesTheWholePicture) {
@@ -334,6 +421,14 @@ TEST_F(WindowTest, SoundFollowsTheAudioSourceModel) {
     source->PlayOneShot(clip);
     world->tick();
     EXPECT_EQ(Mix_Playing(-1), 2); // one-shots overlap
+    source->Play();
+    world->tick();
+    EXPECT_EQ(Mix_Playing(-1), 3);
+    // A source that goes takes its clip with it; its one-shots play on.
+    GameObject::Destroy(source->gameObject());
+    world->tick();
+    world->tick();
+    EXPECT_EQ(Mix_Playing(-1), 2);
 }
 
 TEST(AudioOutput, NoDeviceMeansSilenceAndOneLogLine) {

@@ -17,6 +17,9 @@
 namespace dc::render {
 namespace {
 
+// A texture not drawn this long is freed; drawing it again makes it anew.
+constexpr auto kUnusedTextureLife = std::chrono::seconds(10);
+
 constexpr SDL_Color kBars{12, 10, 24, 255}; // around the canvas
 
 // An object's frame: its matrix to output pixels (origin at its pivot, y up)
@@ -213,7 +216,7 @@ bool SceneDrawer::Prepare(World& world, const Letterbox& box) {
         }
     });
     texts_.EndFrame();
-    if (++frames_ % 120 == 0) textures_.Collect();
+    if (++frames_ % 120 == 0) textures_.Collect(kUnusedTextureLife);
     return commands_ != drawn_ || textures_.generation() != drawnGeneration_;
 }
 

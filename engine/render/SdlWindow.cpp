@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <SDL2/SDL_syswm.h>
 #include <cmath>
 
 namespace dc::render {
@@ -40,6 +41,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& 
     w->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     w->choice_ = std::string(info.name ? info.name : "?") + " (" + choice.reason + ")";
     SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(w->window_, &system) && system.subsystem == SDL_SYSWM_X11)
+        w->eventsFd_ = ConnectionNumber(system.info.x11.display);
+#endif
     return w;
 }
 

@@ -38,6 +38,9 @@ public:
     bool software() const { return software_; }
     // The renderer's name and why it was chosen, for the log.
     const std::string& rendererChoice() const { return choice_; }
+    // The descriptor the window system's events arrive on (X11's connection), or -1 when the
+    // video driver offers none: a loop with nothing to do may sleep on it.
+    int eventsFd() const { return eventsFd_; }
 
     // Output size in pixels (differs from the window size on high-density screens).
     int pixelWidth() const;
@@ -56,6 +59,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     bool software_ = false;
     std::string choice_;
+    int eventsFd_ = -1;
 };
 
 } // namespace dc::render

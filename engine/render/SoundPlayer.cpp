@@ -1,6 +1,5 @@
 #include "engine/render/SoundPlayer.h"
 
-#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Audio.h"
 
@@ -10,33 +9,28 @@ void SoundPlayer::Update(World& world) {
     output_.SetMasterVolume(AudioListener::volume.load());
     for (auto& [source, playing] : sources_)
         playing.seen = false;
-    world.ForEachObject([&](GameObject& object) {
-        for (auto& component : object.components()) {
-            auto* source = dynamic_cast<AudioSource*>(component.get());
-            if (!source) continue;
-            float volume = source->mute ? 0.0f : source->volume;
-            for (auto& shot : source->TakeOneShots()) {
-                if (!shot.clip) continue;
-                output_.Play(shot.clip, shot.clip->samples, shot.clip->sampleRate, shot.clip->channels,
-                             volume * shot.volume, false);
-            }
-            Playing& state = sources_[source];
-            state.seen = true;
-            bool modelPlays = source->isPlaying();
-            if (modelPlays && source->playSerial() != state.serial && source->clip) {
-                output_.Stop(state.voice);
-                const AudioClip& clip = *source->clip;
-                state.voice = output_.Play(source->clip, clip.samples, clip.sampleRate, clip.channels, volume,
-                                           source->loop);
-                state.serial = source->playSerial();
-            } else if (!modelPlays && output_.IsPlaying(state.voice)) {
-                output_.Stop(state.voice);
-            } else if (modelPlays) {
-                output_.SetVolume(state.voice, volume);
-            }
+    for (AudioSource* source : world.singleton<AudioSources>().all) {
+        float volume = source->mute ? 0.0f : source->volume;
+        for (auto& shot : source->TakeOneShots()) {
+            if (!shot.clip) continue;
+            output_.Play(shot.clip, shot.clip->samples, shot.clip->sampleRate, shot.clip->channels,
+                         volume * shot.volume, false);
         }
-        return true;
-    });
+        Playing& state = sources_[source];
+        state.seen = true;
+        bool modelPlays = source->isPlaying();
+        if (modelPlays && source->playSerial() != state.serial && source->clip) {
+            output_.Stop(state.voice);
+            const AudioClip& clip = *source->clip;
+            state.voice = output_.Play(source->clip, clip.samples, clip.sampleRate, clip.channels, volume,
+                                       source->loop);
+            state.serial = source->playSerial();
+        } else if (!modelPlays && output_.IsPlaying(state.voice)) {
+            output_.Stop(state.voice);
+        } else if (modelPlays) {
+            output_.SetVolume(state.voice, volume);
+        }
+    }
     // Sources that went away take their sound with them.
     std::erase_if(sources_, [&](auto& item) {
         if (item.second.seen) return false;

@@ -17,6 +17,7 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<Sprite>& sprite) {
     if (found != textures_.end()) {
         Entry& entry = found->second;
         if (!entry.sprite.expired()) {
+            entry.used = std::chrono::steady_clock::now();
             if (entry.version != sprite->version) {
                 SDL_UpdateTexture(entry.texture, nullptr, sprite->pixels.data(), sprite->width * 4);
                 entry.version = sprite->version;
@@ -33,13 +34,14 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<Sprite>& sprite) {
     if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, sprite->pixels.data(), sprite->width * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    textures_[sprite.get()] = Entry{sprite, texture, sprite->version};
+    textures_[sprite.get()] = Entry{sprite, texture, sprite->version, std::chrono::steady_clock::now()};
     return texture;
 }
 
-void TextureCache::Collect() {
+void TextureCache::Collect(std::chrono::steady_clock::duration unusedFor) {
+    const auto before = std::chrono::steady_clock::now() - unusedFor;
     std::erase_if(textures_, [&](auto& item) {
-        if (!item.second.sprite.expired()) return false;
+        if (!item.second.sprite.expired() && item.second.used >= before) return false;
         SDL_DestroyTexture(item.second.texture);
         ++generation_;
         return true;

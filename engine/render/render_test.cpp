@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace dc::render {
 namespace {
@@ -110,6 +111,30 @@ TEST_F(SurfaceTarget, ASpriteRenewedInPlaceIsUploadedAgainIntoTheSameTexture) {
     EXPECT_EQ(textures.generation(), generation);
     Draw(renderer, c);
     EXPECT_EQ(Red(50, 50), 0);
+}
+
+// A texture whose sprite is gone, or that was not drawn for the given time, is freed; one still
+// drawn stays. Drawing a freed one again makes it anew.
+TEST_F(SurfaceTarget, TexturesOfSpritesGoneOrNotDrawnForAWhileAreFreed) {
+    TextureCache textures(renderer);
+    auto shown = Sprite::Filled("shown", 2, 2, Color{1, 0, 0, 1});
+    auto hidden = Sprite::Filled("hidden", 2, 2, Color{0, 1, 0, 1});
+    auto gone = Sprite::Filled("gone", 2, 2, Color{0, 0, 1, 1});
+    for (const auto& sprite : {shown, hidden, gone})
+        ASSERT_NE(textures.Get(sprite), nullptr);
+    gone.reset();
+    const std::uint64_t before = textures.generation();
+    textures.Collect(std::chrono::hours(1));
+    EXPECT_EQ(textures.generation(), before + 1); // the one whose sprite went
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(textures.Get(shown), nullptr);
+    textures.Collect(std::chrono::milliseconds(10));
+    EXPECT_EQ(textures.generation(), before + 2); // the one not drawn since
+    const std::uint64_t collected = textures.generation();
+    ASSERT_NE(textures.Get(hidden), nullptr);
+    textures.Collect(std::chrono::hours(1));
+    EXPECT_EQ(textures.generation(), collected);
 }
 
 TEST_F(SurfaceTarget, NineSliceKeepsTheBorderAtItsPixelSize) {

@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/PointerInput.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
@@ -37,6 +38,15 @@ bool Driver::ClickAt(float x, float y) {
         return Fail("nothing to press at " + std::to_string(x) + " " + std::to_string(y));
     }
     return true;
+}
+
+void Driver::Drag(Vector2 from, Vector2 to) {
+    constexpr int kSteps = 10;
+    PointerInput pointer(world_);
+    pointer.Down(from);
+    for (int step = 1; step <= kSteps; ++step)
+        pointer.Move(Vector2::Lerp(from, to, float(step) / kSteps));
+    pointer.Up(to);
 }
 
 bool Driver::Type(std::string_view path, const std::string& text) {

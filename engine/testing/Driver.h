@@ -29,6 +29,9 @@ public:
     // A tap at canvas coordinates (720 x 1280, origin top-left, y down),
     // through hit testing: whatever is drawn on top takes it.
     bool ClickAt(float x, float y);
+    // A press at `from`, moved in small steps to `to` and released there, as a finger drags: it
+    // scrolls the list under `from`, or is a tap when the release is on the pressed element.
+    void Drag(Vector2 from, Vector2 to);
     // Types `text` into the input field at `path` (replacing its text) and
     // ends the edit, as a player would.
     bool Type(std::string_view path, const std::string& text);

@@ -30,6 +30,7 @@ std::string Usage(const std::string& command) {
     static const std::pair<const char*, const char*> usages[] = {
         {"click", "click PATH"},
         {"click-at", "click-at X Y"},
+        {"drag", "drag X0 Y0 X1 Y1"},
         {"key", "key NAME"},
         {"type", "type PATH TEXT"},
         {"wait", "wait SECONDS"},
@@ -113,6 +114,13 @@ std::string ScriptRunner::Execute(const std::vector<std::string>& words) {
         double x, y;
         if (!ParseNumber(words[1], x) || !ParseNumber(words[2], y)) return Usage(command);
         return input(driver_.ClickAt(static_cast<float>(x), static_cast<float>(y)));
+    }
+    if (command == "drag" && args == 4) {
+        double at[4];
+        for (int i = 0; i < 4; ++i)
+            if (!ParseNumber(words[i + 1], at[i])) return Usage(command);
+        driver_.Drag({float(at[0]), float(at[1])}, {float(at[2]), float(at[3])});
+        return input(true);
     }
     if (command == "key" && args == 1) {
         driver_.Key(words[1]);

@@ -56,6 +56,8 @@ expect-text Name "Guest  7"
 key Escape
 until Panel inactive 0.1
 wait 0.5
+drag 20 20 180 80
+until Canvas/Panel active 2
 )");
     EXPECT_TRUE(result.ok) << result.line << ": " << result.message;
 }
@@ -76,6 +78,7 @@ TEST_F(Script, ReportsTheFailingLine) {
         {"screenshot shot.png", 1, "screenshot shot.png: this world has no window (headless)"},
         {"jump 3", 1, "unknown command jump"},
         {"wait soon", 1, "usage: wait SECONDS"},
+        {"drag 1 2 3", 1, "usage: drag X0 Y0 X1 Y1"},
         {"type Name \"open", 1, "unclosed quote"},
     };
     for (auto& c : cases) {

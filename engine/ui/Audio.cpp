@@ -10,6 +10,14 @@ double AudioClip::length() const {
     return static_cast<double>(samples.size()) / channels / sampleRate;
 }
 
+void AudioSource::Awake() {
+    world().singleton<AudioSources>().all.push_back(this);
+}
+
+void AudioSource::OnDestroy() {
+    std::erase(world().singleton<AudioSources>().all, this);
+}
+
 // Start, not Awake: the scene code sets the fields after AddComponent.
 void AudioSource::Start() {
     started_ = true;

@@ -45,9 +45,11 @@ public:
     // One-shots requested since the last call; the sound output takes them.
     std::vector<OneShot> TakeOneShots();
 
+    void Awake() override;
     void Start() override;
     void OnEnable() override;
     void OnDisable() override { Stop(); }
+    void OnDestroy() override;
 
 private:
     bool started_ = false;
@@ -55,6 +57,12 @@ private:
     double startedAt_ = 0;
     std::uint64_t playSerial_ = 0;
     std::vector<OneShot> oneShots_;
+};
+
+// The sources of a world that have woken (only those can play), so that the sound output looks
+// at them instead of at every object in every frame.
+struct AudioSources {
+    std::vector<AudioSource*> all;
 };
 
 // The process's master volume (one speaker for every world).

@@ -6,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/PointerInput.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
@@ -124,6 +125,81 @@ TEST_F(Ui, MaskClipsHitsOfScrolledOutRows) {
     EXPECT_EQ(clicks, std::vector<std::string>{"row2"});
     scroll.Scroll({0, 1000});
     EXPECT_FLOAT_EQ(scroll.verticalNormalizedPosition(), 0);
+}
+
+// A 300 × 200 list of ten 100-high rows at the top-left, its viewport drawn behind the rows.
+class ScrollList : public Ui {
+protected:
+    void SetUp() override {
+        Place(viewport, {0, 0, 300, 200});
+        viewport.AddComponent<Image>(); // catches the pointer between rows
+        viewport.AddComponent<RectMask2D>();
+        content.transform().anchorMin = {0, 1};
+        content.transform().anchorMax = {1, 1};
+        content.transform().pivot = {0.5f, 1};
+        auto& layout = content.AddComponent<VerticalLayoutGroup>();
+        layout.fitContent = true;
+        layout.childControlWidth = true;
+        for (int i = 0; i < 10; ++i)
+            MakeButton("row" + std::to_string(i), {0, 0, 0, 100}, &content).transform().sizeDelta = {0, 100};
+        scroll.content = &content;
+        scroll.viewport = &viewport;
+        world.tick();
+    }
+    float Scrolled() const { return content.transform().anchoredPosition.y; }
+
+    GameObject& viewport = GameObject::Create("Viewport");
+    GameObject& content = GameObject::Create("Content", &viewport);
+    ScrollRect& scroll = viewport.AddComponent<ScrollRect>();
+    PointerInput pointer{world};
+};
+
+TEST_F(ScrollList, TheWheelScrollsTheListUnderThePointerWithinItsEnds) {
+    pointer.Wheel({50, 50}, {0, -2}); // towards the player: further down
+    EXPECT_FLOAT_EQ(Scrolled(), 2 * PointerInput::kWheelStep);
+    pointer.Wheel({50, 50}, {0, 1});
+    EXPECT_FLOAT_EQ(Scrolled(), PointerInput::kWheelStep);
+    pointer.Wheel({50, 50}, {0, 50});
+    EXPECT_FLOAT_EQ(Scrolled(), 0);
+    pointer.Wheel({50, 50}, {0, -50});
+    EXPECT_FLOAT_EQ(Scrolled(), 800); // 1000 of rows in a 200 view
+    pointer.Wheel({500, 50}, {0, 5}); // not over the list
+    EXPECT_FLOAT_EQ(Scrolled(), 800);
+    EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(ScrollList, ADragMovesTheListWithThePointerAndClicksNothing) {
+    pointer.Down({50, 150});
+    pointer.Move({50, 145}); // within the threshold: still a tap
+    EXPECT_FLOAT_EQ(Scrolled(), 0);
+    pointer.Move({50, 100});
+    EXPECT_FLOAT_EQ(Scrolled(), 50); // the content follows from where it was pressed
+    pointer.Move({50, -200});        // past the viewport's edge, still dragging
+    EXPECT_FLOAT_EQ(Scrolled(), 350);
+    pointer.Up({50, -200});
+    EXPECT_TRUE(clicks.empty());
+
+    // A press that stays put is a click on the row now under it: row 3 spans 300..400 in content.
+    pointer.Down({50, 10});
+    pointer.Move({50, 14});
+    pointer.Up({50, 12});
+    EXPECT_EQ(clicks, std::vector<std::string>{"row3"});
+    // Moving without a press scrolls nothing.
+    pointer.Move({50, 150});
+    EXPECT_FLOAT_EQ(Scrolled(), 350);
+}
+
+TEST_F(Ui, ADragOutsideAnyListIsAPressAndRelease) {
+    MakeButton("a", {0, 0, 100, 100});
+    MakeButton("b", {0, 200, 100, 100});
+    PointerInput pointer(world);
+    pointer.Down({50, 50});
+    pointer.Move({50, 90});
+    pointer.Up({60, 60});
+    pointer.Down({50, 50});
+    pointer.Move({50, 250});
+    pointer.Up({50, 250}); // released on another button
+    EXPECT_EQ(clicks, std::vector<std::string>{"a"});
 }
 
 TEST_F(Ui, GridLayoutPlacesActiveChildrenInRows) {

@@ -63,6 +63,12 @@ std::optional<VideoFrame> VideoDecodeThread::TakeDue(double time) {
     return due;
 }
 
+std::optional<double> VideoDecodeThread::nextTime() {
+    std::lock_guard lock(mutex_);
+    if (ready_.empty()) return std::nullopt;
+    return ready_.front().time;
+}
+
 void VideoDecodeThread::Recycle(std::vector<std::uint8_t> buffer) {
     std::lock_guard lock(mutex_);
     if (spare_.size() < kAhead) spare_.push_back(std::move(buffer));

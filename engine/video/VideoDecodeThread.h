@@ -27,6 +27,8 @@ public:
     // The latest picture due at `time` (earlier ones are dropped), or none when the next one
     // is later or not decoded yet.
     std::optional<VideoFrame> TakeDue(double time);
+    // When the next decoded picture is due, or none while the decoder has none ready.
+    std::optional<double> nextTime();
     // Gives a picture buffer back, so the thread does not allocate one per picture.
     void Recycle(std::vector<std::uint8_t> buffer);
     // The decoder has stopped (end of clip or fault) and every picture was taken.

@@ -46,7 +46,17 @@ void VideoPlayer::Update() {
         pictureShown_ = true;
         Show(std::move(*picture));
     }
-    if (decoding_->finished() && clock_ >= decoding_->endTime()) EndClip();
+    if (decoding_->finished() && clock_ >= decoding_->endTime()) return EndClip();
+    // A loop that sleeps between frames wakes for the next picture or the clip's end; a
+    // picture not decoded yet is looked for every frame.
+    double wait = 0;
+    if (pictureShown_) {
+        if (const std::optional<double> next = decoding_->nextTime())
+            wait = *next - clock_;
+        else if (decoding_->finished())
+            wait = decoding_->endTime() - clock_;
+    }
+    world().RequestFrameIn(wait);
 }
 
 void VideoPlayer::Show(video::VideoFrame picture) {

@@ -4,7 +4,7 @@
 
 namespace dc::rules {
 
-void Square::Remove(PawnId id) {
+void Square::RemoveEarlier(PawnId id) {
     for (int i = 0; i < count; ++i) {
         if (pawns[size_t(i)] != id) continue;
         for (int j = i + 1; j < count; ++j)

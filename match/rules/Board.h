@@ -60,7 +60,18 @@ struct Square {
         pawns[count++] = id;
         ++ofSeat[size_t(SeatOf(id))];
     }
-    void Remove(PawnId id); // the first occurrence, if listed
+    // The first occurrence, if listed. The pawn that leaves is most often the last to arrive.
+    void Remove(PawnId id) {
+        if (count > 0 && pawns[size_t(count - 1)] == id) {
+            --count;
+            --ofSeat[size_t(SeatOf(id))];
+            return;
+        }
+        RemoveEarlier(id);
+    }
+
+private:
+    void RemoveEarlier(PawnId id);
 };
 
 struct Board {

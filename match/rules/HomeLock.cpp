@@ -89,7 +89,7 @@ bool HomeEntryLocked(const Board& board) {
     return false;
 }
 
-bool LiftHomeEntryLock(Board& board) {
+bool LiftLockedHomeEntry(Board& board) {
     if (!HomeEntryLocked(board)) return false;
     for (int seat = 0; seat < board.seatCount; ++seat)
         if (board.seats[size_t(seat)].inPlay) board.seats[size_t(seat)].canEnterHome = true;

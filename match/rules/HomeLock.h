@@ -13,7 +13,11 @@ namespace dc::rules {
 bool HomeEntryLocked(const Board& board);
 
 // At a turn hand-over: when the board is locked, lifts the home-entry condition for every seat
-// in play and returns true.
-bool LiftHomeEntryLock(Board& board);
+// in play and returns true. Only a board with the condition can lock; the check of one without
+// it is spared the call (it runs at every hand-over).
+bool LiftLockedHomeEntry(Board& board);
+inline bool LiftHomeEntryLock(Board& board) {
+    return board.homeCondition && LiftLockedHomeEntry(board);
+}
 
 } // namespace dc::rules

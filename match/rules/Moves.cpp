@@ -39,34 +39,22 @@ Verdict CheckMove(const Board& board, int seat, int index, int value) {
     return Verdict::Moves;
 }
 
-unsigned LegalMoves(const Board& board, int seat, int value) {
+unsigned LegalMovesWithJoints(const Board& board, int seat, int value) {
     unsigned moves = 0;
-    if (!board.joints) {
-        // Without joints rules 2 to 4 never apply; the rest, written without branches on the
-        // dice (this is the simulator's innermost loop).
-        const Seat& s = board.seats[size_t(seat)];
-        const bool locked = board.homeCondition && !s.canEnterHome;
-        for (int pawn = 0; pawn < kPawnsPerSeat; ++pawn) {
-            const int entry = s.pawns[size_t(pawn)].entry;
-            const int destination = entry + value;
-            const bool onBoard = entry >= 0;
-            const bool walks =
-                (entry != kHome) & (destination <= kHome) & !(locked & (destination > kLastOpenEntry));
-            moves |= unsigned(onBoard ? walks : value == 6) << pawn;
-        }
-        return moves;
-    }
     for (int pawn = 0; pawn < kPawnsPerSeat; ++pawn)
         if (CanMove(board, seat, pawn, value)) moves |= 1u << pawn;
     return moves;
 }
 
-Arrival Arrive(Board& board, int seat, int index) {
-    Arrival arrival;
+namespace {
+
+// Arrive's work, recorded into `arrival` (a fresh one): the move's own arrival is filled in
+// place rather than copied.
+void ArriveInto(Board& board, int seat, int index, Arrival& arrival) {
     Pawn& pawn = board.pawn(seat, index);
     const int squareIndex = board.SquareOf(seat, pawn.entry);
     Square& square = board.squares[size_t(squareIndex)];
-    int arrived[2] = {index, -1};
+    int partnerHome = -1; // the partner of a joint dissolving here
 
     if (board.protectedSquare[size_t(squareIndex)]) {
         if (pawn.partner >= 0) {
@@ -74,7 +62,7 @@ Arrival Arrive(Board& board, int seat, int index) {
             board.pawn(seat, partner) = Pawn{pawn.entry, -1, false};
             pawn.partner = -1;
             pawn.main = false;
-            arrived[1] = partner;
+            partnerHome = partner;
             arrival.Add(ArrivalEvent::Kind::Split, index, partner);
         }
     } else {
@@ -104,11 +92,19 @@ Arrival Arrive(Board& board, int seat, int index) {
             square.Remove(other);
         }
     }
-    for (int home : arrived) {
-        if (home < 0 || board.pawn(seat, home).entry != kHome) continue;
+    if (pawn.entry != kHome) return;
+    for (int home : {index, partnerHome}) {
+        if (home < 0) continue;
         ++arrival.homeArrivals;
         arrival.Add(ArrivalEvent::Kind::Home, home);
     }
+}
+
+} // namespace
+
+Arrival Arrive(Board& board, int seat, int index) {
+    Arrival arrival;
+    ArriveInto(board, seat, index, arrival);
     return arrival;
 }
 
@@ -121,23 +117,31 @@ Move ApplyMove(Board& board, int seat, int index, int rolled) {
         pawn.entry = 0;
         move.to = 0;
         board.SquareAt(seat, 0).Add(IdOf(seat, index));
-        move.arrival = Arrive(board, seat, index);
+        ArriveInto(board, seat, index, move.arrival);
         return move;
     }
     const int steps = move.partner >= 0 ? rolled / 2 : rolled;
     move.to = std::min(pawn.entry + std::max(steps, 0), kHome);
+    if (move.partner < 0) {
+        const PawnId id = IdOf(seat, index);
+        board.SquareAt(seat, pawn.entry).Remove(id);
+        pawn.entry = std::int8_t(move.to);
+        Square& square = board.SquareAt(seat, move.to);
+        square.Add(id);
+        // Alone on its square short of home, the pawn's arrival does nothing (most moves).
+        if (square.count > 1 || move.to == kHome) ArriveInto(board, seat, index, move.arrival);
+        return move;
+    }
     // The partner sets off first and so arrives first.
-    int walkers[2] = {move.partner, index};
+    const int walkers[2] = {move.partner, index};
     for (int walker : walkers) {
-        if (walker < 0) continue;
         Pawn& walking = board.pawn(seat, walker);
         board.SquareAt(seat, walking.entry).Remove(IdOf(seat, walker));
         walking.entry = std::int8_t(move.to);
     }
     for (int walker : walkers)
-        if (walker >= 0) board.SquareAt(seat, move.to).Add(IdOf(seat, walker));
-    const int main = move.partner >= 0 && !pawn.main ? move.partner : index;
-    move.arrival = Arrive(board, seat, main);
+        board.SquareAt(seat, move.to).Add(IdOf(seat, walker));
+    ArriveInto(board, seat, pawn.main ? index : move.partner, move.arrival);
     return move;
 }
 

@@ -3,6 +3,7 @@
 #include "match/rules/Board.h"
 
 #include <array>
+#include <cstdint>
 
 namespace dc::rules {
 
@@ -27,8 +28,37 @@ Verdict CheckMove(const Board& board, int seat, int pawn, int value);
 inline bool CanMove(const Board& board, int seat, int pawn, int value) {
     return Allowed(CheckMove(board, seat, pawn, value));
 }
+// Without joints rules 2 to 4 never apply, and whether a pawn may move depends only on its
+// entry, the dice and whether its seat may enter its home stretch: bit v is set when a pawn at
+// entry e (index e + 1; 0 is the yard) may move with value v, first while the seat may not enter
+// its home stretch, then while it may.
+using SingleMoves = std::array<std::array<std::uint8_t, kPathEntries + 1>, 2>;
+inline constexpr SingleMoves kSingleMoves = [] {
+    SingleMoves table{};
+    for (int mayEnterHome = 0; mayEnterHome < 2; ++mayEnterHome)
+        for (int entry = -1; entry < kPathEntries; ++entry)
+            for (int value = 1; value <= 6; ++value) {
+                const int destination = entry + value;
+                const bool moves = entry < 0 ? value == 6
+                                             : entry != kHome && destination <= kHome &&
+                                                   (mayEnterHome || destination <= kLastOpenEntry);
+                if (moves) table[size_t(mayEnterHome)][size_t(entry + 1)] |= std::uint8_t(1u << value);
+            }
+    return table;
+}();
+
 // The seat's pawns that may move with `value`: bit p for pawn p.
-unsigned LegalMoves(const Board& board, int seat, int value);
+unsigned LegalMovesWithJoints(const Board& board, int seat, int value);
+inline unsigned LegalMoves(const Board& board, int seat, int value) {
+    if (board.joints) return LegalMovesWithJoints(board, seat, value);
+    // The simulator's innermost step: a table look-up per pawn, without a branch.
+    const Seat& s = board.seats[size_t(seat)];
+    const auto& table = kSingleMoves[size_t(!board.homeCondition || s.canEnterHome)];
+    const auto movable = [&](int pawn) {
+        return (unsigned(table[size_t(s.pawns[size_t(pawn)].entry + 1)]) >> value) & 1u;
+    };
+    return movable(0) | movable(1) << 1 | movable(2) << 2 | movable(3) << 3;
+}
 
 // What an arrival did, in the order it happened. A joint's arrival is processed once, by its
 // main pawn, also when it dissolves on a protected square.

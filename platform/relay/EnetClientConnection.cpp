@@ -1,5 +1,6 @@
 #include "platform/relay/EnetClientConnection.h"
 
+#include "engine/core/World.h"
 #include "wire/EnetTransport.h"
 
 #include <algorithm>
@@ -20,6 +21,15 @@ EnetClientConnection::~EnetClientConnection() {
         enet_host_flush(host_);
     }
     Close();
+    if (wakeups_ != nullptr && watchedFd_ >= 0) wakeups_->Unwatch(watchedFd_);
+}
+
+void EnetClientConnection::FollowSocket() {
+    const int fd = host_ != nullptr ? int(host_->socket) : -1;
+    if (fd == watchedFd_ || wakeups_ == nullptr) return;
+    if (watchedFd_ >= 0) wakeups_->Unwatch(watchedFd_);
+    watchedFd_ = fd;
+    if (fd >= 0) wakeups_->Watch(fd);
 }
 
 void EnetClientConnection::Close() {
@@ -54,6 +64,8 @@ bool EnetClientConnection::Connect(const std::string& server, uint16_t port, uin
         return false;
     }
     enet_peer_timeout(peer_, ENET_PEER_TIMEOUT_LIMIT, timeoutMs / 2, timeoutMs);
+    if (wakeups_ == nullptr && World::current() != nullptr) wakeups_ = &World::current()->wakeups();
+    FollowSocket();
     return true;
 }
 
@@ -113,6 +125,7 @@ void EnetClientConnection::ServiceLocked(int timeoutMs) {
 std::vector<EnetClientConnection::Incoming> EnetClientConnection::Poll() {
     std::lock_guard lock(mutex_);
     ServiceLocked(0);
+    FollowSocket();
     std::vector<Incoming> out;
     out.swap(pending_);
     return out;

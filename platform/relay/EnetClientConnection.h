@@ -14,9 +14,12 @@ typedef struct _ENetPeer ENetPeer;
 
 namespace dc {
 
+class Wakeups;
+
 // One client connection to an ENet server (relay or chat), polled by its owner once per frame.
-// While the application is paused a helper thread keeps the connection answering, and ends it
-// when the pause outlasts the background timeout; whatever arrives meanwhile waits for Poll.
+// Its socket wakes the world it was connected in when a datagram arrives while the world's loop
+// sleeps between frames. While the application is paused a helper thread keeps the connection answering, and
+// ends it when the pause outlasts the background timeout; whatever arrives meanwhile waits for Poll.
 class EnetClientConnection {
 public:
     enum class EndKind {
@@ -57,6 +60,8 @@ private:
     void KeepAlive(double timeoutSeconds);
     void StopKeepAlive();
     void Close();
+    // Keeps the world's wake-ups watching the socket of the current host, and only that one.
+    void FollowSocket();
 
     std::mutex mutex_; // the ENet host, the peer and the pending list
     ENetHost* host_ = nullptr;
@@ -68,6 +73,9 @@ private:
     std::thread keepAlive_;
     std::condition_variable wake_;
     bool paused_ = false;
+
+    Wakeups* wakeups_ = nullptr; // of the world that connected
+    int watchedFd_ = -1;
 };
 
 } // namespace dc

@@ -1,6 +1,9 @@
 #include "server/backend/Backend.h"
 
+#include "server/backend/RateLimiter.h"
+#include "server/backend/RedisRateLimiter.h"
 #include "server/common/Random.h"
+#include "server/redis/RedisConnection.h"
 
 #include <chrono>
 #include <cstdio>
@@ -8,6 +11,26 @@
 #include <openssl/evp.h>
 
 namespace dc::server {
+namespace {
+
+std::unique_ptr<AttemptLimiter> LoginLimiter(const std::shared_ptr<RedisConnection>& redis,
+                                             const std::string& name, int perMinute) {
+    if (!redis) return std::make_unique<RateLimiter>(perMinute);
+    return std::make_unique<RedisRateLimiter>(redis, name, perMinute);
+}
+
+} // namespace
+
+Backend::Backend(Database& database, BackendOptions givenOptions, SocialTokenChecker& social)
+    : database(database), options(std::move(givenOptions)), social(social),
+      sessions(database, options.ticketIdleSeconds) {
+    std::shared_ptr<RedisConnection> redis;
+    if (!options.redisUrl.empty()) redis = std::make_shared<RedisConnection>(options.redisUrl);
+    addressLimiter =
+        LoginLimiter(redis, options.redisPrefix + ":logins-per-address", options.loginsPerAddressPerMinute);
+    accountLimiter =
+        LoginLimiter(redis, options.redisPrefix + ":logins-per-account", options.loginsPerAccountPerMinute);
+}
 
 int64_t NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(

@@ -1,29 +1,31 @@
 #pragma once
 
+#include "server/backend/AttemptLimiter.h"
 #include "server/backend/BackendOptions.h"
-#include "server/backend/RateLimiter.h"
 #include "server/backend/Sessions.h"
 #include "server/backend/SocialTokenChecker.h"
 #include "server/common/Database.h"
 
+#include <exception>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace dc::server {
 
 // What the request handlers share.
 struct Backend {
-    Backend(Database& database, BackendOptions options, SocialTokenChecker& social)
-        : database(database), options(std::move(options)), social(social),
-          sessions(database, this->options.ticketIdleSeconds),
-          addressLimiter(this->options.loginsPerAddressPerMinute),
-          accountLimiter(this->options.loginsPerAccountPerMinute) {}
+    // Connects to `options.redisUrl` when set; throws when it cannot.
+    Backend(Database& database, BackendOptions options, SocialTokenChecker& social);
 
     Database& database;
     const BackendOptions options;
     SocialTokenChecker& social;
     Sessions sessions;
-    RateLimiter addressLimiter;
-    RateLimiter accountLimiter;
+    // Login (and reset) attempts per client address and per account: in the cluster's Redis
+    // when there is one, else in this process.
+    std::unique_ptr<AttemptLimiter> addressLimiter;
+    std::unique_ptr<AttemptLimiter> accountLimiter;
     std::string publicUrl;
 };
 
@@ -44,9 +46,15 @@ std::string Sha256Hex(std::string_view text);
 std::string NewPlayerId();
 
 using Handler = nlohmann::json (*)(Backend&, const Call&);
+// The answer of a call that finishes later, given once, maybe on another thread: the body, or the
+// exception that refused it.
+using Answered = std::function<void(std::exception_ptr failure, nlohmann::json body)>;
+// A handler whose answer waits on a write to storage: it checks the call here (and throws when it
+// refuses it), then answers once the write is committed, without holding a thread meanwhile.
+using LaterHandler = void (*)(Backend&, const Call&, Answered);
 
-nlohmann::json LoginWithCustomID(Backend&, const Call&);
-nlohmann::json LoginWithFacebook(Backend&, const Call&);
+void LoginWithCustomID(Backend&, const Call&, Answered);
+void LoginWithFacebook(Backend&, const Call&, Answered);
 nlohmann::json RegisterPlayFabUser(Backend&, const Call&);
 nlohmann::json LoginWithEmailAddress(Backend&, const Call&);
 nlohmann::json SendAccountRecoveryEmail(Backend&, const Call&);
@@ -55,7 +63,7 @@ nlohmann::json LinkFacebookAccount(Backend&, const Call&);
 nlohmann::json UpdateUserTitleDisplayName(Backend&, const Call&);
 nlohmann::json GetPhotonAuthenticationToken(Backend&, const Call&);
 nlohmann::json GetUserData(Backend&, const Call&);
-nlohmann::json UpdateUserData(Backend&, const Call&);
+void UpdateUserData(Backend&, const Call&, Answered);
 nlohmann::json GetFriendsList(Backend&, const Call&);
 nlohmann::json AddFriend(Backend&, const Call&);
 nlohmann::json RemoveFriend(Backend&, const Call&);

@@ -39,7 +39,12 @@ struct BackendOptions {
     // Login attempts per client address and per account per minute; 0 = no limit.
     int loginsPerAddressPerMinute = 600;
     int loginsPerAccountPerMinute = 60;
-    // Threads of the HTTP front; 0 = two per usable CPU. Connections do not hold a thread.
+    // The Redis a cluster's back-end processes share (docs/deployment.md), where they count those
+    // attempts together; empty: each process counts its own. Keys start with `redisPrefix`.
+    std::string redisUrl;
+    std::string redisPrefix = "dicecourt";
+    // Threads of the HTTP front; 0 = two per usable CPU. Connections do not hold a thread, and
+    // neither does a request while its write waits for the commit.
     int threads = 0;
     // Open connections per client address; at the cap the longest-idle one makes room.
     int connectionsPerAddress = 256;

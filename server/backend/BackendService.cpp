@@ -19,11 +19,12 @@ struct Route {
     const char* name;
     Handler handler;
     bool needsTicket;
+    LaterHandler later = nullptr; // instead of `handler`
 };
 
 constexpr Route routes[] = {
-    {"LoginWithCustomID", LoginWithCustomID, false},
-    {"LoginWithFacebook", LoginWithFacebook, false},
+    {"LoginWithCustomID", nullptr, false, LoginWithCustomID},
+    {"LoginWithFacebook", nullptr, false, LoginWithFacebook},
     {"RegisterPlayFabUser", RegisterPlayFabUser, false},
     {"LoginWithEmailAddress", LoginWithEmailAddress, false},
     {"SendAccountRecoveryEmail", SendAccountRecoveryEmail, false},
@@ -31,7 +32,7 @@ constexpr Route routes[] = {
     {"UpdateUserTitleDisplayName", UpdateUserTitleDisplayName, true},
     {"GetPhotonAuthenticationToken", GetPhotonAuthenticationToken, true},
     {"GetUserData", GetUserData, true},
-    {"UpdateUserData", UpdateUserData, true},
+    {"UpdateUserData", nullptr, true, UpdateUserData},
     {"GetFriendsList", GetFriendsList, true},
     {"AddFriend", AddFriend, true},
     {"RemoveFriend", RemoveFriend, true},
@@ -49,22 +50,9 @@ void SendError(httplib::Response& response, int status, const std::string& error
     SendJson(response, status, {{"error", error}, {"errorMessage", message}});
 }
 
-// Runs one API call: authentication, the handler, and every failure turned into an error answer.
-void Answer(Backend& backend, const Route& route, const httplib::Request& request,
-            httplib::Response& response) {
+void SendFailure(httplib::Response& response, const Route& route, std::exception_ptr failure) {
     try {
-        // The ticket is checked before the body is even parsed.
-        std::string playerId;
-        if (route.needsTicket) {
-            std::optional<std::string> owner;
-            if (request.has_header("X-Authorization"))
-                owner = backend.sessions.Use(request.get_header_value("X-Authorization"), NowSeconds());
-            if (!owner)
-                throw ApiError(401, "NotAuthenticated", "No valid session ticket: please log in again.");
-            playerId = *owner;
-        }
-        Call call{ParseRequestBody(request.body), playerId, request.remote_addr};
-        SendJson(response, 200, route.handler(backend, call));
+        std::rethrow_exception(failure);
     } catch (const ApiError& e) {
         SendError(response, e.status, e.error, e.what());
     } catch (const std::exception& e) {
@@ -74,12 +62,55 @@ void Answer(Backend& backend, const Route& route, const httplib::Request& reques
     }
 }
 
+// The call a request makes, its ticket checked before the body is even parsed.
+Call CallOf(Backend& backend, const Route& route, const httplib::Request& request) {
+    std::string playerId;
+    if (route.needsTicket) {
+        std::optional<std::string> owner;
+        if (request.has_header("X-Authorization"))
+            owner = backend.sessions.Use(request.get_header_value("X-Authorization"), NowSeconds());
+        if (!owner) throw ApiError(401, "NotAuthenticated", "No valid session ticket: please log in again.");
+        playerId = *owner;
+    }
+    return Call{ParseRequestBody(request.body), playerId, request.remote_addr};
+}
+
+// Runs one API call: authentication, the handler, and every failure turned into an error answer,
+// which goes to `answered` with the call's time recorded.
 void Serve(Backend& backend, Metrics& metrics, const Route& route, const httplib::Request& request,
-           httplib::Response& response) {
+           const HttpAnswered& answered) {
     auto start = std::chrono::steady_clock::now();
-    Answer(backend, route, request, response);
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    metrics.Record(route.name, response.status, elapsed.count());
+    auto finish = [&metrics, &route, start](httplib::Response& response) {
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        metrics.Record(route.name, response.status, elapsed.count());
+    };
+    httplib::Response response;
+    try {
+        Call call = CallOf(backend, route, request);
+        if (route.later)
+            return route.later(backend, call,
+                               [&route, finish, answered](std::exception_ptr failure, nlohmann::json body) {
+                                   httplib::Response response;
+                                   if (failure)
+                                       SendFailure(response, route, failure);
+                                   else
+                                       SendJson(response, 200, body);
+                                   finish(response);
+                                   answered(response);
+                               });
+        SendJson(response, 200, route.handler(backend, call));
+    } catch (...) {
+        SendFailure(response, route, std::current_exception());
+    }
+    finish(response);
+    answered(response);
+}
+
+// Serve for a handler that answers at once.
+void ServeNow(Backend& backend, Metrics& metrics, const Route& route, const httplib::Request& request,
+              httplib::Response& response) {
+    Serve(backend, metrics, route, request,
+          [&response](httplib::Response& answer) { response = std::move(answer); });
 }
 
 const char* ErrorNameOf(int status) {
@@ -130,20 +161,25 @@ void BackendService::AddRoutes() {
     HttpRoutes& server = http->server();
     for (const Route& route : routes) {
         std::string path = std::string("/Client/") + route.name;
-        server.Post(path, [this, &route](const httplib::Request& request, httplib::Response& response) {
-            Serve(*backend, *metrics, route, request, response);
-        });
+        if (route.later)
+            server.PostLater(path, [this, &route](const httplib::Request& request, HttpAnswered answered) {
+                Serve(*backend, *metrics, route, request, answered);
+            });
+        else
+            server.Post(path, [this, &route](const httplib::Request& request, httplib::Response& response) {
+                ServeNow(*backend, *metrics, route, request, response);
+            });
     }
     static constexpr Route reset{"ResetPassword", ResetPassword, false};
     server.Post("/Account/ResetPassword",
                 [this](const httplib::Request& request, httplib::Response& response) {
                     bool fromForm = request.has_param("Token");
-                    if (!fromForm) return Serve(*backend, *metrics, reset, request, response);
+                    if (!fromForm) return ServeNow(*backend, *metrics, reset, request, response);
                     httplib::Request asJson = request;
                     asJson.body = nlohmann::json{{"Token", request.get_param_value("Token")},
                                                  {"Password", request.get_param_value("Password")}}
                                       .dump();
-                    Serve(*backend, *metrics, reset, asJson, response);
+                    ServeNow(*backend, *metrics, reset, asJson, response);
                     if (response.status == 200)
                         response.set_content("Your password has been changed.", "text/plain");
                 });

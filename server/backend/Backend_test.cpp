@@ -1,9 +1,13 @@
 #include "server/backend/ApiTestClient.h"
+#include "server/common/Random.h"
 #include "server/common/RelayToken.h"
 #include "server/common/TestStorage.h"
 #include "server/host/ServerHost.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -22,10 +26,11 @@ protected:
         Start({});
     }
 
-    void Start(BackendOptions backend) {
+    void Start(BackendOptions backend, const std::string& redisUrl = "") {
         ServerHostOptions options;
         options.dataDir = storage.dir.path();
         options.databaseUrl = storage.url;
+        options.redisUrl = redisUrl;
         options.only = {"backend"};
         options.backend = backend;
         options.backend.loginsPerAccountPerMinute = backend.loginsPerAccountPerMinute;
@@ -388,15 +393,47 @@ TEST_P(BackendTest, LoginsAreLimitedPerAddressAndPerAccount) {
         return api->Call("LoginWithCustomID",
                          {{"TitleId", title}, {"CustomId", customId}, {"CreateAccount", true}});
     };
+    // The limits count per minute of the wall clock: attempts that straddle a minute's end prove
+    // nothing.
+    const auto minute = [] { return std::time(nullptr) / 60; };
+    const std::time_t started = minute();
+    std::vector<std::string> errors;
+    for (const char* customId : {"a", "a", "a", "b", "c", "d"})
+        errors.push_back(login(customId).error());
+    if (minute() != started) GTEST_SKIP() << "attempts straddled a minute boundary";
+    const std::vector<std::string> expected = {
+        "", "", "TooManyRequests", "", "TooManyRequests", "TooManyRequests"};
+    EXPECT_EQ(errors, expected);
+}
+
+// Two back-end processes on one Redis count the attempts together: taking turns gains nothing.
+TEST_P(BackendTest, LoginLimitsAreCountedTogetherByTheProcessesOfTheCluster) {
+    const char* redisUrl = std::getenv("DC_TEST_REDIS_URL");
+    if (!redisUrl) GTEST_SKIP() << "DC_TEST_REDIS_URL not set: run through scripts/with-redis";
+    host.reset();
+    BackendOptions limited;
+    limited.loginsPerAddressPerMinute = 4;
+    limited.loginsPerAccountPerMinute = 2;
+    limited.redisPrefix = "dc-test-" + RandomHex(8);
+    Start(limited, redisUrl);
+    ServerHost second(host->options());
+    second.Start();
+    ApiTestClient secondApi(second.port("backend"));
     std::vector<int> statuses;
-    for (const char* customId : {"a", "a", "a", "b", "c"})
-        statuses.push_back(login(customId).status);
-    const std::vector<int> expected = {200, 200, 429, 200, 429};
-    // The attempts may straddle a minute boundary; then a later one passes, and so does the check.
-    if (statuses != expected && statuses.back() == 200)
-        GTEST_SKIP() << "attempts straddled a minute boundary";
-    EXPECT_EQ(statuses, expected);
-    EXPECT_EQ(login("d").error(), "TooManyRequests");
+    int turn = 0;
+    auto minute = [] {
+        return std::chrono::system_clock::now().time_since_epoch() / std::chrono::minutes(1);
+    };
+    auto firstMinute = minute();
+    for (const char* customId : {"a", "a", "a", "b", "c"}) {
+        ApiTestClient& process = turn++ % 2 ? secondApi : *api;
+        statuses.push_back(process
+                               .Call("LoginWithCustomID",
+                                     {{"TitleId", title}, {"CustomId", customId}, {"CreateAccount", true}})
+                               .status);
+    }
+    if (minute() != firstMinute) GTEST_SKIP() << "attempts straddled a minute boundary";
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 429, 200, 429}));
 }
 
 // Random reset links count against the address like logins; once it is refused, a login from it

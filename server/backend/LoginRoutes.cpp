@@ -18,8 +18,8 @@ void CheckLoginRate(Backend& backend, const Call& call, const std::string& accou
     int64_t now = NowSeconds();
     // An address already refused does not count against the account it names: it could
     // otherwise lock any account out by trying it.
-    bool addressAllowed = backend.addressLimiter.Allow(call.address, now);
-    bool accountAllowed = addressAllowed && backend.accountLimiter.Allow(accountKey, now);
+    bool addressAllowed = backend.addressLimiter->Allow(call.address, now);
+    bool accountAllowed = addressAllowed && backend.accountLimiter->Allow(accountKey, now);
     if (!addressAllowed || !accountAllowed) {
         LogEvent("warn", "login_rate_limited",
                  {{"address", call.address}, {"by", addressAllowed ? "account" : "address"}});
@@ -27,23 +27,34 @@ void CheckLoginRate(Backend& backend, const Call& call, const std::string& accou
     }
 }
 
+nlohmann::json LoginBody(const std::string& playerId, const std::string& ticket, bool newlyCreated) {
+    return {{"PlayFabId", playerId}, {"SessionTicket", ticket}, {"NewlyCreated", newlyCreated}};
+}
+
 nlohmann::json LoginAnswer(Backend& backend, const std::string& playerId, bool newlyCreated) {
-    return {{"PlayFabId", playerId},
-            {"SessionTicket", backend.sessions.Create(playerId, NowSeconds())},
-            {"NewlyCreated", newlyCreated}};
+    return LoginBody(playerId, backend.sessions.Create(playerId, NowSeconds()), newlyCreated);
+}
+
+void LoginAnswerThen(Backend& backend, const std::string& playerId, bool newlyCreated, Answered answered) {
+    backend.sessions.CreateThen(
+        playerId, NowSeconds(),
+        [playerId, newlyCreated, answered = std::move(answered)](std::exception_ptr failure,
+                                                                 const std::string& ticket) {
+            answered(failure, failure ? nlohmann::json() : LoginBody(playerId, ticket, newlyCreated));
+        });
 }
 
 // Logs in to the account whose `column` holds `value`, creating it when asked. Two concurrent
 // creations for one value meet at the unique column: one inserts, both answer the same account.
-nlohmann::json LoginByColumn(Backend& backend, const std::string& column, const std::string& value,
-                             bool createAccount, const char* missingMessage) {
+void LoginByColumn(Backend& backend, const std::string& column, const std::string& value, bool createAccount,
+                   const char* missingMessage, Answered answered) {
     std::string selectSql = "SELECT id FROM accounts WHERE " + column + " = $1";
     std::optional<std::string> playerId;
     backend.database.Read([&](SqlSession& sql) {
         SqlRows rows = sql.Query(selectSql, {value});
         if (!rows.empty()) playerId = rows[0].Text(0);
     });
-    if (playerId) return LoginAnswer(backend, *playerId, false);
+    if (playerId) return LoginAnswerThen(backend, *playerId, false, std::move(answered));
     if (!createAccount) throw ApiError(404, "AccountNotFound", missingMessage);
     std::string newId = NewPlayerId();
     bool created = false;
@@ -57,7 +68,7 @@ nlohmann::json LoginByColumn(Backend& backend, const std::string& column, const 
     if (created)
         LogEvent("info", "account_created",
                  {{"playFabId", *playerId}, {"kind", column == "social_id" ? "social" : "guest"}});
-    return LoginAnswer(backend, *playerId, created);
+    LoginAnswerThen(backend, *playerId, created, std::move(answered));
 }
 
 std::string SocialUserOf(Backend& backend, const std::string& accessToken) {
@@ -85,23 +96,23 @@ std::string RequirePassword(const nlohmann::json& body) {
 
 } // namespace
 
-nlohmann::json LoginWithCustomID(Backend& backend, const Call& call) {
+void LoginWithCustomID(Backend& backend, const Call& call, Answered answered) {
     CheckTitle(backend, call);
     std::string customIdHash = Sha256Hex(RequireString(call.body, "CustomId", 1, 100));
     bool createAccount = OptionalBool(call.body, "CreateAccount", false);
     CheckLoginRate(backend, call, "custom:" + customIdHash);
-    return LoginByColumn(backend, "custom_id_hash", customIdHash, createAccount,
-                         "No account is bound to this custom ID.");
+    LoginByColumn(backend, "custom_id_hash", customIdHash, createAccount,
+                  "No account is bound to this custom ID.", std::move(answered));
 }
 
-nlohmann::json LoginWithFacebook(Backend& backend, const Call& call) {
+void LoginWithFacebook(Backend& backend, const Call& call, Answered answered) {
     CheckTitle(backend, call);
     std::string accessToken = RequireString(call.body, "AccessToken", 1, 4096);
     bool createAccount = OptionalBool(call.body, "CreateAccount", false);
     CheckLoginRate(backend, call, "social-token:" + Sha256Hex(accessToken));
     std::string socialUser = SocialUserOf(backend, accessToken);
-    return LoginByColumn(backend, "social_id", socialUser, createAccount,
-                         "No account is linked to this social-network user.");
+    LoginByColumn(backend, "social_id", socialUser, createAccount,
+                  "No account is linked to this social-network user.", std::move(answered));
 }
 
 nlohmann::json RegisterPlayFabUser(Backend& backend, const Call& call) {

@@ -19,8 +19,8 @@ nlohmann::json SendAccountRecoveryEmail(Backend& backend, const Call& call) {
         throw ApiError(400, "InvalidTitleId", "TitleId does not name this server's title.");
     std::string email = NormalizedEmailAddress(RequireString(call.body, "Email", 1, 254));
     int64_t now = NowSeconds();
-    if (!backend.addressLimiter.Allow(call.address, now) ||
-        !backend.accountLimiter.Allow("email:" + email, now))
+    if (!backend.addressLimiter->Allow(call.address, now) ||
+        !backend.accountLimiter->Allow("email:" + email, now))
         throw ApiError(429, "TooManyRequests", "Too many requests. Please try again in a minute.");
     std::string token = RandomHex(32);
     std::string link = backend.publicUrl + "/Account/ResetPassword?token=" + token;
@@ -47,7 +47,7 @@ nlohmann::json SendAccountRecoveryEmail(Backend& backend, const Call& call) {
 // indexed read, not a scrypt; attempts count against the address like logins.
 nlohmann::json ResetPassword(Backend& backend, const Call& call) {
     int64_t now = NowSeconds();
-    if (!backend.addressLimiter.Allow(call.address, now))
+    if (!backend.addressLimiter->Allow(call.address, now))
         throw ApiError(429, "TooManyRequests", "Too many requests. Please try again in a minute.");
     std::string tokenHash = Sha256Hex(RequireString(call.body, "Token", 64, 64));
     std::optional<std::string> accountId;
@@ -58,7 +58,7 @@ nlohmann::json ResetPassword(Backend& backend, const Call& call) {
         if (!rows.empty()) accountId = rows[0].Text(0);
     });
     if (!accountId) throw ApiError(400, "InvalidResetLink", "The reset link is unknown, used or expired.");
-    if (!backend.accountLimiter.Allow("reset:" + *accountId, now))
+    if (!backend.accountLimiter->Allow("reset:" + *accountId, now))
         throw ApiError(429, "TooManyRequests", "Too many requests. Please try again in a minute.");
     auto password = call.body.find("Password");
     if (password == call.body.end() || !password->is_string()) throw InvalidParams("Password is required.");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/backend/AttemptLimiter.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -8,16 +10,15 @@
 
 namespace dc::server {
 
-// At most `perMinute` attempts per key in each calendar minute; 0 means no limit. Thread-safe and
-// lock-free. The counts live in a fixed table (a count-min sketch, 4 MiB), so memory and time per
-// attempt stay the same however many keys an attacker makes up; keys that share all their cells
-// with busy ones may be refused early, never late.
-class RateLimiter {
+// At most `perMinute` attempts per key in each calendar minute, counted in this process; 0 means
+// no limit. Thread-safe and lock-free. The counts live in a fixed table (a count-min sketch, 4 MiB), so
+// memory and time per attempt stay the same however many keys an attacker makes up; keys that share all their
+// cells with busy ones may be refused early, never late.
+class RateLimiter : public AttemptLimiter {
 public:
     explicit RateLimiter(int perMinute);
 
-    // Counts one attempt; false when the key has used up its minute.
-    bool Allow(std::string_view key, int64_t nowSeconds);
+    bool Allow(std::string_view key, int64_t nowSeconds) override;
 
 private:
     static constexpr size_t rows = 4, columns = 1 << 18;

@@ -3,30 +3,80 @@
 #include "server/backend/Backend.h"
 #include "server/common/Random.h"
 
+#include <future>
+
 namespace dc::server {
 
-std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
-    std::string ticket = RandomHex(32);
+std::optional<std::string> Sessions::KnownNow(const std::string& hash, int64_t nowSeconds) {
+    std::lock_guard lock(knownMutex);
+    auto found = known.find(hash);
+    if (found == known.end() || found->second.second != nowSeconds) return std::nullopt;
+    return found->second.playerId;
+}
+
+void Sessions::Remember(const std::string& hash, const std::string& playerId, int64_t nowSeconds) {
+    std::lock_guard lock(knownMutex);
+    if (known.size() >= maxKnown) known.clear();
+    known.insert_or_assign(hash, Known{playerId, nowSeconds});
+}
+
+void Sessions::Forget(const std::vector<std::string>& hashes) {
+    std::lock_guard lock(knownMutex);
+    for (const std::string& hash : hashes)
+        known.erase(hash);
+}
+
+void Sessions::CreateThen(const std::string& playerId, int64_t nowSeconds, Created done) {
+    struct New {
+        std::string playerId, ticket, hash;
+        std::vector<std::string> ended; // tickets of the account this one pushes out
+    };
+    auto made = std::make_shared<New>(New{playerId, RandomHex(32), {}, {}});
+    made->hash = Sha256Hex(made->ticket);
     // Expired tickets are dropped now and then, so that abandoned ones do not pile up.
     bool sweep = ++createdSinceSweep % 4096 == 0;
-    database.Write([&](SqlSession& sql) {
-        int64_t position =
-            sql.Query("SELECT COALESCE(MAX(position), 0) + 1 FROM sessions WHERE account_id = $1", {playerId})
-                .at(0)
-                .Int(0);
-        sql.Query(
-            "INSERT INTO sessions (ticket_hash, account_id, position, last_use) VALUES ($1, $2, $3, $4)",
-            {Sha256Hex(ticket), playerId, position, nowSeconds});
-        sql.Query("DELETE FROM sessions WHERE account_id = $1 AND position <= $2",
-                  {playerId, position - maxPerAccount});
-        if (sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {nowSeconds - idleSeconds});
+    database.WriteThen(
+        [this, made, nowSeconds, sweep](SqlSession& sql) {
+            made->ended.clear();
+            int64_t position =
+                sql.Query("SELECT COALESCE(MAX(position), 0) + 1 FROM sessions WHERE account_id = $1",
+                          {made->playerId})
+                    .at(0)
+                    .Int(0);
+            sql.Query(
+                "INSERT INTO sessions (ticket_hash, account_id, position, last_use) VALUES ($1, $2, $3, $4)",
+                {made->hash, made->playerId, position, nowSeconds});
+            for (const SqlRow& row : sql.Query(
+                     "DELETE FROM sessions WHERE account_id = $1 AND position <= $2 RETURNING ticket_hash",
+                     {made->playerId, position - maxPerAccount}))
+                made->ended.push_back(row.Text(0));
+            if (sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {nowSeconds - idleSeconds});
+        },
+        [this, made, nowSeconds, done = std::move(done)](std::exception_ptr failure) {
+            if (!failure) {
+                Forget(made->ended);
+                Remember(made->hash, made->playerId, nowSeconds);
+            }
+            done(failure, made->ticket);
+        });
+}
+
+std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
+    std::promise<std::string> made;
+    std::future<std::string> ticket = made.get_future();
+    CreateThen(playerId, nowSeconds, [&made](std::exception_ptr failure, const std::string& ticket) {
+        if (failure)
+            made.set_exception(failure);
+        else
+            made.set_value(ticket);
     });
-    return ticket;
+    return ticket.get();
 }
 
 std::optional<std::string> Sessions::Use(const std::string& ticket, int64_t nowSeconds) {
     if (ticket.size() != 64) return std::nullopt;
     std::string hash = Sha256Hex(ticket);
+    if (std::optional<std::string> playerId = KnownNow(hash, nowSeconds)) return playerId;
     std::optional<SqlRow> found;
     database.Read([&](SqlSession& sql) {
         SqlRows rows = sql.Query("SELECT account_id, last_use FROM sessions WHERE ticket_hash = $1", {hash});
@@ -46,12 +96,19 @@ std::optional<std::string> Sessions::Use(const std::string& ticket, int64_t nowS
             sql.Query("UPDATE sessions SET last_use = $2 WHERE ticket_hash = $1 AND last_use < $2",
                       {hash, nowSeconds});
         });
+    Remember(hash, found->Text(0), nowSeconds);
     return found->Text(0);
 }
 
 void Sessions::EndAll(const std::string& playerId) {
-    database.Write(
-        [&](SqlSession& sql) { sql.Query("DELETE FROM sessions WHERE account_id = $1", {playerId}); });
+    std::vector<std::string> ended;
+    database.Write([&](SqlSession& sql) {
+        ended.clear();
+        for (const SqlRow& row :
+             sql.Query("DELETE FROM sessions WHERE account_id = $1 RETURNING ticket_hash", {playerId}))
+            ended.push_back(row.Text(0));
+    });
+    Forget(ended);
 }
 
 } // namespace dc::server

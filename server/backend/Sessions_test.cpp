@@ -57,6 +57,19 @@ TEST_P(SessionsTest, EndingAnAccountEndsAllItsTicketsAndNoOthers) {
     EXPECT_EQ(sessions->Use(sessions->Create("P1", 1002), 1003), "P1");
 }
 
+TEST_P(SessionsTest, TicketsEndedHereAreRefusedAtOnceEvenWhenUsedThatSecond) {
+    std::vector<std::string> tickets;
+    for (int64_t i = 0; i < Sessions::maxPerAccount; ++i) {
+        tickets.push_back(sessions->Create("P1", 1000));
+        EXPECT_EQ(sessions->Use(tickets.back(), 1000), "P1");
+    }
+    sessions->Create("P1", 1000);
+    EXPECT_EQ(sessions->Use(tickets.front(), 1000), std::nullopt);
+    EXPECT_EQ(sessions->Use(tickets.back(), 1000), "P1");
+    sessions->EndAll("P1");
+    EXPECT_EQ(sessions->Use(tickets.back(), 1000), std::nullopt);
+}
+
 TEST_P(SessionsTest, AnotherProcessSeesTheTicketsTheirUseAndTheirEnd) {
     std::string ticket = sessions->Create("P1", 1000);
     std::unique_ptr<Database> otherConnection = OpenDatabase(storage.url, storage.dir.path());

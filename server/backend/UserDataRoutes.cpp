@@ -2,6 +2,7 @@
 #include "server/backend/Backend.h"
 #include "server/backend/Request.h"
 
+#include <memory>
 #include <set>
 
 namespace dc::server {
@@ -66,7 +67,7 @@ nlohmann::json GetUserData(Backend& backend, const Call& call) {
     return {{"Data", data}, {"DataVersion", version}};
 }
 
-nlohmann::json UpdateUserData(Backend& backend, const Call& call) {
+void UpdateUserData(Backend& backend, const Call& call, Answered answered) {
     auto data = call.body.find("Data");
     if (data == call.body.end() || !data->is_object())
         throw InvalidParams("Data must be an object of key → text.");
@@ -83,32 +84,36 @@ nlohmann::json UpdateUserData(Backend& backend, const Call& call) {
                                     std::to_string(maxValueBytes) + " bytes.");
     }
     int64_t isPublic = PublicPermission(call.body) ? 1 : 0;
-    int64_t version = 0;
-    backend.database.Write([&](SqlSession& sql) {
-        // Bumping the version first also locks the account's row against concurrent writers.
-        version =
-            sql.Query(
-                   "UPDATE accounts SET data_version = data_version + 1 WHERE id = $1 RETURNING data_version",
-                   {call.playerId})
-                .at(0)
-                .Int(0);
-        int64_t now = NowMillis();
-        for (const auto& [key, value] : data->items()) {
-            if (value.is_null()) {
-                sql.Query("DELETE FROM user_data WHERE account_id = $1 AND data_key = $2",
-                          {call.playerId, key});
-                continue;
+    auto version = std::make_shared<int64_t>(0);
+    backend.database.WriteThen(
+        [playerId = call.playerId, data = *data, isPublic, version](SqlSession& sql) {
+            // Bumping the version first also locks the account's row against concurrent writers.
+            *version = sql.Query("UPDATE accounts SET data_version = data_version + 1 WHERE id = $1 "
+                                 "RETURNING data_version",
+                                 {playerId})
+                           .at(0)
+                           .Int(0);
+            int64_t now = NowMillis();
+            for (const auto& [key, value] : data.items()) {
+                if (value.is_null()) {
+                    sql.Query("DELETE FROM user_data WHERE account_id = $1 AND data_key = $2",
+                              {playerId, key});
+                    continue;
+                }
+                sql.Query(
+                    "INSERT INTO user_data (account_id, data_key, value, public, updated_ms) "
+                    "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (account_id, data_key) DO UPDATE SET "
+                    "value = excluded.value, public = excluded.public, updated_ms = excluded.updated_ms",
+                    {playerId, key, value.get<std::string>(), isPublic, now});
             }
-            sql.Query("INSERT INTO user_data (account_id, data_key, value, public, updated_ms) "
-                      "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (account_id, data_key) DO UPDATE SET "
-                      "value = excluded.value, public = excluded.public, updated_ms = excluded.updated_ms",
-                      {call.playerId, key, value.get<std::string>(), isPublic, now});
-        }
-        SqlRows count = sql.Query("SELECT COUNT(*) FROM user_data WHERE account_id = $1", {call.playerId});
-        if (count.at(0).Int(0) > int64_t(maxKeysPerRecord))
-            throw DataLimitExceeded("A record holds at most " + std::to_string(maxKeysPerRecord) + " keys.");
-    });
-    return {{"DataVersion", version}};
+            SqlRows count = sql.Query("SELECT COUNT(*) FROM user_data WHERE account_id = $1", {playerId});
+            if (count.at(0).Int(0) > int64_t(maxKeysPerRecord))
+                throw DataLimitExceeded("A record holds at most " + std::to_string(maxKeysPerRecord) +
+                                        " keys.");
+        },
+        [version, answered = std::move(answered)](std::exception_ptr failure) {
+            answered(failure, failure ? nlohmann::json() : nlohmann::json{{"DataVersion", *version}});
+        });
 }
 
 } // namespace dc::server

@@ -3,6 +3,8 @@
 #include "server/chat/RedisPresenceDirectory.h"
 #include "server/common/Authentication.h"
 
+#include <algorithm>
+
 namespace dc::server {
 
 using namespace wire;
@@ -40,30 +42,47 @@ void ChatServer::Stop() {
     service_.Stop();
 }
 
+thread_local std::vector<ChatServer::Outgoing> ChatServer::queued_;
+
 void ChatServer::OnRemoteStatus(const std::string& userId, const PresenceStatus& status) {
-    std::lock_guard lock(mutex_);
-    if (!stopping_) Announce(userId, status);
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) Announce(userId, status);
+    }
+    SendQueued();
 }
 
 void ChatServer::OnRemotePrivateMessage(const PrivateMessageReceived& message) {
-    std::lock_guard lock(mutex_);
-    auto target = sessionByUser_.find(message.target);
-    if (!stopping_ && target != sessionByUser_.end()) SendTo(sessions_.at(target->second).peer, message);
+    {
+        std::lock_guard lock(mutex_);
+        auto target = sessionByUser_.find(message.target);
+        if (!stopping_ && target != sessionByUser_.end()) SendTo(sessions_.at(target->second).peer, message);
+    }
+    SendQueued();
 }
 
 void ChatServer::OnConnectedElsewhere(const std::string& userId) {
-    std::lock_guard lock(mutex_);
-    auto session = sessionByUser_.find(userId);
-    if (stopping_ || session == sessionByUser_.end()) return;
-    service_.Disconnect(sessions_.at(session->second).peer,
-                        uint8_t(DisconnectReason::ReplacedByNewConnection),
-                        "ended: the same player connected again");
-    EndSession(session->second, false);
+    {
+        std::lock_guard lock(mutex_);
+        auto session = sessionByUser_.find(userId);
+        if (stopping_ || session == sessionByUser_.end()) return;
+        service_.Disconnect(sessions_.at(session->second).peer,
+                            uint8_t(DisconnectReason::ReplacedByNewConnection),
+                            "ended: the same player connected again");
+        EndSession(session->second, false);
+    }
+    SendQueued();
 }
 
 template <class M>
 void ChatServer::SendTo(PeerRef peer, const M& message) {
-    service_.Send(peer, std::make_shared<const Bytes>(Encode(message)));
+    queued_.push_back({{peer}, std::make_shared<const Bytes>(Encode(message))});
+}
+
+void ChatServer::SendQueued() {
+    for (const Outgoing& outgoing : queued_)
+        service_.Send(outgoing.receivers, outgoing.bytes);
+    queued_.clear();
 }
 
 void ChatServer::OnConnected(PeerRef peer) {
@@ -72,16 +91,26 @@ void ChatServer::OnConnected(PeerRef peer) {
 }
 
 void ChatServer::OnDisconnected(PeerRef peer) {
-    std::lock_guard lock(mutex_);
-    EndSession(peer.key(), true);
+    {
+        std::lock_guard lock(mutex_);
+        EndSession(peer.key(), true);
+    }
+    SendQueued();
 }
 
 void ChatServer::OnMessage(PeerRef peer, std::span<const uint8_t> bytes) {
-    std::lock_guard lock(mutex_);
+    const auto decoded = Decode<ChatClientMessage>(bytes);
+    {
+        std::lock_guard lock(mutex_);
+        Receive(peer, decoded);
+    }
+    SendQueued();
+}
+
+void ChatServer::Receive(PeerRef peer, const wire::Decoded<ChatClientMessage>& decoded) {
     auto found = sessions_.find(peer.key());
     if (found == sessions_.end()) return;
     Session& s = found->second;
-    auto decoded = Decode<ChatClientMessage>(bytes);
     if (!decoded.message) {
         service_.Disconnect(peer, uint8_t(DisconnectReason::BadMessage), "bad message: " + decoded.error);
         return EndSession(peer.key(), true);
@@ -141,12 +170,8 @@ void ChatServer::Handle(Session& s, const SetStatus& m) {
 void ChatServer::Announce(const std::string& userId, const PresenceStatus& status) {
     auto watchers = watchers_.find(userId);
     if (watchers == watchers_.end()) return;
-    std::vector<PeerRef> receivers;
-    receivers.reserve(watchers->second.size());
-    for (uint64_t key : watchers->second)
-        receivers.push_back(sessions_.at(key).peer);
-    service_.Send(receivers, std::make_shared<const Bytes>(Encode(
-                                 StatusUpdate{userId, status.status, status.hasMessage, status.message})));
+    queued_.push_back({watchers->second, std::make_shared<const Bytes>(Encode(StatusUpdate{
+                                             userId, status.status, status.hasMessage, status.message}))});
 }
 
 void ChatServer::Handle(Session& s, const AddFriends& m) {
@@ -157,7 +182,7 @@ void ChatServer::Handle(Session& s, const AddFriends& m) {
                                                       std::to_string(options_.maxFriends) + " friends"});
         }
         if (!s.friends.insert(id).second) continue;
-        watchers_[id].insert(s.peer.key());
+        watchers_[id].push_back(s.peer);
         // The current status of a friend who is online comes at once; later changes follow.
         std::optional<PresenceStatus> status = presence_->Get(id);
         if (status && status->status != 0)
@@ -169,8 +194,11 @@ void ChatServer::Handle(Session& s, const RemoveFriends& m) {
     for (const std::string& id : m.userIds) {
         if (s.friends.erase(id) == 0) continue;
         auto watchers = watchers_.find(id);
-        watchers->second.erase(s.peer.key());
-        if (watchers->second.empty()) watchers_.erase(watchers);
+        std::vector<PeerRef>& peers = watchers->second;
+        auto self = std::find(peers.begin(), peers.end(), s.peer);
+        *self = peers.back();
+        peers.pop_back();
+        if (peers.empty()) watchers_.erase(watchers);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace dc::server {
 
@@ -58,6 +59,7 @@ private:
     void OnConnected(PeerRef peer) override;
     void OnMessage(PeerRef peer, std::span<const uint8_t> bytes) override;
     void OnDisconnected(PeerRef peer) override;
+    void Receive(PeerRef peer, const wire::Decoded<wire::ChatClientMessage>& decoded);
     void OnRemoteStatus(const std::string& userId, const PresenceStatus& status) override;
     void OnRemotePrivateMessage(const wire::PrivateMessageReceived& message) override;
     void OnConnectedElsewhere(const std::string& userId) override;
@@ -74,12 +76,24 @@ private:
     void Announce(const std::string& userId, const PresenceStatus& status);
     template <class M>
     void SendTo(PeerRef peer, const M& message);
+    // Sends what the handlers queued, once the lock is released.
+    void SendQueued();
+
+    // Messages decided under the lock and sent after it, so that one host thread's fan-out does
+    // not hold up the others. Each thread sends in the order it decided, which keeps a user's
+    // presence changes in order: they are all decided on the thread of that user's connection.
+    struct Outgoing {
+        std::vector<PeerRef> receivers;
+        SharedBytes bytes;
+    };
+    static thread_local std::vector<Outgoing> queued_;
 
     ChatServerOptions options_;
     std::mutex mutex_; // everything below; the host threads share it
     std::unordered_map<uint64_t, Session> sessions_;
     std::unordered_map<std::string, uint64_t> sessionByUser_;
-    std::unordered_map<std::string, std::set<uint64_t>> watchers_; // user → sessions subscribed to it
+    // user → the connections subscribed to its presence, in no order: one notice is sent to all.
+    std::unordered_map<std::string, std::vector<PeerRef>> watchers_;
     std::unique_ptr<PresenceDirectory> presence_;
     bool stopping_ = false; // no more sends from the other nodes' notices
     EnetService service_;   // last: stopped and destroyed before the state it calls into

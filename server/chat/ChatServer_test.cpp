@@ -2,6 +2,7 @@
 #include "server/chat/ChatTestKit.h"
 #include "server/common/RelayToken.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -103,6 +104,35 @@ TEST_F(ChatFixture, FriendsSeePresenceOnConnectChangeAndDisconnect) {
     EXPECT_EQ(watcher.seen.Count("status:F:2"), 1u);
     for (const auto& line : watcher.seen.lines)
         EXPECT_EQ(line.find("status:Absent"), std::string::npos);
+}
+
+// One notice goes to watchers on both hosts at once: each must get every change, in order, and
+// a watcher that drops out of the middle of the list must not take another's notices with it.
+TEST_F(ChatFixture, EveryWatcherOnEveryHostSeesEachChangeInOrder) {
+    std::vector<Chatter*> watchers;
+    for (int i = 0; i < 12; ++i) {
+        watchers.push_back(&Online("W" + std::to_string(i)));
+        ASSERT_TRUE(watchers.back()->client.AddFriends({"F"}));
+    }
+    Chatter& leaving = *watchers[4];
+    ASSERT_TRUE(leaving.client.RemoveFriends({"F"}));
+    ASSERT_TRUE(leaving.client.SendPrivateMessage("W4", "sync"));
+    ASSERT_TRUE(PumpUntil([&] { return leaving.seen.Saw("message:W4:sync"); }));
+
+    Chatter& f = Online("F");
+    for (int status = 3; status <= 6; ++status)
+        ASSERT_TRUE(f.client.SetOnlineStatus(status));
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(watchers.begin(), watchers.end(),
+                           [&](Chatter* w) { return w == &leaving || w->seen.Saw("status:F:6"); });
+    }));
+    const std::vector<std::string> inOrder{"status:F:3", "status:F:4", "status:F:5", "status:F:6"};
+    for (Chatter* w : watchers) {
+        std::vector<std::string> statuses;
+        for (const auto& line : w->seen.lines)
+            if (line.rfind("status:", 0) == 0) statuses.push_back(line);
+        EXPECT_EQ(statuses, w == &leaving ? std::vector<std::string>{} : inOrder);
+    }
 }
 
 TEST_F(ChatFixture, ABadTokenIsRefused) {

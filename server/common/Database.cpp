@@ -21,6 +21,17 @@ int64_t SqlRow::Int(size_t i) const {
     return value;
 }
 
+void Database::WriteThen(std::function<void(SqlSession&)> work,
+                         std::function<void(std::exception_ptr)> done) {
+    std::exception_ptr failure;
+    try {
+        Write(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    done(failure);
+}
+
 std::unique_ptr<Database> OpenDatabase(const std::string& url, const std::filesystem::path& dataDir) {
     if (url.empty()) return std::make_unique<SqliteDatabase>(dataDir / "dicecourt.db");
     if (url.starts_with("sqlite:")) return std::make_unique<SqliteDatabase>(url.substr(7));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,6 +58,11 @@ public:
     // kill of the process); an exception from `work` rolls back and is rethrown.
     virtual void Read(const std::function<void(SqlSession&)>& work) = 0;
     virtual void Write(const std::function<void(SqlSession&)>& work) = 0;
+    // Write without waiting: `done` is called once the transaction is committed (with nullptr) or
+    // has failed (with the exception), maybe on another thread; it must not throw. Here: at once,
+    // on this thread.
+    virtual void WriteThen(std::function<void(SqlSession&)> work,
+                           std::function<void(std::exception_ptr)> done);
     // "sqlite" or "postgresql".
     virtual std::string_view kind() const = 0;
 };

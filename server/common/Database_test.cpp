@@ -2,7 +2,9 @@
 #include "server/common/Migrations.h"
 #include "server/common/TestStorage.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace dc::server;
 
@@ -53,6 +55,37 @@ TEST_P(DatabaseTest, AFailedWriteLeavesNothingBehind) {
     database->Write([](SqlSession& sql) {
         sql.Query("INSERT INTO items (name, amount) VALUES ($1, $2)", {"z", 1});
     });
+}
+
+// Writes at once may share one transaction: each still succeeds or fails on its own.
+TEST_P(DatabaseTest, ConcurrentWritesSucceedOrFailEachOnItsOwn) {
+    constexpr int threads = 8, writesPerThread = 40;
+    std::atomic<int> refused = 0;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < writesPerThread; ++i) {
+                std::string name = std::to_string(t) + "-" + std::to_string(i);
+                try {
+                    database->Write([&](SqlSession& sql) {
+                        sql.Query("INSERT INTO items (name, amount) VALUES ($1, $2)", {name, i});
+                        if (i % 3 == 0) throw std::runtime_error("refused");
+                        // A broken constraint fails the statement, not the writes grouped with it.
+                        if (i % 3 == 1) sql.Query("INSERT INTO items (name, amount) VALUES ($1, 0)", {name});
+                    });
+                } catch (const std::exception&) {
+                    ++refused;
+                }
+            }
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    SqlRows rows;
+    database->Read([&](SqlSession& sql) { rows = sql.Query("SELECT name, amount FROM items"); });
+    EXPECT_EQ(refused, threads * 27);
+    ASSERT_EQ(rows.size(), size_t(threads * 13));
+    for (const SqlRow& row : rows)
+        EXPECT_EQ(row.Int(1) % 3, 2) << row.Text(0);
 }
 
 TEST_P(DatabaseTest, MigrationsRunOnce) {

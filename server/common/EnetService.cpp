@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <enet/enet.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <sys/eventfd.h>
@@ -20,7 +22,12 @@ namespace dc::server {
 namespace {
 
 constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
-constexpr int kIdlePollMs = 10; // ENet's own timers (resend, ping, timeout) need a regular service
+// A loop whose peers have nothing in flight sleeps on its sockets this long at most: a peer that
+// is silent this long is pinged when the loop wakes, which keeps dead peers found.
+constexpr int kIdleWaitMs = 1000;
+// While a peer has something in flight (unacknowledged, queued or a disconnection under way),
+// ENet's resend and time-out timers need the loop soon.
+constexpr int kInFlightWaitMs = 10;
 constexpr int kMaxReceiveRounds = 16;
 constexpr size_t kBusyCycleEvents = 64;
 
@@ -67,6 +74,30 @@ int UsableCpus() {
     if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
     return std::max(1, CPU_COUNT(&set));
 }
+
+// One reliable ENet packet for every receiver of the same bytes on one loop (ENet counts its
+// references): it spares a copy and two allocations per receiver of a room event or a presence
+// notice. Used within one pass of the loop, before ENet next services the host.
+class SharedPacket {
+public:
+    explicit SharedPacket(const SharedBytes& bytes) : bytes_(bytes.get()) {}
+    ~SharedPacket() {
+        if (packet_ != nullptr && packet_->referenceCount == 0) enet_packet_destroy(packet_);
+    }
+    SharedPacket(const SharedPacket&) = delete;
+    SharedPacket& operator=(const SharedPacket&) = delete;
+
+    const wire::Bytes* bytes() const { return bytes_; }
+    void SendTo(ENetPeer* peer) {
+        if (packet_ == nullptr)
+            packet_ = enet_packet_create(bytes_->data(), bytes_->size(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet_ != nullptr) enet_peer_send(peer, wire::kChannel, packet_);
+    }
+
+private:
+    const wire::Bytes* bytes_;
+    ENetPacket* packet_ = nullptr;
+};
 
 } // namespace
 
@@ -115,16 +146,19 @@ struct EnetService::Loop {
     std::thread thread;
     std::mutex inboxMutex;
     std::vector<Command> inbox;
+    std::vector<Command> delivering; // the inbox taken by the loop's thread
 
     ~Loop() {
         if (wakeFd >= 0) close(wakeFd);
     }
-    void Post(Command command) {
+    void Post(Command command) { Post(std::span<Command>(&command, 1)); }
+    void Post(std::span<Command> commands) {
         bool wasEmpty;
         {
             std::lock_guard lock(inboxMutex);
             wasEmpty = inbox.empty();
-            inbox.push_back(std::move(command));
+            inbox.insert(inbox.end(), std::make_move_iterator(commands.begin()),
+                         std::make_move_iterator(commands.end()));
         }
         if (wasEmpty) Wake();
     }
@@ -209,25 +243,25 @@ void EnetService::Send(PeerRef peer, const SharedBytes& bytes) {
 
 void EnetService::Send(std::span<const PeerRef> peers, const SharedBytes& bytes) {
     if (bytes == nullptr || bytes->empty()) return;
-    // The peers this thread serves share one ENet packet (ENet counts its references), which
-    // spares a copy and two allocations per receiver of a room event.
-    ENetPacket* packet = nullptr;
+    // Receivers served by other loops are handed to each loop in one batch: one lock and one
+    // wake-up per loop rather than per receiver.
+    thread_local std::vector<std::vector<Loop::Command>> elsewhere;
+    elsewhere.resize(loops_.size());
+    SharedPacket packet(bytes);
     for (const PeerRef& peer : peers) {
         if (peer.host >= hosts_.size()) continue;
         Host& host = *hosts_[peer.host];
         if (!OnLoopOf(host)) {
-            loops_[host.loop]->Post({peer, bytes, 0, false});
+            elsewhere[host.loop].push_back({peer, bytes, 0, false});
             continue;
         }
-        ENetPeer* enetPeer = LivePeer(host, peer);
-        if (enetPeer == nullptr) continue;
-        if (packet == nullptr) {
-            packet = enet_packet_create(bytes->data(), bytes->size(), ENET_PACKET_FLAG_RELIABLE);
-            if (packet == nullptr) return;
-        }
-        enet_peer_send(enetPeer, wire::kChannel, packet);
+        if (ENetPeer* enetPeer = LivePeer(host, peer)) packet.SendTo(enetPeer);
     }
-    if (packet != nullptr && packet->referenceCount == 0) enet_packet_destroy(packet);
+    for (size_t loop = 0; loop < loops_.size(); ++loop) {
+        if (elsewhere[loop].empty()) continue;
+        loops_[loop]->Post(elsewhere[loop]);
+        elsewhere[loop].clear();
+    }
 }
 
 void EnetService::Disconnect(PeerRef peer, uint8_t reason, const std::string& message) {
@@ -290,6 +324,32 @@ void EnetService::DropUnauthenticated(Host& host, double now) {
     }
 }
 
+// Whether any peer of the host waits for ENet's timers: a command not yet acknowledged or not yet
+// sent, or a handshake or disconnection under way.
+bool EnetService::HasInFlight(const Host& host) {
+    for (const ENetPeer* peer = host.enet->peers; peer < host.enet->peers + host.enet->peerCount; ++peer) {
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+        if (peer->state != ENET_PEER_STATE_CONNECTED || !enet_list_empty(&peer->sentReliableCommands) ||
+            !enet_list_empty(&peer->outgoingCommands))
+            return true;
+    }
+    return false;
+}
+
+int EnetService::WaitMs(const Loop& loop, bool worked) const {
+    int wait = kIdleWaitMs;
+    double now = NowSeconds();
+    for (const Host* host : loop.hosts) {
+        if (!host->newcomers.empty())
+            wait =
+                std::min(wait, std::max(0, int(std::ceil((host->newcomers.front().deadline - now) * 1000))));
+        // A pass that did something is followed by a short wait without looking: its sends are
+        // in flight. Only a pass that found nothing pays for the look over the peers.
+        if (wait > kInFlightWaitMs && (worked || HasInFlight(*host))) wait = kInFlightWaitMs;
+    }
+    return wait;
+}
+
 ENetPeer* EnetService::LivePeer(Host& host, PeerRef peer) {
     const Host::Slot& slot = host.slots[peer.slot];
     if (!slot.connected || slot.closing || slot.generation != peer.generation) return nullptr;
@@ -304,6 +364,30 @@ void EnetService::Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, ui
         host.slots[peer.slot].closing = true;
         enet_peer_disconnect_later(enetPeer, disconnectReason);
     }
+}
+
+bool EnetService::DeliverInbox(Loop& loop) {
+    {
+        std::lock_guard lock(loop.inboxMutex);
+        loop.delivering.swap(loop.inbox);
+    }
+    // The receivers of one fan-out come one after another: they share one packet.
+    std::optional<SharedPacket> packet;
+    for (const auto& command : loop.delivering) {
+        Host& host = *hosts_[command.peer.host];
+        if (command.authenticated) {
+            Authenticated(host, command.peer);
+        } else if (command.disconnect) {
+            Deliver(host, command.peer, command.bytes, command.disconnectReason);
+        } else if (ENetPeer* enetPeer = LivePeer(host, command.peer)) {
+            if (!packet || packet->bytes() != command.bytes.get()) packet.emplace(command.bytes);
+            packet->SendTo(enetPeer);
+        }
+    }
+    packet.reset();
+    const bool delivered = !loop.delivering.empty();
+    loop.delivering.clear();
+    return delivered;
 }
 
 void EnetService::HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes) {
@@ -379,29 +463,20 @@ void EnetService::Dispatch(Host& host, ENetEvent& event) {
 void EnetService::Run(Loop& loop) {
     tService = this;
     tLoop = int(loop.index);
-    std::vector<Loop::Command> commands;
     std::vector<pollfd> fds;
     for (Host* host : loop.hosts)
         fds.push_back({host->enet->socket, POLLIN, 0});
     fds.push_back({loop.wakeFd, POLLIN, 0});
+    bool worked = true;
     while (running_) {
-        poll(fds.data(), fds.size(), kIdlePollMs);
+        // Asleep until a datagram, a command from another thread, a newcomer's deadline or
+        // ENet's timers need the loop.
+        poll(fds.data(), fds.size(), WaitMs(loop, worked));
         if (fds.back().revents & POLLIN) {
             uint64_t count;
             [[maybe_unused]] auto got = read(loop.wakeFd, &count, sizeof count);
         }
-        {
-            std::lock_guard lock(loop.inboxMutex);
-            commands.swap(loop.inbox);
-        }
-        for (const auto& command : commands) {
-            Host& host = *hosts_[command.peer.host];
-            if (command.authenticated)
-                Authenticated(host, command.peer);
-            else
-                Deliver(host, command.peer, command.bytes, command.disconnect ? command.disconnectReason : 0);
-        }
-        commands.clear();
+        worked = DeliverInbox(loop);
         double now = NowSeconds();
         for (Host* host : loop.hosts)
             DropUnauthenticated(*host, now);
@@ -412,6 +487,9 @@ void EnetService::Run(Loop& loop) {
         size_t handled = 0;
         for (Host* host : loop.hosts) {
             for (int round = 0; round < kMaxReceiveRounds; ++round) {
+                // What other loops handed over meanwhile goes out with this round's sends rather
+                // than after the whole pass.
+                if (round > 0) DeliverInbox(loop);
                 ENetEvent event;
                 int got = enet_host_service(host->enet, &event, 0);
                 for (; running_ && got > 0; ++handled) {
@@ -424,6 +502,7 @@ void EnetService::Run(Loop& loop) {
         }
         for (Host* host : loop.hosts)
             enet_host_flush(host->enet);
+        worked = worked || handled > 0;
         // Under light load a short rest lets the next pass find a batch rather than a single
         // packet; under heavy load the batches are large anyway and the loop goes straight on.
         if (options_.minCycleUs > 0 && handled < kBusyCycleEvents)

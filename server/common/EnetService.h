@@ -103,12 +103,17 @@ private:
     // The ENet peer of a connection still open, or nullptr. On the host's loop only.
     static ENetPeer* LivePeer(Host& host, PeerRef peer);
     void Deliver(Host& host, PeerRef peer, const SharedBytes& bytes, uint8_t disconnectReason);
+    // Carries out what other threads handed to this loop; true when there was something.
+    bool DeliverInbox(Loop& loop);
     void HandleReceive(Host& host, ENetPeer* peer, std::span<const uint8_t> bytes);
     void Authenticated(Host& host, PeerRef peer);
     // Places of unauthenticated peers per address.
     bool TakeUnauthenticatedPlace(uint32_t address);
     void FreeUnauthenticatedPlace(Host& host, uint16_t slot);
     void DropUnauthenticated(Host& host, double now);
+    static bool HasInFlight(const Host& host);
+    // How long the loop may sleep on its sockets after a pass (`worked`: the pass handled something).
+    int WaitMs(const Loop& loop, bool worked) const;
 
     EnetServiceOptions options_;
     EnetHandler* handler_ = nullptr;

@@ -1,9 +1,11 @@
 #include "server/common/EnetService.h"
 #include "wire/EnetTransport.h"
 
+#include <atomic>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 namespace dc::server {
 namespace {
@@ -86,6 +88,35 @@ TEST(EnetService, NewcomersThatNeverAuthenticateAreDroppedAndCappedPerAddress) {
     // With their places free, the address may try again.
     Clients again(port, "127.0.0.2", 1);
     ASSERT_TRUE(again.ServeUntil([&] { return again.connected.size() == 1; }));
+}
+
+// The loops sleep on their sockets while nothing is in flight; a client that vanishes without a
+// word is still found by the pings the sleeping loop sends when it wakes, and dropped.
+TEST(EnetService, AClientThatVanishesIsDroppedAfterThePeerTimeOut) {
+    class CountingHandler : public AuthenticateOnMessage {
+    public:
+        using AuthenticateOnMessage::AuthenticateOnMessage;
+        void OnDisconnected(PeerRef) override { ++gone; }
+        std::atomic<int> gone{0};
+    };
+    EnetService service;
+    CountingHandler handler(service);
+    EnetServiceOptions options;
+    options.hosts = 1;
+    options.peerTimeoutMs = 1000;
+    uint16_t port = service.Start(options, handler);
+    ASSERT_NE(port, 0);
+    {
+        Clients client(port, "127.0.0.4", 1);
+        ASSERT_TRUE(client.ServeUntil([&] { return client.connected.size() == 1; }));
+        client.Say(client.peers[0]);
+        ASSERT_TRUE(client.ServeUntil([&] { return service.connectedPeers() == 1; }));
+    } // the host goes without disconnecting
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         handler.gone == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(handler.gone, 1);
+    EXPECT_EQ(service.connectedPeers(), 0u);
 }
 
 } // namespace

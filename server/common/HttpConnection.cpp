@@ -97,26 +97,38 @@ void HttpConnection::WaitForRequest() {
                            });
 }
 
-void HttpConnection::ReadHead() {
+void HttpConnection::NewParser() {
     parser.emplace();
     parser->header_limit(uint32_t(state.limits.maxHeadBytes));
     parser->body_limit(state.limits.maxBodyBytes);
+}
+
+void HttpConnection::ReadHead() {
+    NewParser();
+    ContinueHead();
+}
+
+void HttpConnection::ContinueHead() {
     stream.expires_after(state.limits.headDeadline);
-    http::async_read_header(
-        stream, buffer, *parser, [self = shared_from_this()](beast::error_code error, size_t) {
-            if (error) return self->OnReadError(error);
-            auto& request = self->parser->get();
-            if (beast::iequals(request[http::field::expect], "100-continue") && !self->parser->is_done()) {
-                static constexpr char goOn[] = "HTTP/1.1 100 Continue\r\n\r\n";
-                self->stream.expires_after(self->state.limits.writeDeadline);
-                return asio::async_write(self->stream, asio::buffer(goOn, sizeof goOn - 1),
-                                         [self](beast::error_code error, size_t) {
-                                             if (error) return self->Close();
-                                             self->ReadBody();
-                                         });
-            }
-            self->ReadBody();
-        });
+    http::async_read_header(stream, buffer, *parser,
+                            [self = shared_from_this()](beast::error_code error, size_t) {
+                                if (error) return self->OnReadError(error);
+                                self->AfterHead();
+                            });
+}
+
+void HttpConnection::AfterHead() {
+    auto& request = parser->get();
+    if (beast::iequals(request[http::field::expect], "100-continue") && !parser->is_done()) {
+        static constexpr char goOn[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        stream.expires_after(state.limits.writeDeadline);
+        return asio::async_write(stream, asio::buffer(goOn, sizeof goOn - 1),
+                                 [self = shared_from_this()](beast::error_code error, size_t) {
+                                     if (error) return self->Close();
+                                     self->ReadBody();
+                                 });
+    }
+    ReadBody();
 }
 
 void HttpConnection::ReadBody() {
@@ -169,9 +181,11 @@ void HttpConnection::Answer() {
             }
         }
     }
-    httplib::Response response;
-    state.routes.Dispatch(request, response);
-    Write(response.status, response);
+    // Answered here and now for most routes; from another thread for one that waits on storage.
+    state.routes.Dispatch(request, [self = shared_from_this()](httplib::Response& response) {
+        asio::dispatch(self->stream.get_executor(),
+                       [self, response = std::move(response)] { self->Write(response.status, response); });
+    });
 }
 
 void HttpConnection::Refuse(int status) {
@@ -184,35 +198,56 @@ void HttpConnection::Refuse(int status) {
 }
 
 void HttpConnection::Write(int status, const httplib::Response& response) {
-    head = HeadOf(status, response.headers, response.body.size(), keepAlive);
-    body = response.body;
-    if (status != 429 || state.limits.refusalDelay.count() <= 0) return WriteNow();
+    if (status != 429 || state.limits.refusalDelay.count() <= 0) return Queue(status, response);
     refusalTimer.expires_after(state.limits.refusalDelay);
-    refusalTimer.async_wait([self = shared_from_this()](beast::error_code error) {
+    refusalTimer.async_wait([self = shared_from_this(), status, response](beast::error_code error) {
         if (error) return self->Close();
-        self->WriteNow();
+        self->Queue(status, response);
     });
 }
 
-void HttpConnection::WriteNow() {
+void HttpConnection::Queue(int status, const httplib::Response& response) {
+    out += HeadOf(status, response.headers, response.body.size(), keepAlive);
+    out += response.body;
+    AfterAnswer();
+}
+
+// A request that has already arrived whole behind the one just answered is answered at once, and
+// its answer leaves with the others in one write: a client that pipelines costs one write and
+// one wake-up per batch instead of one per request.
+void HttpConnection::AfterAnswer() {
+    if (!keepAlive) return Flush(&HttpConnection::DrainAndClose);
+    if (buffer.size() == 0 || out.size() >= maxQueuedAnswerBytes)
+        return Flush(&HttpConnection::WaitForRequest);
+    NewParser();
+    beast::error_code error;
+    while (buffer.size() > 0 && !parser->is_done()) {
+        size_t used = parser->put(buffer.data(), error);
+        buffer.consume(used);
+        if (error || used == 0) break;
+    }
+    if (!error && parser->is_done()) return Answer();
+    if (error && error != http::error::need_more) return OnReadError(error);
+    // Only part of the next request is here: the answers go, then the rest is read.
+    Flush(parser->is_header_done() ? &HttpConnection::AfterHead : &HttpConnection::ContinueHead);
+}
+
+void HttpConnection::Flush(void (HttpConnection::*then)()) {
+    if (out.empty()) return (this->*then)();
     stream.expires_after(state.limits.writeDeadline);
-    std::array<asio::const_buffer, 2> pieces{asio::buffer(head), asio::buffer(body)};
-    asio::async_write(stream, pieces, [self = shared_from_this()](beast::error_code error, size_t) {
-        if (error) return self->Close();
-        self->AfterAnswer();
-    });
+    asio::async_write(stream, asio::buffer(out),
+                      [self = shared_from_this(), then](beast::error_code error, size_t) {
+                          if (error) return self->Close();
+                          self->out.clear();
+                          ((*self).*then)();
+                      });
 }
 
 void HttpConnection::WriteFile(HttpFileAnswer answer) {
     file = std::move(answer);
-    head = HeadOf(file.status, file.headers, file.contentLength, keepAlive);
+    out += HeadOf(file.status, file.headers, file.contentLength, keepAlive);
     piece = 0;
-    stream.expires_after(state.limits.writeDeadline);
-    asio::async_write(stream, asio::buffer(head),
-                      [self = shared_from_this()](beast::error_code error, size_t) {
-                          if (error) return self->Close();
-                          self->WriteNextPiece();
-                      });
+    Flush(&HttpConnection::WriteNextPiece);
 }
 
 // Texts go out whole; a part of the file goes out 64 KiB at a time, read just before it is sent.
@@ -241,11 +276,6 @@ void HttpConnection::WriteNextPiece() {
         if (error) return self->Close();
         self->WriteNextPiece();
     });
-}
-
-void HttpConnection::AfterAnswer() {
-    if (keepAlive) return WaitForRequest();
-    DrainAndClose();
 }
 
 // Closing with unread bytes would reset the connection and could destroy the answer before the

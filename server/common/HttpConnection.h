@@ -44,16 +44,24 @@ public:
 private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 
+    // Answers queued beyond this many bytes are written before a further pipelined request is read.
+    static constexpr size_t maxQueuedAnswerBytes = 64 * 1024;
+
     void WaitForRequest();
+    void NewParser();
     void ReadHead();
+    void ContinueHead();
+    void AfterHead();
     void ReadBody();
     void Answer();
     void Refuse(int status);
     void Write(int status, const httplib::Response& response);
-    void WriteNow();
+    void Queue(int status, const httplib::Response& response);
     void WriteFile(HttpFileAnswer answer);
     void WriteNextPiece();
     void AfterAnswer();
+    // Writes the queued answers, then goes on with `then`.
+    void Flush(void (HttpConnection::*then)());
     void DrainAndClose();
     void DrainSome();
     void Close();
@@ -69,7 +77,7 @@ private:
     boost::beast::flat_buffer buffer;
     std::optional<Parser> parser;
     bool keepAlive = false;
-    std::string head, body; // the answer being written
+    std::string out; // answers queued, in order
     HttpFileAnswer file;
     size_t piece = 0;
     std::string chunk;

@@ -24,8 +24,9 @@ bool IsSafeFileName(const std::string& name) {
 
 } // namespace
 
-HttpRoutes& HttpRoutes::Add(const char* method, const std::string& pattern, HttpHandler handler) {
-    Route route{method, {}, {}, std::move(handler)};
+HttpRoutes& HttpRoutes::Add(const char* method, const std::string& pattern, HttpHandler handler,
+                            HttpLaterHandler later) {
+    Route route{method, {}, {}, std::move(handler), std::move(later)};
     if (IsLiteral(pattern))
         route.literal = pattern;
     else
@@ -40,6 +41,10 @@ HttpRoutes& HttpRoutes::Get(const std::string& pattern, HttpHandler handler) {
 
 HttpRoutes& HttpRoutes::Post(const std::string& pattern, HttpHandler handler) {
     return Add("POST", pattern, std::move(handler));
+}
+
+HttpRoutes& HttpRoutes::PostLater(const std::string& pattern, HttpLaterHandler handler) {
+    return Add("POST", pattern, {}, std::move(handler));
 }
 
 HttpRoutes& HttpRoutes::set_error_handler(HttpHandler handler) {
@@ -58,23 +63,34 @@ bool HttpRoutes::set_mount_point(const std::string& prefix, const std::string& d
     return true;
 }
 
-void HttpRoutes::Dispatch(httplib::Request& request, httplib::Response& response) const {
+void HttpRoutes::Dispatch(httplib::Request& request, const HttpAnswered& answered) const {
+    httplib::Response response;
     for (const Route& route : routes) {
         if (route.method != request.method) continue;
         bool matches = route.regex ? std::regex_match(request.path, request.matches, *route.regex)
                                    : request.path == route.literal;
         if (!matches) continue;
         response.status = 200;
+        if (route.later) {
+            auto kept = std::make_shared<httplib::Request>(std::move(request));
+            route.later(*kept, [this, kept, answered](httplib::Response& response) {
+                Finish(*kept, response);
+                answered(response);
+            });
+            return;
+        }
         try {
             route.handler(request, response);
         } catch (const std::exception&) {
             response = httplib::Response();
             response.status = 500;
         }
-        return Finish(request, response);
+        Finish(request, response);
+        return answered(response);
     }
     response.status = 404; // also for a known path asked with another method
     Finish(request, response);
+    answered(response);
 }
 
 void HttpRoutes::Refuse(const httplib::Request& request, httplib::Response& response, int status) const {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <httplib.h>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -12,6 +13,11 @@ namespace dc::server {
 
 using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
 using HttpLogger = std::function<void(const httplib::Request&, const httplib::Response&)>;
+// Takes the answer of a request, once, on any thread.
+using HttpAnswered = std::function<void(httplib::Response&)>;
+// A handler that answers later: it calls `answered` when it is done, on whatever thread; it does
+// not throw.
+using HttpLaterHandler = std::function<void(const httplib::Request&, HttpAnswered answered)>;
 
 // The routes of one HTTP service, registered the way cpp-httplib's Server takes them (a path or
 // a regular expression of the whole path, and a handler of a request and its response), so a
@@ -21,6 +27,7 @@ class HttpRoutes {
 public:
     HttpRoutes& Get(const std::string& pattern, HttpHandler handler);
     HttpRoutes& Post(const std::string& pattern, HttpHandler handler);
+    HttpRoutes& PostLater(const std::string& pattern, HttpLaterHandler handler);
     // Called for every answer of 400 or above that has no body yet (also the front's own
     // refusals: unknown path, body too large), so the service can give it its error format.
     HttpRoutes& set_error_handler(HttpHandler handler);
@@ -29,8 +36,10 @@ public:
     // GET <prefix>/<name> serves the file <dir>/<name> (ranges allowed), streamed from the file.
     bool set_mount_point(const std::string& prefix, const std::string& dir);
 
-    // Runs the matching handler (404 when none), then the error handler and the logger.
-    void Dispatch(httplib::Request& request, httplib::Response& response) const;
+    // Runs the matching handler (404 when none), then the error handler and the logger, and hands
+    // the answer to `answered`: at once, or later from another thread for a PostLater route (which
+    // takes `request` over).
+    void Dispatch(httplib::Request& request, const HttpAnswered& answered) const;
     // Gives a refusal of the front its body through the error handler, and logs it.
     void Refuse(const httplib::Request& request, httplib::Response& response, int status) const;
     // The file a GET of `path` names under a mount point, if it is a regular file there.
@@ -42,13 +51,15 @@ private:
         std::string literal;             // the whole path, when the pattern has no operators
         std::optional<std::regex> regex; // else the pattern
         HttpHandler handler;
+        HttpLaterHandler later; // instead of `handler`
     };
     struct Mount {
         std::string prefix;
         std::filesystem::path dir;
     };
 
-    HttpRoutes& Add(const char* method, const std::string& pattern, HttpHandler handler);
+    HttpRoutes& Add(const char* method, const std::string& pattern, HttpHandler handler,
+                    HttpLaterHandler later = {});
     void Finish(const httplib::Request& request, httplib::Response& response) const;
 
     std::vector<Route> routes;

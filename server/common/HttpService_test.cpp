@@ -37,6 +37,15 @@ protected:
         routes.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(std::to_string(request.body.size()), "text/plain");
         });
+        // Answered from a thread of its own, as a handler waiting on storage is.
+        routes.PostLater("/later", [this](const httplib::Request& request, HttpAnswered answered) {
+            answerers.emplace_back([answered, body = request.body] {
+                std::this_thread::sleep_for(20ms);
+                httplib::Response response;
+                response.set_content("later " + body, "text/plain");
+                answered(response);
+            });
+        });
         routes.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             response.set_content("refused " + std::to_string(response.status), "text/plain");
         });
@@ -61,7 +70,13 @@ protected:
         return "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n";
     }
 
+    void TearDown() override {
+        for (std::thread& answerer : answerers)
+            answerer.join();
+    }
+
     TempDir files;
+    std::vector<std::thread> answerers; // only started by requests, and joined before `http` stops
     HttpService http{TestLimits()};
     int port = 0;
 };
@@ -149,6 +164,40 @@ TEST_F(HttpFrontTest, PipelinedRequestsAreAnsweredInOrder) {
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->body, expected);
     }
+}
+
+TEST_F(HttpFrontTest, AnswersGivenLaterFromAnotherThreadKeepTheirPlaceInThePipeline) {
+    RawConnection connection("127.0.0.1", port);
+    std::string later = "POST /later HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n\r\n";
+    connection.Send(later + "a" + Get("/hello") + later + "b");
+    for (const char* expected : {"later a", "hello", "later b"}) {
+        std::optional<RawAnswer> answer = connection.ReadAnswer(3s);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, expected);
+    }
+}
+
+TEST_F(HttpFrontTest, PipelinedRequestsCutAnywhereOrEndingInAMalformedOneAreAnsweredInOrder) {
+    std::string echo = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello";
+    for (size_t cut : {size_t(10), echo.size() - 2}) { // in the head, in the body
+        RawConnection connection("127.0.0.1", port);
+        connection.Send(Get("/hello") + echo.substr(0, cut));
+        std::optional<RawAnswer> first = connection.ReadAnswer(3s);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->body, "hello");
+        connection.Send(echo.substr(cut));
+        std::optional<RawAnswer> second = connection.ReadAnswer(3s);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->body, "5");
+    }
+    RawConnection connection("127.0.0.1", port);
+    connection.Send(Get("/hello") + echo + "NOT HTTP AT ALL\r\n\r\n" + Get("/hello"));
+    for (const char* expected : {"hello", "5", "refused 400"}) {
+        std::optional<RawAnswer> answer = connection.ReadAnswer(3s);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, expected);
+    }
+    EXPECT_TRUE(connection.ClosedWithin(2s));
 }
 
 TEST_F(HttpFrontTest, AtTheCapOfAnAddressItsLongestIdleConnectionMakesRoom) {

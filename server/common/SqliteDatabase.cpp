@@ -1,7 +1,9 @@
 #include "server/common/SqliteDatabase.h"
 
 #include <charconv>
+#include <exception>
 #include <fcntl.h>
+#include <future>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,10 @@ public:
     }
 
     void Run(std::string_view sql) { Query(sql, {}); }
+    // Rolls back the open transaction, if the failure that called for it left one.
+    void EndTransaction() {
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
     // Copies what it can of the log into the database file without waiting for readers or the
     // writer.
     void Checkpoint() { sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
@@ -144,6 +150,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) : file(file) {
     KeepPrivate(file);
     writer = Open();
     writer->Run("PRAGMA wal_autocheckpoint=0");
+    writerThread = std::thread([this] { WriteWhatArrives(); });
     checkpointer = std::thread([this] { CheckpointNowAndThen(); });
 }
 
@@ -154,6 +161,12 @@ SqliteDatabase::~SqliteDatabase() {
     }
     checkpointWake.notify_all();
     checkpointer.join();
+    {
+        std::lock_guard lock(writesMutex);
+        writerStopping = true;
+    }
+    writesArrived.notify_all();
+    writerThread.join();
 }
 
 void SqliteDatabase::CheckpointNowAndThen() {
@@ -190,9 +203,83 @@ void SqliteDatabase::Read(const std::function<void(SqlSession&)>& work) {
     InTransaction(*connection, "BEGIN", work);
 }
 
+struct SqliteDatabase::PendingWrite {
+    std::function<void(SqlSession&)> work;
+    std::function<void(std::exception_ptr)> done;
+    std::exception_ptr failure;
+};
+
 void SqliteDatabase::Write(const std::function<void(SqlSession&)>& work) {
-    std::lock_guard lock(writerMutex);
-    InTransaction(*writer, "BEGIN IMMEDIATE", work);
+    std::promise<void> committed;
+    std::future<void> result = committed.get_future();
+    WriteThen(std::ref(work), [&](std::exception_ptr failure) {
+        if (failure)
+            committed.set_exception(failure);
+        else
+            committed.set_value();
+    });
+    result.get();
+}
+
+void SqliteDatabase::WriteThen(std::function<void(SqlSession&)> work,
+                               std::function<void(std::exception_ptr)> done) {
+    {
+        std::lock_guard lock(writesMutex);
+        waitingWrites.push_back({std::move(work), std::move(done), nullptr});
+    }
+    writesArrived.notify_one();
+}
+
+void SqliteDatabase::WriteWhatArrives() {
+    std::vector<PendingWrite> group;
+    std::unique_lock lock(writesMutex);
+    for (;;) {
+        writesArrived.wait(lock, [this] { return writerStopping || !waitingWrites.empty(); });
+        if (waitingWrites.empty()) return;
+        group.swap(waitingWrites);
+        lock.unlock();
+        Commit(group);
+        for (PendingWrite& write : group)
+            write.done(write.failure);
+        group.clear();
+        lock.lock();
+    }
+}
+
+void SqliteDatabase::Commit(std::vector<PendingWrite>& group) {
+    auto failAll = [&](std::exception_ptr failure) {
+        for (PendingWrite& write : group)
+            if (!write.failure) write.failure = failure;
+    };
+    try {
+        writer->Run("BEGIN IMMEDIATE");
+    } catch (const DatabaseError&) {
+        return failAll(std::current_exception());
+    }
+    for (PendingWrite& write : group) {
+        try {
+            writer->Run("SAVEPOINT one_write");
+            write.work(*writer);
+            writer->Run("RELEASE one_write");
+        } catch (...) {
+            write.failure = std::current_exception();
+            try {
+                writer->Run("ROLLBACK TO one_write");
+                writer->Run("RELEASE one_write");
+            } catch (const DatabaseError&) {
+                // Some failures (a full disk, a broken file) end the whole transaction: nothing
+                // of the group is kept.
+                writer->EndTransaction();
+                return failAll(std::current_exception());
+            }
+        }
+    }
+    try {
+        writer->Run("COMMIT");
+    } catch (const DatabaseError&) {
+        writer->EndTransaction();
+        failAll(std::current_exception());
+    }
 }
 
 } // namespace dc::server

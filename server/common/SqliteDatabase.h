@@ -10,11 +10,15 @@ namespace dc::server {
 
 class SqliteConnection;
 
-// One SQLite file in WAL mode. Writes go through one connection, one at a time; reads use a pool
-// of connections and run beside the writer. synchronous=NORMAL with WAL keeps every committed
-// transaction across a crash of the process (only a power loss can lose the last ones). The log
-// is copied back into the file by a thread of its own, so that no write waits for that copy and
-// its disk flush.
+// One SQLite file in WAL mode. Writes go through one connection; reads use a pool of connections
+// and run beside the writer. synchronous=NORMAL with WAL keeps every committed transaction across
+// a crash of the process (only a power loss can lose the last ones). The log is copied back into
+// the file by a thread of its own, so that no write waits for that copy and its disk flush.
+//
+// Writes are carried out by one thread of their own, which also calls WriteThen's `done`. Those that arrive
+// while it commits are grouped: it runs them all, each in a savepoint of its own, in one transaction, and
+// every caller returns only once that transaction is committed. A commit writes each page it changed once, so
+// a group costs little more than one write.
 class SqliteDatabase : public Database {
 public:
     explicit SqliteDatabase(const std::filesystem::path& file);
@@ -22,21 +26,33 @@ public:
 
     void Read(const std::function<void(SqlSession&)>& work) override;
     void Write(const std::function<void(SqlSession&)>& work) override;
+    void WriteThen(std::function<void(SqlSession&)> work,
+                   std::function<void(std::exception_ptr)> done) override;
     std::string_view kind() const override { return "sqlite"; }
 
 private:
+    struct PendingWrite;
+
     std::unique_ptr<SqliteConnection> Open();
     void CheckpointNowAndThen();
+    void WriteWhatArrives();
+    // Runs the group in one transaction on the writer.
+    void Commit(std::vector<PendingWrite>& group);
 
     std::filesystem::path file;
-    std::mutex writerMutex;
     std::unique_ptr<SqliteConnection> writer;
     std::mutex readersMutex;
     std::vector<std::unique_ptr<SqliteConnection>> idleReaders;
     std::mutex checkpointMutex;
     std::condition_variable checkpointWake;
     bool stopping = false;
-    std::thread checkpointer; // last: started once the rest is ready
+    std::mutex writesMutex;
+    std::condition_variable writesArrived;
+    std::vector<PendingWrite> waitingWrites;
+    bool writerStopping = false;
+    // Last: started once the rest is ready.
+    std::thread writerThread;
+    std::thread checkpointer;
 };
 
 } // namespace dc::server

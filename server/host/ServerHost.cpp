@@ -106,7 +106,9 @@ void ServerHost::StartServices() {
     if (runs("maker")) {
         maker::MakerServerOptions makerOptions;
         makerOptions.settings.apps = {{makerKey, makerSecret}};
+        makerOptions.settings.redisUrl = settings.redisUrl;
         makerOptions.filesDir = settings.dataDir / "maker-files";
+        if (settings.httpThreads > 0) makerOptions.threads = settings.httpThreads;
         auto makerServer = std::make_shared<maker::MakerServer>(*database, makerOptions);
         boundPorts["maker"] = makerServer->Start(settings.host, ConfiguredPort("maker"));
         std::string filesUrl = settings.makerFilesUrl.empty()
@@ -118,6 +120,7 @@ void ServerHost::StartServices() {
     if (runs("social")) {
         SocialServerOptions socialOptions;
         socialOptions.tokenKey = socialKey;
+        if (settings.httpThreads > 0) socialOptions.threads = settings.httpThreads;
         auto social = std::make_shared<SocialServer>(*database, socialOptions);
         boundPorts["social"] = social->Start(settings.host, ConfiguredPort("social"));
         services.push_back(social);
@@ -130,6 +133,8 @@ void ServerHost::StartServices() {
     if (runs("backend")) {
         BackendOptions backendOptions = settings.backend;
         backendOptions.relayTokenKey = relayKey;
+        backendOptions.redisUrl = settings.redisUrl;
+        if (settings.httpThreads > 0) backendOptions.threads = settings.httpThreads;
         backendOptions.smtp.password = FromEnvironment(backendOptions.smtp.password, "DC_SMTP_PASSWORD");
         backendOptions.services = ServiceDirectory();
         auto backend = std::make_shared<BackendService>(*database, backendOptions, *socialTokens);

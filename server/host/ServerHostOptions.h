@@ -41,6 +41,8 @@ struct ServerHostOptions {
     // Where devices fetch the maker's promotion files; empty: this host's maker port.
     std::string makerFilesUrl;
     BackendOptions backend;
+    // Threads of each HTTP front (back-end, maker, social); 0: each service's own default.
+    int httpThreads = 0;
     // Hosts, loops and per-peer limits of the relay and the chat; their address and port come
     // from `host` and `ports`, their keys from the secrets.
     RelayServerOptions relay;

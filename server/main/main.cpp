@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <iostream>
+#include <malloc.h>
 #include <sys/stat.h>
 
 using namespace dc::server;
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // Whatever the folder's mode, every file the services create is the owner's alone.
     ::umask(077);
+    // Freed memory is handed back to the system only past 64 MiB per arena: trimming each time a
+    // request's buffers go cost a system call and a TLB flush on every core, about a tenth of
+    // the back-end's time under load.
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     try {
         SetLogLevel(logLevel);

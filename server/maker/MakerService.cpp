@@ -1,6 +1,8 @@
 #include "server/maker/MakerService.h"
 
 #include "server/common/Log.h"
+#include "server/maker/RedisReplayMemory.h"
+#include "server/redis/RedisConnection.h"
 #include "wire/maker/ReqRecords.h"
 #include "wire/maker/RequestSigning.h"
 
@@ -294,8 +296,14 @@ MakerService::MakerService(MakerStore& store, MakerSettings settings)
       userLimiter_(settings_.requestsPerSecond, settings_.requestBurst),
       addressLimiter_(settings_.anonymousPerSecond, settings_.anonymousBurst),
       accepted_(settings_.replayMemoryEntries) {
+    if (!settings_.redisUrl.empty())
+        sharedAccepted_ =
+            std::make_unique<RedisReplayMemory>(std::make_shared<server::RedisConnection>(settings_.redisUrl),
+                                                settings_.redisPrefix + ":maker-replays");
     ReloadConfig();
 }
+
+MakerService::~MakerService() = default;
 
 int64_t MakerService::Now() const {
     if (settings_.now) return settings_.now();
@@ -402,8 +410,11 @@ MakerAnswer MakerService::Handle(std::string_view method, std::string_view path,
         };
         // A refusal changed nothing: the same request is judged afresh (the balance may have grown).
         auto keep = [](const MakerAnswer& answer) { return answer.code == ReqCode::Success; };
-        std::optional<MakerAnswer> answer = accepted_.Once(
-            call.appKey + ":" + sign, *timestamp + settings_.maxClockSkewSeconds, now, carryOut, keep);
+        std::string key = call.appKey + ":" + sign;
+        int64_t expiresAt = *timestamp + settings_.maxClockSkewSeconds;
+        std::optional<MakerAnswer> answer = sharedAccepted_
+                                                ? sharedAccepted_->Once(key, expiresAt, now, carryOut, keep)
+                                                : accepted_.Once(key, expiresAt, now, carryOut, keep);
         return answer ? *answer : Envelope(ReqCode::RequestTooFast);
     } catch (const std::exception& error) {
         server::LogEvent("error", "maker_request_failed",

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ struct MakerSettings {
     // Signed POST requests remembered against replay (each for the clock window around its
     // timestamp); with this many, new ones are refused as too fast until old ones expire.
     size_t replayMemoryEntries = 200000;
+    // The Redis a cluster's maker processes share (docs/deployment.md), where they keep that
+    // memory together; empty: each process keeps its own. Keys start with `redisPrefix`.
+    std::string redisUrl;
+    std::string redisPrefix = "dicecourt";
     std::function<int64_t()> now; // seconds since 1970 UTC; the system clock when empty
 };
 
@@ -49,9 +54,13 @@ struct MakerAnswer {
     ReqCode code = ReqCode::Success; // of the envelope
 };
 
+class RedisReplayMemory;
+
 class MakerService {
 public:
+    // Connects to `settings.redisUrl` when set; throws when it cannot.
     MakerService(MakerStore& store, MakerSettings settings);
+    ~MakerService();
 
     // One request. `query` is the raw text after "?"; `client` names the caller for the rate
     // limit of requests without a user id. Never throws.
@@ -75,6 +84,7 @@ private:
     RateLimiter userLimiter_;
     RateLimiter addressLimiter_;
     ReplayMemory<MakerAnswer> accepted_;
+    std::unique_ptr<RedisReplayMemory> sharedAccepted_; // instead, when there is a Redis
     mutable std::mutex configMutex_;
     MakerConfig config_;
     nlohmann::json generatedPositions_ = nlohmann::json::array();

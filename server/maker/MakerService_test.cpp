@@ -1,9 +1,11 @@
+#include "server/common/Random.h"
 #include "server/common/TestStorage.h"
 #include "server/maker/MakerService.h"
 #include "wire/maker/ReqRecords.h"
 #include "wire/maker/RequestSigning.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -26,13 +28,17 @@ protected:
         MakeService(20, 40);
     }
 
-    void MakeService(double perSecond, double burst) {
+    MakerSettings Settings(double perSecond, double burst) {
         MakerSettings settings;
         settings.apps = {{kKey, kSecret}};
         settings.requestsPerSecond = settings.anonymousPerSecond = perSecond;
         settings.requestBurst = settings.anonymousBurst = burst;
         settings.now = [this] { return now_; };
-        service_ = std::make_unique<MakerService>(*store_, settings);
+        return settings;
+    }
+
+    void MakeService(double perSecond, double burst) {
+        service_ = std::make_unique<MakerService>(*store_, Settings(perSecond, burst));
     }
 
     void Configure(const json& config) {
@@ -250,6 +256,41 @@ TEST_P(MakerServiceTest, ARepeatedSignedRequestGetsTheFirstAnswerAndNoSecondEffe
     now_ += 1;
     EXPECT_EQ(Change(userId, 10, "increase", "video")["code"], 0);
     EXPECT_FLOAT_EQ(Balance(userId), 20);
+}
+
+// Two maker processes on one storage and one Redis: the same signed request sent to both at once,
+// several times, is carried out once, and every copy gets its answer.
+TEST_P(MakerServiceTest, ARepeatSentToAnotherProcessOfTheClusterGetsTheFirstAnswerAndNoSecondEffect) {
+    const char* redisUrl = std::getenv("DC_TEST_REDIS_URL");
+    if (!redisUrl) GTEST_SKIP() << "DC_TEST_REDIS_URL not set: run through scripts/with-redis";
+    MakerSettings settings = Settings(20, 40);
+    settings.redisUrl = redisUrl;
+    settings.redisPrefix = "dc-test-" + server::RandomHex(8);
+    service_ = std::make_unique<MakerService>(*store_, settings);
+    std::unique_ptr<server::Database> otherDatabase =
+        server::OpenDatabase(storage_->url, storage_->dir.path());
+    MakerStore otherStore(*otherDatabase);
+    MakerService other(otherStore, settings);
+
+    std::string userId = Register();
+    std::string body = ToJson(Signed(userId, {{"dataKey", std::string("Gem")},
+                                              {"value", 10},
+                                              {"source", std::string("video")},
+                                              {"type", std::string("increase")}}));
+    std::vector<std::string> answers(8);
+    std::vector<std::thread> copies;
+    for (size_t i = 0; i < answers.size(); ++i)
+        copies.emplace_back([&, i] {
+            MakerService& process = i % 2 ? other : *service_;
+            answers[i] =
+                process.Handle("POST", "/api/extApi/sign/user/data/change", "", body, "127.0.0.1").body;
+        });
+    for (std::thread& copy : copies)
+        copy.join();
+    EXPECT_EQ(json::parse(answers[0])["code"], 0);
+    for (const std::string& answer : answers)
+        EXPECT_EQ(answer, answers[0]);
+    EXPECT_FLOAT_EQ(Balance(userId), 10);
 }
 
 // A change whose answer was lost is sent again with the same request id: it counts once.

@@ -1,3 +1,4 @@
+#include "engine/core/World.h"
 #include "server/relay/RelayTestKit.h"
 #include "wire/SessionMessages.h"
 
@@ -257,6 +258,21 @@ TEST_F(RelayFixture, TenThousandEventsFromOneSenderArriveInOrder) {
         << b.seen.eventInts.size();
     for (int i = 0; i < kEvents; ++i)
         ASSERT_EQ(b.seen.eventInts[i], i);
+}
+
+// A world whose loop sleeps between frames watches its clients' sockets: an answer wakes it.
+TEST_F(RelayFixture, AnArrivingAnswerWakesTheSleepOfTheClientsWorld) {
+    WorldOptions options;
+    options.logToConsole = false;
+    World world(options);
+    World::Scope scope(world);
+    TestClient& a = Connected("A");
+    while (world.wakeups().Wait(0.1)) // until the connection is quiet
+        a.client.Service();
+    ASSERT_TRUE(a.client.JoinLobby());
+    a.client.Service(); // sends it
+    EXPECT_TRUE(world.wakeups().Wait(30));
+    EXPECT_TRUE(PumpUntil([&] { return a.client.InLobby(); }));
 }
 
 TEST_F(RelayFixture, PausedClientWithShortBackgroundTimeoutIsSeenLeaving) {

@@ -3,12 +3,12 @@
 #include "server/common/Log.h"
 #include "server/common/TestStorage.h"
 #include "server/host/ServerHost.h"
+#include "tools/loadgen/backend_connection.h"
 #include "tools/loadgen/relay_stats.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <httplib.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -27,56 +27,62 @@ struct PlayerTally {
 
 class VirtualPlayer {
 public:
-    VirtualPlayer(const std::string& host, int port, int index, const std::string& titleId)
-        : http(host, port), customId("loadgen-" + std::to_string(index) + "-" + std::to_string(::getpid())),
-          titleId(titleId) {
-        http.set_keep_alive(true);
-        http.set_tcp_nodelay(true);
-        http.set_read_timeout(10);
-    }
+    VirtualPlayer(const std::string& host, int port, int index, const BackendLoadOptions& options)
+        : connection(host, port),
+          customId("loadgen-" + std::to_string(index) + "-" + std::to_string(::getpid())),
+          titleId(options.titleId), pipeline(size_t(std::max(1, options.pipeline))) {}
 
     void Cycle(PlayerTally& tally) {
         nlohmann::json login;
-        if (!Post("LoginWithCustomID",
-                  {{"TitleId", titleId}, {"CustomId", customId}, {"CreateAccount", true}}, "", tally, &login))
-            return;
+        std::string loginBody =
+            nlohmann::json{{"TitleId", titleId}, {"CustomId", customId}, {"CreateAccount", true}}.dump();
+        if (!Send({{"LoginWithCustomID", loginBody, ""}}, tally, &login)) return;
         ++tally.logins;
         std::string ticket = login.value("SessionTicket", "");
-        if (!Post("GetUserData", nlohmann::json::object(), ticket, tally)) return;
+        if (!Send({{"GetUserData", "{}", ticket}}, tally)) return;
+        std::vector<BackendConnection::Call> updates;
         for (const char* key : {"Coins", "GamesPlayed", "FreeGift"}) {
-            if (!Post("UpdateUserData",
-                      {{"Data", {{key, std::to_string(++counter)}}}, {"Permission", "Public"}}, ticket,
-                      tally))
-                return;
-            ++tally.updates;
+            nlohmann::json body = {{"Data", {{key, std::to_string(++counter)}}}, {"Permission", "Public"}};
+            updates.push_back({"UpdateUserData", body.dump(), ticket});
+            if (updates.size() < pipeline) continue;
+            if (!Send(updates, tally)) return;
+            tally.updates += long(updates.size());
+            updates.clear();
         }
+        if (!updates.empty() && Send(updates, tally)) tally.updates += long(updates.size());
     }
 
 private:
-    bool Post(const std::string& operation, const nlohmann::json& body, const std::string& ticket,
-              PlayerTally& tally, nlohmann::json* answer = nullptr) {
-        httplib::Headers headers;
-        if (!ticket.empty()) headers.emplace("X-Authorization", ticket);
+    // True when every call was answered 200; `answer` receives the first answer's JSON.
+    bool Send(const std::vector<BackendConnection::Call>& calls, PlayerTally& tally,
+              nlohmann::json* answer = nullptr) {
         auto start = Clock::now();
-        httplib::Result result =
-            http.Post(("/Client/" + operation).c_str(), headers, body.dump(), "application/json");
-        tally.latencies.Add(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-        if (!result || result->status != 200) {
-            if (++tally.errors <= 3) {
-                std::string reason = result ? std::to_string(result->status) + " " + result->body
-                                            : httplib::to_string(result.error());
-                std::fprintf(stderr, "%s failed: %s\n", operation.c_str(), reason.c_str());
-            }
+        bool allGood = true;
+        try {
+            connection.Send(calls, [&](size_t i, const BackendConnection::Answer& result) {
+                tally.latencies.Add(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+                if (result.result_int() != 200) {
+                    allGood = false;
+                    if (++tally.errors <= 3)
+                        std::fprintf(stderr, "%s failed: %u %s\n", calls[i].operation.c_str(),
+                                     result.result_int(), result.body().c_str());
+                } else if (answer && i == 0) {
+                    *answer = nlohmann::json::parse(result.body(), nullptr, false);
+                }
+            });
+        } catch (const std::exception& e) {
+            if (++tally.errors <= 3)
+                std::fprintf(stderr, "%s failed: %s\n", calls[0].operation.c_str(), e.what());
             return false;
         }
-        if (answer) *answer = nlohmann::json::parse(result->body, nullptr, false);
-        return true;
+        return allGood;
     }
 
-    httplib::Client http;
+    BackendConnection connection;
     std::string customId;
     std::string titleId;
+    size_t pipeline;
     long counter = 0;
 };
 
@@ -136,7 +142,7 @@ BackendLoadResult RunBackendLoad(const BackendLoadOptions& options) {
     std::vector<std::thread> threads;
     for (int i = 0; i < options.players; ++i)
         threads.emplace_back([&, i] {
-            VirtualPlayer player(host, port, i, options.titleId);
+            VirtualPlayer player(host, port, i, options);
             // With a target rate, each player starts its cycles on a fixed schedule, spread over the period.
             auto period = options.rate > 0
                               ? std::chrono::duration_cast<Clock::duration>(

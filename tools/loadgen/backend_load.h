@@ -16,6 +16,9 @@ struct BackendLoadOptions {
     // Target logins per second over all players; 0 = as fast as the server answers.
     double rate = 0;
     std::string titleId = "DC14A";
+    // The cycle's data updates sent at once on the player's connection, as a client's connection
+    // pool pipelines independent calls; 1 = each waits for the answer of the one before.
+    int pipeline = 3;
 };
 
 struct BackendLoadResult {

@@ -24,6 +24,10 @@ void AddBackendMode(CLI::App& app, int& exitCode) {
                         "storage of the back-end started here (default SQLite)");
     backend->add_option("--rate", options->rate,
                         "target logins per second over all players (default: unpaced)");
+    backend
+        ->add_option("--pipeline", options->pipeline,
+                     "data updates of a cycle sent at once on a connection (1 = one at a time)")
+        ->check(CLI::Range(1, 3));
     backend->add_option("--title-id", options->titleId, "title identifier sent with the logins");
     backend->add_option("--server-cpus", options->serverCpus, "CPUs of the back-end started here, e.g. 0,1");
     backend->add_option("--load-cpus", options->loadCpus, "CPUs of the virtual players, e.g. 2-14");

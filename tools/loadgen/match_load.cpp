@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,16 @@ struct Totals {
     LatencyHistogram latency;
 };
 
+// The clock moment (seconds after the start) each device drops out at; negative: it stays.
+std::vector<double> DropMoments(const MatchLoadOptions& options, int devices, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> moments(static_cast<size_t>(devices), -1);
+    for (double& moment : moments)
+        if (unit(random) < options.chaos) moment = unit(random) * options.chaosWindow;
+    return moments;
+}
+
 void PlayOne(const MatchLoadOptions& options, const OnlineEndpoints& services, std::uint64_t seed,
              Totals& totals) {
     LockstepOptions match;
@@ -37,25 +48,53 @@ void PlayOne(const MatchLoadOptions& options, const OnlineEndpoints& services, s
     match.matchTimeLimit = options.matchTimeLimit;
     LockstepMatch game(match, services);
     const bool started = game.Start();
-    const bool ended = started && game.PlayToEnd();
+    std::vector<double> dropAt = DropMoments(options, match.humans, seed);
+    const auto start = std::chrono::steady_clock::now();
+    int dropped = 0;
+    const auto dropDue = [&] {
+        const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() *
+                             options.timeScale;
+        for (int d = 0; d < game.devices(); ++d)
+            if (dropAt[d] >= 0 && clock >= dropAt[d]) {
+                game.Drop(d);
+                dropAt[d] = -1;
+                ++dropped;
+            }
+    };
+    const bool ended = started && game.PlayToEnd(dropDue);
     const bool desynced = started && game.Desynced();
     std::string unfollowed; // the first record line that does not follow from the rules
     for (int d = 0; ended && unfollowed.empty() && d < game.devices(); ++d)
         for (const RecordVerifier::Failure& failure : VerifyRecords(game.RawRecord(d)))
             unfollowed = "device " + std::to_string(d) + " line " + std::to_string(failure.lineNumber) +
                          ": " + failure.reason + " (match " + std::to_string(seed) + ")";
+    int seatsDropped = 0, coinErrors = 0;
+    std::string coinError;
+    for (int d = 0; started && d < game.devices(); ++d) {
+        if (game.ConnectionEnded(d)) ++seatsDropped;
+        if (std::string fault = game.CheckLedger(d); !fault.empty()) {
+            ++coinErrors;
+            if (coinError.empty()) coinError = fault + " (match " + std::to_string(seed) + ")";
+        }
+    }
 
     std::lock_guard<std::mutex> hold(totals.lock);
     MatchLoadResult& result = totals.result;
-    if (ended) ++result.completed;
+    if (ended && dropped == game.devices())
+        ++result.abandoned;
+    else if (ended)
+        ++result.completed;
     if (desynced)
         ++result.desynced;
     else if (!ended)
         ++result.errors;
     if (!unfollowed.empty()) ++result.unverified;
+    result.seatsDropped += seatsDropped;
+    result.coinErrors += coinErrors;
     if ((desynced || !ended) && result.firstError.empty())
         result.firstError = desynced ? "records differ (match " + std::to_string(seed) + ")" : game.error();
     if (!unfollowed.empty() && result.firstError.empty()) result.firstError = unfollowed;
+    if (!coinError.empty() && result.firstError.empty()) result.firstError = coinError;
     for (double ms : game.eventLatenciesMs())
         totals.latency.Add(static_cast<int64_t>(ms * 1e6));
 }
@@ -97,6 +136,9 @@ std::string MatchLoadJson(const MatchLoadResult& r) {
         {"desynced", r.desynced},
         {"unverified", r.unverified},
         {"errors", r.errors},
+        {"abandoned", r.abandoned},
+        {"seats_dropped", r.seatsDropped},
+        {"coins_not_adding_up", r.coinErrors},
         {"matches_per_min", round(r.seconds > 0 ? r.completed * 60.0 / r.seconds : 0)},
         {"p99_event_ms", round(r.p99EventMs)},
     };

@@ -26,6 +26,12 @@ void AddMatchMode(CLI::App& app, int& exitCode) {
     match->add_option("--backend", options->backend,
                       "http://HOST:PORT of a running back-end (default: start back-end and relay here)");
     match->add_option("--relay", options->relay, "HOST:PORT of that server's relay");
+    match
+        ->add_option("--chaos", options->chaos,
+                     "fraction of client worlds that drop out of their match at a random moment")
+        ->check(CLI::Range(0.0, 1.0));
+    match->add_option("--chaos-window", options->chaosWindow,
+                      "clock seconds after the start within which the drops fall");
     match->add_option("--app-id", options->appId, "relay application id the back-end issues tokens for");
     match->callback([options, &exitCode] {
         if (options->humans > options->devices) {
@@ -35,8 +41,10 @@ void AddMatchMode(CLI::App& app, int& exitCode) {
         }
         const MatchLoadResult result = RunMatchLoad(*options);
         std::cout << MatchLoadJson(result) << std::endl;
-        exitCode =
-            result.completed == result.matches && result.desynced == 0 && result.unverified == 0 ? 0 : 1;
+        exitCode = result.completed + result.abandoned == result.matches && result.desynced == 0 &&
+                           result.unverified == 0 && result.coinErrors == 0
+                       ? 0
+                       : 1;
     });
 }
 

@@ -110,9 +110,10 @@ public:
         deviceOptions.name = "C" + std::to_string(index);
         device_ = std::make_unique<OnlineDevice>(deviceOptions, art, services);
         device_->LogIn([this](const std::string& error) {
+            loginAnswered_ = true;
             if (error.empty()) return;
             shared_.Error(error);
-            state_ = State::Failed;
+            Become(State::Failed);
         });
     }
 
@@ -137,14 +138,14 @@ private:
 
     void Fail(const std::string& what) {
         shared_.Error(device_->id() + ": " + what);
-        state_ = State::Failed;
+        Become(State::Failed);
     }
 
     void Step() {
         switch (state_) {
         case State::LoggingIn:
-            if (device_->inLobby()) state_ = State::Idle;
-            return;
+            if (device_->inLobby()) return Become(State::Idle);
+            return FailAfterQueueLimit("logging in");
         case State::Idle:
             if (shared_.queueing && device_->inLobby()) Enqueue();
             return;
@@ -153,11 +154,26 @@ private:
         case State::Playing:
             return Playing();
         case State::Leaving:
-            if (!connection().client.InRoom() && device_->inLobby()) state_ = State::Idle;
-            return;
+            if (!connection().client.InRoom() && device_->inLobby()) return Become(State::Idle);
+            return FailAfterQueueLimit("leaving");
         case State::Failed:
             return;
         }
+    }
+
+    void Become(State state) {
+        state_ = state;
+        stateSince_ = Clock::now();
+    }
+
+    // The steps without a limit of their own (the relay's answers) get the queue's.
+    void FailAfterQueueLimit(const char* doing) {
+        if (SecondsSince(stateSince_) <= options_.queueLimit) return;
+        RelayClient& client = connection().client;
+        Fail(std::string("still ") + doing + " after " + std::to_string(options_.queueLimit) +
+             " s (back-end login answered: " + (loginAnswered_ ? "yes" : "no") + ", relay client state " +
+             std::to_string(int(client.state())) + " \"" + client.disconnectMessage() + "\", in the lobby: " +
+             (device_->inLobby() ? "yes" : "no") + ", scene " + world().scenes().activeSceneName() + ")");
     }
 
     Queue Draw() {
@@ -181,7 +197,7 @@ private:
         owner_ = false;
         codeShared_ = false;
         started_ = false;
-        state_ = State::Queued;
+        Become(State::Queued);
         if (queue != Queue::Private) return matchmaking().JoinRoomAndStartGame();
         std::string code;
         {
@@ -198,7 +214,7 @@ private:
         gm.JoinedByID = true;
         matchmaking().FindRoomByCode(code, [this, code](std::optional<int> stake, const std::string&) {
             if (!stake) {
-                state_ = State::Idle; // the room went before the guest came
+                Become(State::Idle); // the room went before the guest came
                 return;
             }
             matchmaking().roomname = code;
@@ -233,7 +249,7 @@ private:
         RelayClient& client = connection().client;
         room_ = client.CurrentRoom() ? client.CurrentRoom()->name : "";
         playingSince_ = Clock::now();
-        state_ = State::Playing;
+        Become(State::Playing);
         std::lock_guard hold(shared_.lock);
         shared_.toMatch.Add(static_cast<int64_t>(SecondsSince(queuedAt_) * 1e9));
         if (!client.IsMasterClient()) return;
@@ -250,7 +266,7 @@ private:
                 humans += !seat->isBot;
             shared_.Finished(room_, humans, OnlineDevice::Comparable(device_->record));
             screen->LeaveGame(true);
-            state_ = State::Leaving;
+            Become(State::Leaving);
             return;
         }
         if (SecondsSince(playingSince_) > options_.matchLimit) {
@@ -263,7 +279,7 @@ private:
     void Leave() {
         if (connection().client.InRoom()) connection().client.LeaveRoom();
         if (game().gameSceneStarted) world().scenes().LoadScene("MenuScene");
-        if (state_ != State::Failed) state_ = State::Leaving;
+        if (state_ != State::Failed) Become(State::Leaving);
     }
     World& world() { return device_->world(); }
 
@@ -272,6 +288,8 @@ private:
     Shared& shared_;
     std::unique_ptr<OnlineDevice> device_;
     State state_ = State::LoggingIn;
+    Clock::time_point stateSince_ = Clock::now();
+    bool loginAnswered_ = false;
     Clock::time_point queuedAt_;
     Clock::time_point playingSince_;
     std::string room_;

@@ -19,7 +19,7 @@ struct MatchmakingLoadOptions {
     std::string redisUrl;
     int relayNodes = 1;
     std::string appId;
-    double queueLimit = 60;  // real seconds a client may wait for its match
+    double queueLimit = 60;  // real seconds a client may wait for its match (and to log in, to leave)
     double matchLimit = 600; // real seconds a match may take
 };
 

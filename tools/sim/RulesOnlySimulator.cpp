@@ -1,6 +1,5 @@
 #include "tools/sim/RulesOnlySimulator.h"
 
-#include "match/BotMoves.h"
 #include "match/rules/Choice.h"
 #include "match/rules/Finish.h"
 #include "match/rules/HomeLock.h"
@@ -24,8 +23,18 @@ int RulesOnlySimulator::Random::Below(int bound) {
     return int(((Next() >> 32) * std::uint64_t(bound)) >> 32);
 }
 
-RulesOnlySimulator::RulesOnlySimulator(SimOptions options) : options_(options), random_{options.seed} {
+RulesOnlySimulator::RulesOnlySimulator(SimOptions options)
+    : options_(options), random_{options.seed}, seatCount_(options.type == MyGameType::FourPlayer ? 4 : 2) {
     recorder_.SetSink(nullptr);
+    // Seats sorted by id: the computer seats' "_BOT0".. come before "local".
+    const int local = seatCount_ - 1;
+    for (int k = 0; k < seatCount_; ++k)
+        slots_[size_t((local + k) % seatCount_)] = seatCount_ == 2 && k == 1 ? 2 : k;
+    emptyBoard_ = rules::NewBoard(options_.mode, seatCount_, slots_.data());
+    for (int seat = 0; seat < local; ++seat)
+        emptyBoard_.seats[size_t(seat)].bot = true;
+    sequences_.diceValues.reserve(kBotSequenceLength);
+    sequences_.delays.reserve(kBotSequenceLength);
 }
 
 void RulesOnlySimulator::SetRecordSink(MatchRecorder::Sink sink) {
@@ -34,17 +43,13 @@ void RulesOnlySimulator::SetRecordSink(MatchRecorder::Sink sink) {
 }
 
 MatchOutcome RulesOnlySimulator::PlayMatch() {
-    const int seatCount = options_.type == MyGameType::FourPlayer ? 4 : 2;
-    // Seats sorted by id: the computer seats' "_BOT0".. come before "local".
+    const int seatCount = seatCount_;
     const int local = seatCount - 1;
-    int slots[rules::kMaxSeats];
-    for (int k = 0; k < seatCount; ++k)
-        slots[(local + k) % seatCount] = seatCount == 2 && k == 1 ? 2 : k;
-    rules::Board board = rules::NewBoard(options_.mode, seatCount, slots);
-    for (int seat = 0; seat < local; ++seat)
-        board.seats[size_t(seat)].bot = true;
+    rules::Board board = emptyBoard_;
 
-    BotSequences sequences;
+    BotSequences& sequences = sequences_;
+    sequences.diceValues.clear();
+    sequences.delays.clear();
     for (int i = 0; i < kBotSequenceLength; ++i)
         sequences.diceValues.push_back(1 + random_.Below(6));
     for (int i = 0; i < kBotSequenceLength; ++i)
@@ -62,7 +67,7 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
             start.seats.push_back(bot ? "_BOT" + std::to_string(seat) : "local");
             start.names.push_back(bot ? "Computer " + std::to_string(seat + 1) : "Guest");
             start.bots.push_back(bot);
-            start.slots.push_back(slots[seat]);
+            start.slots.push_back(slots_[size_t(seat)]);
         }
         start.local = local;
         start.first = onTurn;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "match/BotMoves.h"
 #include "match/MatchRecorder.h"
+#include "match/rules/Board.h"
 #include "tools/sim/Simulator.h"
 
+#include <array>
 #include <cstdint>
 
 namespace dc {
@@ -29,6 +32,10 @@ private:
 
     SimOptions options_;
     Random random_;
+    int seatCount_;
+    std::array<int, rules::kMaxSeats> slots_{}; // of each seat
+    rules::Board emptyBoard_;                   // every match starts from a copy
+    BotSequences sequences_;                    // drawn anew for each match
     MatchRecorder recorder_;
     bool recording_ = false;
 };
