@@ -33,7 +33,7 @@ void ReadTransport(const toml::table& section, EnetServiceOptions& transport) {
             "hosts must be at least 1, loops at least 0, max_messages_per_second above 0");
 }
 
-// A cluster node's heartbeat; three missed ones and the others count it dead.
+// A cluster node's heartbeat; five missed ones and the others count it dead.
 std::chrono::milliseconds ReadHeartbeat(const toml::table& section, std::chrono::milliseconds heartbeat) {
     int64_t milliseconds = heartbeat.count();
     Read(section, "heartbeat_ms", milliseconds);

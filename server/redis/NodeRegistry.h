@@ -23,7 +23,9 @@ struct NodeRegistryOptions {
     std::string group;   // "relay", "chat": nodes of one kind
     std::string address; // this node's HOST:PORT
     std::chrono::milliseconds heartbeat{1000};
-    int missedHeartbeats = 3; // a node silent this many beats is dead
+    // A node silent this many beats is dead: enough that a node delayed by a busy machine or a
+    // slow Redis is not taken for dead, which would cost it its rooms.
+    int missedHeartbeats = 5;
 };
 
 // The live nodes of one kind in the shared Redis. Each node renews `GROUP:node:ID` (its address

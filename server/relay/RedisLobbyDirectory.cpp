@@ -71,7 +71,7 @@ bool RedisLobbyDirectory::Claim(const std::string& name, const std::string& node
 
 std::optional<std::string> RedisLobbyDirectory::Owner(const std::string& name) const {
     RedisReply owner = redis.Command({"HGET", ownerKey, name});
-    if (owner.nil || !Live(owner.text)) return std::nullopt;
+    if (owner.nil) return std::nullopt;
     return owner.text;
 }
 

@@ -29,7 +29,7 @@ public:
     uint64_t NextSequence();
     // Takes the name for `node`; false when another node has it.
     bool Claim(const std::string& name, const std::string& node);
-    // The node that has the name (a live one), if any.
+    // The node that has the name, if any; a dead node keeps its names until it is cleaned up.
     std::optional<std::string> Owner(const std::string& name) const;
     // The listing of one room of a live node.
     std::optional<RoomListing> Find(const std::string& name) const;

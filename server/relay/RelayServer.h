@@ -31,7 +31,7 @@ struct RelayServerOptions {
     std::string redisUrl;
     std::string redisPrefix = "dicecourt";     // of every key; one per cluster sharing a Redis
     std::string advertisedHost = "127.0.0.1";  // where other nodes send clients for this node's rooms
-    std::chrono::milliseconds heartbeat{1000}; // a node silent for three is dead
+    std::chrono::milliseconds heartbeat{1000}; // a node silent for five is dead
 };
 
 // The relay: a master server with a default lobby per application version, rooms with custom
