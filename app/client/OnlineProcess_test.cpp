@@ -2,6 +2,7 @@
 // dicecourt-server, play the match by computer to the finish window and go back to the menu.
 #include "harness/ChildProcess.h"
 #include "harness/OnlineDevice.h"
+#include "harness/RecordFiles.h"
 #include "server/common/TestStorage.h"
 #include "server/host/ServerHost.h"
 
@@ -37,22 +38,6 @@ const std::string kFourPlayerQuick = "click Canvas/Menu/FourPlayerMenuButton\n"
                                      "until Canvas/GameConfiguration active\n"
                                      "click GameConfiguration/Quick\n"
                                      "click GameConfiguration/PlayButton\n";
-
-// The newest match record in a client's data folder.
-fs::path NewestRecord(const fs::path& dataFolder) {
-    fs::path newest;
-    for (const auto& entry : fs::directory_iterator(dataFolder / "client" / "matches"))
-        if (newest.empty() || entry.path().filename() > newest.filename()) newest = entry.path();
-    return newest;
-}
-
-std::vector<std::string> Lines(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 class OnlineProcesses : public ::testing::Test {
 protected:
@@ -91,7 +76,7 @@ protected:
         if (HasFailure()) return;
 
         const fs::path first = NewestRecord(Data(0));
-        const std::vector<std::string> record = OnlineDevice::Comparable(Lines(first));
+        const std::vector<std::string> record = OnlineDevice::Comparable(RecordLines(first));
         ASSERT_FALSE(record.empty());
         const nlohmann::json start = nlohmann::json::parse(record.front());
         EXPECT_EQ(start["bots"], nlohmann::json(std::vector<bool>(size_t(players), false))) << start.dump();
@@ -99,7 +84,7 @@ protected:
         for (int player = 0; player < players; ++player) {
             const fs::path file = NewestRecord(Data(player));
             if (player > 0) {
-                EXPECT_EQ(OnlineDevice::Comparable(Lines(file)), record) << file;
+                EXPECT_EQ(OnlineDevice::Comparable(RecordLines(file)), record) << file;
             }
             ChildProcess verify(DICECOURT_SIM_BINARY, {"--verify", file.string()}, file.string() + ".verify");
             EXPECT_EQ(verify.Wait(seconds(30)), 0) << verify.output();
