@@ -1,17 +1,32 @@
 #include "harness/RecordFiles.h"
 
 #include <fstream>
+#include <iterator>
 
 namespace dc {
 
-std::filesystem::path NewestMatchRecord(const std::filesystem::path& dataFolder) {
-    std::filesystem::path newest;
-    for (const auto& entry : std::filesystem::directory_iterator(dataFolder / "client" / "matches"))
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path MatchesFolder(const fs::path& dataFolder) {
+    return dataFolder / "client" / "matches";
+}
+
+} // namespace
+
+fs::path NewestMatchRecord(const fs::path& dataFolder) {
+    fs::path newest;
+    for (const auto& entry : fs::directory_iterator(MatchesFolder(dataFolder)))
         if (newest.empty() || entry.path().filename() > newest.filename()) newest = entry.path();
     return newest;
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+int RecordCount(const fs::path& dataFolder) {
+    return int(std::distance(fs::directory_iterator(MatchesFolder(dataFolder)), fs::directory_iterator()));
+}
+
+std::vector<std::string> ReadLines(const fs::path& file) {
     std::ifstream in(file);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
