@@ -107,6 +107,7 @@ void ServerHost::StartServices() {
         maker::MakerServerOptions makerOptions;
         makerOptions.settings.apps = {{makerKey, makerSecret}};
         makerOptions.settings.redisUrl = settings.redisUrl;
+        makerOptions.settings.redisPrefix = settings.redisPrefix;
         makerOptions.filesDir = settings.dataDir / "maker-files";
         if (settings.httpThreads > 0) makerOptions.threads = settings.httpThreads;
         auto makerServer = std::make_shared<maker::MakerServer>(*database, makerOptions);
@@ -134,6 +135,7 @@ void ServerHost::StartServices() {
         BackendOptions backendOptions = settings.backend;
         backendOptions.relayTokenKey = relayKey;
         backendOptions.redisUrl = settings.redisUrl;
+        backendOptions.redisPrefix = settings.redisPrefix;
         if (settings.httpThreads > 0) backendOptions.threads = settings.httpThreads;
         backendOptions.smtp.password = FromEnvironment(backendOptions.smtp.password, "DC_SMTP_PASSWORD");
         backendOptions.services = ServiceDirectory();
