@@ -31,6 +31,7 @@ protected:
         options.dataDir = storage.dir.path();
         options.databaseUrl = storage.url;
         options.redisUrl = redisUrl;
+        options.redisPrefix = "dc-test-" + RandomHex(8); // parallel tests share the Redis
         options.only = {"backend"};
         options.backend = backend;
         options.backend.loginsPerAccountPerMinute = backend.loginsPerAccountPerMinute;
@@ -414,7 +415,6 @@ TEST_P(BackendTest, LoginLimitsAreCountedTogetherByTheProcessesOfTheCluster) {
     BackendOptions limited;
     limited.loginsPerAddressPerMinute = 4;
     limited.loginsPerAccountPerMinute = 2;
-    limited.redisPrefix = "dc-test-" + RandomHex(8);
     Start(limited, redisUrl);
     ServerHost second(host->options());
     second.Start();
