@@ -145,6 +145,8 @@ TEST_F(FriendsProcesses, FriendsFromAMatchSeeEachOthersPresenceAndPlayAChallenge
     // A challenges B from the friends list; B accepts and both play the private room's match.
     a = Start("a2", "a",
               kOpenFriends + FriendIs("Online") +
+                  // A row shows once its friend's name has come.
+                  "until FriendsWindow/List/Friend/InviteFriendButton active 60\n"
                   "click FriendsWindow/List/Friend/InviteFriendButton\n"
                   // The room's owner starts once the friend is in.
                   "until Slots/Slot0/Avatar active 240\n"
