@@ -34,7 +34,9 @@ public:
     // Match configuration (menu and set-up screens).
     MyGameMode mode = MyGameMode::Classic;
     MyGameType type = MyGameType::TwoPlayer;
-    int payoutCoins = 15000000;
+    // The lowest stake until a table or the set-up chooses one: the quick game plays for it. (A
+    // default of 15,000,000 let a new player's quick game stake far more than the player had.)
+    int payoutCoins = 500;
     int requiredPlayers = 4;
     int tableNumber = 0;
     std::string privateRoomID;

@@ -1,5 +1,6 @@
 #include "menu/InitMenuScript.h"
 
+#include "account/MyPlayerData.h"
 #include "account/PlayFabManager.h"
 #include "account/StaticStrings.h"
 #include "ads/AdsManager.h"
@@ -126,6 +127,13 @@ void InitMenuScript::showChangeDialog() {
 }
 
 void InitMenuScript::startQuickGame() {
+    // As at a table: the coins must cover the stake, or a lost match leaves the balance below 0.
+    GameManager& gm = GameManager::Instance();
+    const int coins = gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0;
+    if (coins < gm.payoutCoins) {
+        if (gm.dialog) gm.dialog->SetActive(true);
+        return;
+    }
     startRandomGame();
 }
 

@@ -325,6 +325,18 @@ TEST_F(MenuSceneTest, TheGameModeButtonsChooseTheTypeAndOpenTheSetUp) {
     EXPECT_TRUE(GameManager::Instance().MatchPlayersCanvas->activeInHierarchy());
 }
 
+TEST_F(MenuSceneTest, AQuickGamePlaysForTheLowestStakeAndNeverForMoreThanTheCoins) {
+    int started = 0;
+    world().singleton<OnlineMatchmaking>().startRandomGame = [&started] { ++started; };
+    Click("Canvas/Menu/QuickGameButton");
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(GameManager::Instance().payoutCoins, StaticStrings::bidValues[0]);
+    GameManager::Instance().payoutCoins = 2501; // one more than the coins
+    Click("Canvas/Menu/QuickGameButton");
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(driver().IsActive("NotEnoughCoinsDialog"));
+}
+
 TEST_F(MenuSceneTest, SwitchingUserForgetsTheDeviceAndGoesToTheLoginScene) {
     const CredentialStore credentials(world().application().persistentDataPath);
     ASSERT_TRUE(credentials.Get(CredentialStore::kGuestId));
