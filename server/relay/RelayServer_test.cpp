@@ -273,6 +273,7 @@ TEST_F(RelayFixture, AnArrivingAnswerWakesTheSleepOfTheClientsWorld) {
     a.client.Service(); // sends it
     EXPECT_TRUE(world.wakeups().Wait(30));
     EXPECT_TRUE(PumpUntil([&] { return a.client.InLobby(); }));
+    clients_.clear(); // their connections watch the world's sockets: they go before the world
 }
 
 TEST_F(RelayFixture, PausedClientWithShortBackgroundTimeoutIsSeenLeaving) {
