@@ -110,13 +110,7 @@ int RunClient(const ClientOptions& options, SceneArt& art, std::ostream& out) {
             << std::endl;
     });
 
-    if (options.script) {
-        ScriptRunner runner(world);
-        const ScriptRunner::Result result = runner.RunFile(*options.script);
-        if (!result.ok)
-            out << options.script->string() << ":" << result.line << ": " << result.message << "\n";
-        return result.ok ? 0 : 1;
-    }
+    if (options.script) return RunScriptFile(world, *options.script, out);
     if (options.window) return options.window->play(world);
     return RunHeadless(world, options, out);
 }

@@ -88,10 +88,7 @@ int RunMenuEntry(const MenuEntryOptions& options, SceneArt& art, std::ostream& o
     MenuDevice device(options, art);
     if (!device.Start(out)) return 1;
     if (!options.script) return options.window->play(device.world());
-    ScriptRunner runner(device.world());
-    const ScriptRunner::Result result = runner.RunFile(*options.script);
-    if (!result.ok) out << options.script->string() << ":" << result.line << ": " << result.message << "\n";
-    return result.ok ? 0 : 1;
+    return RunScriptFile(device.world(), *options.script, out);
 }
 
 } // namespace dc

@@ -84,13 +84,7 @@ int RunOfflineEntry(const OfflineEntryOptions& options, SceneArt& art, std::ostr
     gm.requiredPlayers = options.seats;
     PrepareOfflineMatch(world, DefaultComputerNames(), tables.avatars);
 
-    if (options.script) {
-        ScriptRunner runner(world);
-        const ScriptRunner::Result result = runner.RunFile(*options.script);
-        if (!result.ok)
-            out << options.script->string() << ":" << result.line << ": " << result.message << "\n";
-        return result.ok ? 0 : 1;
-    }
+    if (options.script) return RunScriptFile(world, *options.script, out);
 
     world.tick(); // loads the scene
     if (options.window) return options.window->play(world);

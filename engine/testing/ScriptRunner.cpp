@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <ostream>
 #include <sstream>
 
 namespace dc {
@@ -177,6 +178,13 @@ std::string ScriptRunner::Until(const std::vector<std::string>& words) {
         world_.advance(std::min(world_.clock().virtualStep(), deadline - world_.unscaledNow()));
     }
     return {};
+}
+
+int RunScriptFile(World& world, const std::filesystem::path& file, std::ostream& out) {
+    ScriptRunner runner(world);
+    const ScriptRunner::Result result = runner.RunFile(file);
+    if (!result.ok) out << file.string() << ":" << result.line << ": " << result.message << "\n";
+    return result.ok ? 0 : 1;
 }
 
 } // namespace dc

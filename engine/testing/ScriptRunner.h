@@ -3,6 +3,7 @@
 #include "engine/testing/Driver.h"
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,9 @@ private:
     World& world_;
     Driver driver_;
 };
+
+// The entries' `--script`: runs the file against the world and writes a failure to `out` as
+// FILE:LINE: message. Returns the process's exit status, 0 or 1.
+int RunScriptFile(World& world, const std::filesystem::path& file, std::ostream& out);
 
 } // namespace dc
