@@ -68,7 +68,7 @@ TEST_F(LockstepRules, TheTwoLockPositionsAreLiftedAtTheNextHandOverOnEveryDevice
     };
     for (const LockCase& c : {LockCase{"every pawn waits on entry 50", MyGameMode::Quick, false},
                               LockCase{"two joints on 49 and 50", MyGameMode::Master, true}}) {
-        Start(c.mode);
+        ASSERT_NO_FATAL_FAILURE(Start(c.mode)) << c.name;
         for (int device = 0; device < match->devices(); ++device) {
             for (int seat : {0, 1})
                 for (int pawn = 0; pawn < 4; ++pawn)
@@ -97,7 +97,7 @@ TEST_F(LockstepRules, TheTwoLockPositionsAreLiftedAtTheNextHandOverOnEveryDevice
 }
 
 TEST_F(LockstepRules, ADeviceWhoseBoardDriftedApartIsNoticedAtTheNextHandOver) {
-    Start(MyGameMode::Classic);
+    ASSERT_NO_FATAL_FAILURE(Start(MyGameMode::Classic));
     Place(1, 0, 2, 10); // only device 1 sees seat 0's pawn 2 on the board
     auto noticed = [&](int device) {
         return [this, device] { return match->world(device).log().Contains("Desync at turn"); };
