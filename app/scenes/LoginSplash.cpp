@@ -25,28 +25,14 @@ constexpr Vector2 kDialogSize{620, 900};
 const Color kWarning = Color::FromBytes(226, 64, 72);
 const Color kGrey = Color::FromBytes(120, 112, 140);
 
-Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size,
-            const std::string& text, int fontSize = 28) {
-    return AddText(Child(name, parent, position, size), text, fontSize);
-}
-
-// A one-line text field on a light panel, with a grey placeholder.
+// The login dialogs' fields: one size, passwords hidden.
 InputField& Field(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
                   const std::string& placeholder, bool password = false) {
-    constexpr Vector2 kSize{480, 64};
-    GameObject& object = Child(name, parent, position, kSize);
-    AddImage(object, art, "white").color = Color::FromBytes(245, 243, 250);
-    InputField& field = object.AddComponent<InputField>();
-    Text& text = Label("Text", object, {}, {kSize.x - 24, kSize.y - 8}, "", 26);
-    text.alignment = TextAnchor::MiddleLeft;
-    Text& hint = Label("Placeholder", object, {}, {kSize.x - 24, kSize.y - 8}, placeholder, 26);
-    hint.alignment = TextAnchor::MiddleLeft;
-    hint.color = Color::FromBytes(150, 146, 160);
-    field.textComponent = &text;
-    field.placeholder = &hint.gameObject();
+    InputField& field = TextField(name, parent, art, position, {480, 64}, placeholder);
     field.isPassword = password;
     return field;
 }
+
 constexpr Vector2 kWideButton{480, 96};
 
 GameObject& NewCanvas(const std::string& name, int sortingOrder) {

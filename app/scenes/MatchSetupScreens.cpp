@@ -30,13 +30,6 @@ const Color kRed = Color::FromBytes(206, 60, 70);
 const Color kGold = Color::FromBytes(255, 214, 64);
 const Color kVeil = Color{0.05f, 0.02f, 0.12f, 0.92f};
 
-Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size,
-            const std::string& text, int fontSize = 26, Color color = kInk) {
-    Text& label = AddText(Child(name, parent, position, size), text, fontSize);
-    label.color = color;
-    return label;
-}
-
 GameObject& Window(const std::string& name, GameObject& canvas, SceneArt& art, Vector2 size,
                    const std::string& title) {
     GameObject& window = PopupWindow(name, canvas, art, size);
@@ -132,12 +125,12 @@ void BuildSlot(int slot, GameObject& parent, SceneArt& art, ControlAvatars& slot
     GameObject& progress = Child("ProgressBar", place, {0, 30}, {150, 150});
     AddImage(progress, art, "ring").color = kGold;
     // Inside the ring, so that a joined player's avatar covers it and its name stands alone.
-    Label("Text", progress, {}, {140, 40}, "Searching...", 20, Color::white());
+    Label("Text", progress, {}, {140, 40}, "Searching...", 20).color = Color::white();
     GameObject& avatar = Child("Avatar", place, {0, 30}, {170, 170});
     AddPanel(avatar, art);
     GameObject& picture = Child("Picture", avatar, {}, {150, 150});
     AddImage(picture, art, "avatar-0");
-    Label("Name", avatar, {0, -110}, {210, 40}, "", 24, Color::white());
+    Label("Name", avatar, {0, -110}, {210, 40}, "", 24).color = Color::white();
     avatar.SetActive(false);
     GameObject& invite = TextButton("InviteButton", place, art, {0, -120}, {170, 60}, "INVITE",
                                     [&slots] { slots.ShareCode(); });
@@ -162,7 +155,9 @@ MatchSetupScreens BuildMatchmaking(GameObject& canvas, SceneArt& art) {
     slots.matchPlayersCanvas = &screen;
     me.matchCanvas = &screen;
     me.controlAvatars = &holder;
-    Label("Title", screen, {0, 540}, {640, 70}, "FINDING PLAYERS", 44, kGold).fontStyle = FontStyle::Bold;
+    Text& title = Label("Title", screen, {0, 540}, {640, 70}, "FINDING PLAYERS", 44);
+    title.color = kGold;
+    title.fontStyle = FontStyle::Bold;
 
     GameObject& mine = Child("MyAvatar", screen, {0, 330}, {200, 200});
     AddPanel(mine, art);

@@ -133,25 +133,18 @@ GameObject& MenuWindow(const std::string& name, GameObject& canvas, SceneArt& ar
     return window;
 }
 
-Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size,
-            const std::string& text, int fontSize = 26) {
-    Text& label = AddText(Child(name, parent, position, size), text, fontSize);
+// Menu texts shrink to fit: names and amounts vary in length.
+Text& FittedLabel(const std::string& name, GameObject& parent, Vector2 position, Vector2 size,
+                  const std::string& text, int fontSize) {
+    Text& label = Label(name, parent, position, size, text, fontSize);
     label.bestFit = true;
     return label;
 }
 
+// The menu's fields hold names and codes: short.
 InputField& Field(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position, Vector2 size,
                   const std::string& hint) {
-    GameObject& object = Child(name, parent, position, size);
-    AddPanel(object, art, Color::FromBytes(236, 232, 246));
-    InputField& field = object.AddComponent<InputField>();
-    field.textComponent = &AddLabel(object, "");
-    field.textComponent->alignment = TextAnchor::MiddleLeft;
-    GameObject& placeholder = Child("Placeholder", object, {}, {size.x - 16, size.y - 10});
-    Text& hintText = AddText(placeholder, hint, 24);
-    hintText.color = Color::FromBytes(140, 132, 160);
-    hintText.alignment = TextAnchor::MiddleLeft;
-    field.placeholder = &placeholder;
+    InputField& field = TextField(name, parent, art, position, size, hint);
     field.characterLimit = 20;
     return field;
 }
@@ -184,7 +177,7 @@ void BuildTopBar(GameObject& canvas, SceneArt& art, InitMenuScript& menu, Window
     avatar.AddComponent<Button>().onClick.AddListener([&windows] {
         windows.playerInfo->GetComponentInChildren<PlayerInfoController>(true)->ShowPlayerInfo(0);
     });
-    menu.playerName = &Label("PlayerName", bar, {-130, 20}, {200, 44}, "", 28);
+    menu.playerName = &FittedLabel("PlayerName", bar, {-130, 20}, {200, 44}, "", 28);
     menu.playerName->fontStyle = FontStyle::Bold;
     menu.playerName->color = Color::white();
     menu.playerName->alignment = TextAnchor::MiddleLeft;
@@ -193,7 +186,7 @@ void BuildTopBar(GameObject& canvas, SceneArt& art, InitMenuScript& menu, Window
     GemUI& display = Child("GemDisplay", bar, {-130, -30}, {200, 40}).AddComponent<GemUI>();
     display.Gem = kGemsPerDollar;
     display.GemLabel = &Counter("Gems", bar, art, {100, -40}, "gem");
-    display.MoneyLabel = &Label("GemMoney", bar, {-130, -30}, {200, 36}, "", 22);
+    display.MoneyLabel = &FittedLabel("GemMoney", bar, {-130, -30}, {200, 36}, "", 22);
     display.MoneyLabel->color = Color::white();
     display.MoneyLabel->alignment = TextAnchor::MiddleLeft;
     gems.UI = &display;
@@ -235,7 +228,7 @@ void BuildMenuButtons(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
         "VideoRewardButton", main, art, {-240, -290}, {200, 90}, "VIDEO", [&windows] { Show(windows.video); },
         kOrange);
     video.FindChild("Text")->transform().anchoredPosition = {0, 14};
-    menu.videoRewardText = &Label("Reward", video, {0, -24}, {180, 34}, "", 22);
+    menu.videoRewardText = &FittedLabel("Reward", video, {0, -24}, {180, 34}, "", 22);
     menu.videoRewardText->color = Color::white();
     GameObject& invite = TextButton("InviteButton", main, art, {0, -290}, {200, 90}, "INVITE", [&windows] {
         Show(windows.invite);
@@ -273,7 +266,7 @@ void BuildTables(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
     GameObject& tables = Child("Tables", canvas, {0, 0}, {720, 1280});
     tables.SetActive(false);
     menu.tablesCanvas = &tables;
-    Text& title = Label("Title", tables, {0, 420}, {600, 80}, "CHOOSE A TABLE", 48);
+    Text& title = FittedLabel("Title", tables, {0, 420}, {600, 80}, "CHOOSE A TABLE", 48);
     title.color = Color::white();
     title.fontStyle = FontStyle::Bold;
     const auto tableButton = [&](const std::string& name, Table table, Vector2 position) -> GameObject& {
@@ -294,7 +287,7 @@ void BuildTables(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
     InitMenuScript* script = &menu;
     // A table number typed here becomes GameManager.tableNumber (setTableNumber reads the text
     // object "TextTableNumber").
-    Label("TableNumberLabel", tables, {-210, -300}, {180, 60}, "TABLE No.", 28).color = Color::white();
+    FittedLabel("TableNumberLabel", tables, {-210, -300}, {180, 60}, "TABLE No.", 28).color = Color::white();
     InputField& number = Field("TableNumber", tables, art, {-10, -300}, {180, 70}, "2 or 4");
     number.characterLimit = 1;
     number.textComponent->gameObject().name = "TextTableNumber";
@@ -361,7 +354,7 @@ void BuildSettings(GameObject& canvas, SceneArt& art, Windows& windows) {
         {"PrivateRoomRequests", "Private-room invitations", &SettingsWindowController::PrivateRoomRequests}};
     float y = 150;
     for (const Row& row : rows) {
-        Label(std::string(row.name) + "Label", window, {-80, y}, {340, 50}, row.label, 26).alignment =
+        FittedLabel(std::string(row.name) + "Label", window, {-80, y}, {340, 50}, row.label, 26).alignment =
             TextAnchor::MiddleLeft;
         GameObject& box = Child(row.name, window, {200, y}, {70, 70});
         AddPanel(box, art, Color::FromBytes(220, 214, 236));
@@ -391,7 +384,7 @@ void BuildChangeDialog(GameObject& canvas, SceneArt& art, InitMenuScript& menu) 
 void BuildRateWindow(GameObject& canvas, SceneArt& art, InitMenuScript& menu) {
     GameObject& window = MenuWindow("RateWindow", canvas, art, {600, 420}, "ENJOYING THE GAME?");
     menu.rateWindow = &window;
-    Label("Text", window, {0, 40}, {520, 90}, "Rate us in the store: it helps a lot!", 28);
+    FittedLabel("Text", window, {0, 40}, {520, 90}, "Rate us in the store: it helps a lot!", 28);
     InitMenuScript* script = &menu;
     TextButton(
         "RateButton", window, art, {-130, -120}, {220, 80}, "RATE", [script] { script->QuitApp(); }, kGreen);
@@ -403,17 +396,17 @@ void BuildCoinWindows(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
     GameObject& noCoins = MenuWindow("NotEnoughCoinsDialog", canvas, art, {600, 420}, "NOT ENOUGH COINS");
     menu.dialog = &noCoins;
     windows.noCoins = &noCoins;
-    Label("Text", noCoins, {0, 40}, {520, 90}, "Watch a video or pick a smaller table.", 28);
+    FittedLabel("Text", noCoins, {0, 40}, {520, 90}, "Watch a video or pick a smaller table.", 28);
     TextButton(
         "VideoButton", noCoins, art, {0, -120}, {260, 80}, "GET COINS", [&windows] { Show(windows.video); },
         kOrange);
 
     GameObject& video = MenuWindow("VideoRewardWindow", canvas, art, {600, 460}, "FREE COINS");
     windows.video = &video;
-    menu.rewardDialogText = &Label("RewardDialogText", video, {0, 70}, {520, 60}, "", 30);
+    menu.rewardDialogText = &FittedLabel("RewardDialogText", video, {0, 70}, {520, 60}, "", 30);
     GameObject& gift = Child("Gift", video, {0, -20}, {220, 80});
     AddImage(Child("Coin", gift, {-60, 0}, {64, 64}), art, "coin");
-    menu.rewardGiftText = &Label("RewardGiftText", gift, {40, 0}, {140, 60}, "", 34);
+    menu.rewardGiftText = &FittedLabel("RewardGiftText", gift, {40, 0}, {140, 60}, "", 34);
     InitMenuScript* script = &menu;
     TextButton(
         "WatchButton", video, art, {0, -140}, {240, 80}, "WATCH", [script] { script->ShowRewardedAd(); },
@@ -435,7 +428,7 @@ void BuildCoinWindows(GameObject& canvas, SceneArt& art, InitMenuScript& menu, W
         AddPanel(panel, art, Color::FromBytes(236, 232, 246));
         panels[i] = &panel;
     }
-    Label("Text", *panels[0], {0, 0}, {500, 120}, "Watch a video for 250 free coins.", 28);
+    FittedLabel("Text", *panels[0], {0, 0}, {500, 120}, "Watch a video for 250 free coins.", 28);
     BuildShopLists(*panels[1], *panels[2], art);
 }
 
@@ -480,19 +473,19 @@ void BuildInvite(GameObject& canvas, SceneArt& art, Windows& windows, DataUI& ge
     invite.gemsEarned = [](int gems) {
         if (Fx* fx = Fx::Instance(); fx && gems > 0) fx->FxGem(kFlyingItems);
     };
-    Label("RewardText", window, {0, 360}, {560, 50}, "", 28)
+    FittedLabel("RewardText", window, {0, 360}, {560, 50}, "", 28)
         .gameObject()
         .AddComponent<InviteRewardTextScript>();
-    invite.invitePs = &Label("InvitePs", window, {0, 300}, {560, 50}, "", 24);
-    Label("CodeLabel", window, {-180, 220}, {200, 44}, "Your code", 24);
-    invite.inviteCode = &Label("InviteCode", window, {60, 220}, {260, 50}, "", 32);
+    invite.invitePs = &FittedLabel("InvitePs", window, {0, 300}, {560, 50}, "", 24);
+    FittedLabel("CodeLabel", window, {-180, 220}, {200, 44}, "Your code", 24);
+    invite.inviteCode = &FittedLabel("InviteCode", window, {60, 220}, {260, 50}, "", 32);
     invite.inviteCode->fontStyle = FontStyle::Bold;
-    Label("LinkLabel", window, {-180, 150}, {200, 44}, "Your link", 24);
-    invite.inviteUrl = &Label("InviteUrl", window, {60, 150}, {300, 44}, "", 20);
-    Label("CountLabel", window, {-180, 80}, {200, 44}, "Invited", 24);
-    invite.count = &Label("Count", window, {60, 80}, {260, 44}, "0", 28);
-    Label("RewardLabel", window, {-180, 20}, {200, 44}, "Gems earned", 24);
-    invite.reward = &Label("Reward", window, {60, 20}, {260, 44}, "0", 28);
+    FittedLabel("LinkLabel", window, {-180, 150}, {200, 44}, "Your link", 24);
+    invite.inviteUrl = &FittedLabel("InviteUrl", window, {60, 150}, {300, 44}, "", 20);
+    FittedLabel("CountLabel", window, {-180, 80}, {200, 44}, "Invited", 24);
+    invite.count = &FittedLabel("Count", window, {60, 80}, {260, 44}, "0", 28);
+    FittedLabel("RewardLabel", window, {-180, 20}, {200, 44}, "Gems earned", 24);
+    invite.reward = &FittedLabel("Reward", window, {60, 20}, {260, 44}, "0", 28);
 
     GameObject& copyCode =
         TextButton("CopyCodeButton", window, art, {-200, -70}, {180, 70}, "COPY CODE", [] {});
@@ -508,7 +501,7 @@ void BuildInvite(GameObject& canvas, SceneArt& art, Windows& windows, DataUI& ge
     GameObject& receive = Child("Receive", window, {0, -280}, {580, 300});
     AddPanel(receive, art, Color::FromBytes(236, 232, 246));
     invite.Receive = &receive;
-    invite.fillPs = &Label("FillPs", receive, {0, 100}, {520, 50}, "", 24);
+    invite.fillPs = &FittedLabel("FillPs", receive, {0, 100}, {520, 50}, "", 24);
     invite.inputField = &Field("InputField", receive, art, {0, 20}, {400, 70}, "A friend's code");
     Invite* screen = &invite;
     TextButton(

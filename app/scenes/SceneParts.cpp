@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 
 namespace dc::scene {
@@ -58,6 +59,26 @@ Text& AddLabel(GameObject& parent, const std::string& text, int fontSize) {
     Text& label = AddText(Child("Text", parent, {}, {size.x - 16, size.y - 10}), text, fontSize);
     label.bestFit = true;
     return label;
+}
+
+Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size,
+            const std::string& text, int fontSize) {
+    return AddText(Child(name, parent, position, size), text, fontSize);
+}
+
+InputField& TextField(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
+                      Vector2 size, const std::string& placeholder) {
+    GameObject& object = Child(name, parent, position, size);
+    AddPanel(object, art, Color::FromBytes(236, 232, 246));
+    InputField& field = object.AddComponent<InputField>();
+    const Vector2 textSize{size.x - 24, size.y - 8};
+    field.textComponent = &Label("Text", object, {}, textSize, "", 26);
+    field.textComponent->alignment = TextAnchor::MiddleLeft;
+    Text& hint = Label("Placeholder", object, {}, textSize, placeholder, 24);
+    hint.alignment = TextAnchor::MiddleLeft;
+    hint.color = Color::FromBytes(140, 132, 160);
+    field.placeholder = &hint.gameObject();
+    return field;
 }
 
 GameObject& TextButton(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,

@@ -12,6 +12,7 @@ namespace dc {
 
 class GameObject;
 class Image;
+class InputField;
 class SceneArt;
 class Text;
 
@@ -29,6 +30,12 @@ Text& AddText(GameObject& object, const std::string& text, int fontSize = 28);
 Image& AddPanel(GameObject& object, SceneArt& art, Color color = Color::white());
 // A label child "Text" filling `parent`.
 Text& AddLabel(GameObject& parent, const std::string& text, int fontSize = 26);
+// A text child `name` at `position` of `size`.
+Text& Label(const std::string& name, GameObject& parent, Vector2 position, Vector2 size,
+            const std::string& text, int fontSize);
+// A one-line text field on a light panel, with a grey placeholder.
+InputField& TextField(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
+                      Vector2 size, const std::string& placeholder);
 // A panel button with a white bold label; `onClick` runs when it is pressed.
 GameObject& TextButton(const std::string& name, GameObject& parent, SceneArt& art, Vector2 position,
                        Vector2 size, const std::string& label, std::function<void()> onClick,
