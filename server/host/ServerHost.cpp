@@ -87,7 +87,9 @@ void ServerHost::Start() {
                                   FromEnvironment(settings.makerAppKey, "DC_MAKER_APP_KEY"));
     socialKey = LoadOrCreateSecret(settings.dataDir, "social_token_key",
                                    FromEnvironment(settings.socialTokenKey, "DC_SOCIAL_TOKEN_KEY"));
-    database = OpenDatabase(settings.databaseUrl, settings.dataDir);
+    // Relay and chat nodes keep nothing in the database: they need no connection to it.
+    if (runs("maker") || runs("social") || runs("backend"))
+        database = OpenDatabase(settings.databaseUrl, settings.dataDir);
     try {
         StartServices();
     } catch (...) {

@@ -33,6 +33,18 @@ TEST(ServerHost, WritesThePortsOfTheServicesItRunsAndKeepsItsSecrets) {
     EXPECT_EQ(again.relayTokenKey(), firstKey);
 }
 
+TEST(ServerHost, RelayAndChatNodesStartWithoutTheDatabase) {
+    TempDir dir;
+    ServerHostOptions options;
+    options.dataDir = dir.path() / "data";
+    options.only = {"relay", "chat"};
+    options.databaseUrl = "postgresql://127.0.0.1:1/unreachable";
+    ServerHost host(options);
+    host.Start();
+    EXPECT_GT(host.port("relay"), 0);
+    EXPECT_GT(host.port("chat"), 0);
+}
+
 TEST(ServerHost, ConfigurationFileSetsOptionsAndNamesItsFaults) {
     TempDir dir;
     std::filesystem::path file = dir.path() / "server.toml";
