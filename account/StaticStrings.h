@@ -10,8 +10,6 @@ namespace dc {
 // client's configuration (ApplyDeploymentSettings, before the first world runs); the values
 // below are the defaults.
 struct StaticStrings {
-    inline static const std::string AndroidPackageName = "com.marblequay.sunnyroll";
-    inline static const std::string ITunesAppID = AndroidPackageName;
     inline static const std::string notificationTitle = "Dice Court";
     inline static const std::string notificationMessage = "Get your FREE fortune spin!";
     inline static const float WaitTimeUntilStartWithBots = 5.0f;

@@ -18,10 +18,6 @@ namespace {
 
 constexpr const char* kScreenshotFileName = "DiceCourtScreenshot.png";
 
-std::string StorePageAddress() {
-    return "https://play.google.com/store/apps/details?id=" + StaticStrings::AndroidPackageName;
-}
-
 } // namespace
 
 void GameGUIController::FacebookShare() {
@@ -33,7 +29,7 @@ void GameGUIController::FacebookShare() {
         return;
     }
     // The answer may come after the match scene is gone; the coins go to the long-lived manager.
-    facebook->social.ShareLink(StorePageAddress(), [](const SocialGraphResult& result) {
+    facebook->social.ShareLink(world().application().storePageAddress(), [](const SocialGraphResult& result) {
         if (!result.error.empty()) {
             Debug::Log("ShareLink Error: " + result.error);
             return;
@@ -47,7 +43,7 @@ void GameGUIController::FacebookShare() {
 
 void GameGUIController::ShareScreenShot() {
     World& w = world();
-    const std::string text = StaticStrings::ShareScreenShotText + " " + StorePageAddress();
+    const std::string text = StaticStrings::ShareScreenShotText + " " + w.application().storePageAddress();
     if (w.application().persistentDataPath.empty()) {
         w.log().Warning("Screenshot failed: no data folder");
         return;

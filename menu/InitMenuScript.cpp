@@ -184,7 +184,7 @@ void InitMenuScript::QuitApp() {
     if (rateWindow) HideWindow(*rateWindow);
     world().prefs().SetInt("GameRated", 1);
     world().prefs().Save();
-    world().application().OpenURL(kStoreDetailsAddress + StaticStrings::AndroidPackageName);
+    world().application().OpenURL(world().application().storePageAddress());
 }
 
 void InitMenuScript::QuitGameButton() {

@@ -20,7 +20,6 @@ class InitMenuScript : public Component {
 public:
     static constexpr float kInterstitialSeconds = 30;
     static constexpr int kRatePromptEvery = 8;
-    static inline const std::string kStoreDetailsAddress = "https://play.google.com/store/apps/details?id=";
 
     GameObject* rateWindow = nullptr;
     GameObject* FacebookLinkButton = nullptr;

@@ -137,7 +137,7 @@ void ControlAvatars::StartGamePrivate() {
 std::string ControlAvatars::ShareText(const std::string& code) const {
     const Application& app = world().application();
     return "Join me in " + app.productName + ". My PRIVATE ROOM CODE is: " + code + "\n\nDownload " +
-           app.productName + " from: " + storePageBase + app.identifier;
+           app.productName + " from: " + app.storePageAddress();
 }
 
 void ControlAvatars::ShareCode() {

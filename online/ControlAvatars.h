@@ -38,8 +38,6 @@ public:
     // Guards against a second share while one is being prepared.
     bool canShareRoomCode = true;
     bool GameSceneLoaded = false;
-    // The store page is this address followed by the application identifier.
-    std::string storePageBase = "https://play.google.com/store/apps/details?id=";
 
     void Awake() override;
     void OnDestroy() override;

@@ -21,8 +21,12 @@ public:
     std::string version = "1.4";
     std::string productName = "Dice Court";
     std::string identifier = "com.dicecourt.ludo";
+    std::string storePageBase = "https://play.google.com/store/apps/details?id=";
     RuntimePlatform platform;
     NetworkReachability internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+
+    // The application's page in the app store: what shares and the rate button point to.
+    std::string storePageAddress() const { return storePageBase + identifier; }
 
     // Asks the program to end after this frame (the main loop reads it).
     void Quit();

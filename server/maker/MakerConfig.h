@@ -18,7 +18,10 @@ struct MakerConfig {
     std::string inviteDataKey = "Gem";   // balance that invitation rewards go to
     int64_t inviteRewardAmount = 100;    // to the owner of the redeemed code
     int64_t fillInviteRewardAmount = 50; // to the player who redeems it
-    std::string inviteUrl;               // "{code}" is replaced by the invitation code
+    // The link a player shares: "{code}" is replaced by the invitation code, which the store
+    // hands to the new install as its referrer.
+    std::string inviteUrl =
+        "https://play.google.com/store/apps/details?id=com.dicecourt.ludo&referrer={code}";
     // dataKey -> source -> most that may be added per UTC day; "*" caps the day's total over
     // every source of the data key (the names are the client's, so it cannot pick a fresh one).
     std::map<std::string, std::map<std::string, int64_t>> dailyLimits;
