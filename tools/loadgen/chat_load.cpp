@@ -348,7 +348,8 @@ std::string StartNodes(const ChatLoadOptions& options,
     serverOptions.tokenKey = options.tokenKey;
     serverOptions.appId = options.appId;
     // Room to spare: the kernel spreads the clients' sockets over the hosts unevenly.
-    serverOptions.transport.hosts = options.clients / options.nodes / 3000 + 1;
+    serverOptions.transport.hosts =
+        std::max(serverOptions.transport.hosts, options.clients / options.nodes / 3000 + 1);
     serverOptions.redisUrl = options.redisUrl;
     serverOptions.redisPrefix = "loadgen:" + server::RandomHex(4);
     for (int node = 0; node < options.nodes; ++node) {
