@@ -29,7 +29,7 @@ constexpr int kIdleWaitMs = 1000;
 // ENet's resend and time-out timers need the loop soon.
 constexpr int kInFlightWaitMs = 10;
 constexpr int kMaxReceiveRounds = 16;
-constexpr size_t kBusyCycle = 64; // events or datagrams a pass handles under load
+constexpr size_t kBusyCycleEvents = 64;
 
 thread_local const EnetService* tService = nullptr;
 thread_local int tLoop = -1;
@@ -488,10 +488,9 @@ void EnetService::Run(Loop& loop) {
         // Per host: receive until the socket is empty (at most 256 datagrams a round), handle
         // every queued event, then one flush, so that each pass over the host's peers serves a
         // whole batch of packets.
-        size_t handled = 0, datagrams = 0;
+        size_t handled = 0;
         bool backlog = false; // a socket still holds datagrams after its rounds
         for (Host* host : loop.hosts) {
-            const uint32_t receivedBefore = host->enet->totalReceivedPackets;
             for (int round = 0; round < kMaxReceiveRounds; ++round) {
                 // What other loops handed over meanwhile goes out with this round's sends rather
                 // than after the whole pass.
@@ -506,16 +505,15 @@ void EnetService::Run(Loop& loop) {
                 if (poll(&more, 1, 0) != 1) break;
                 backlog = backlog || round + 1 == kMaxReceiveRounds;
             }
-            datagrams += host->enet->totalReceivedPackets - receivedBefore;
         }
         for (Host* host : loop.hosts)
             enet_host_flush(host->enet);
         worked = worked || handled > 0;
         // Under light load a short rest lets the next pass find a batch rather than a single
         // packet; under heavy load the batches are large anyway and the loop goes straight on.
-        // Datagrams count as well as events: acknowledgements make no event, and a pass that
-        // reads thousands of them must not rest while the socket fills.
-        if (options_.minCycleUs > 0 && handled < kBusyCycle && datagrams < kBusyCycle && !backlog)
+        // A socket left with datagrams after its rounds is heavy load too, whatever the events:
+        // acknowledgements make none, and a loop resting then only lets the socket fill.
+        if (options_.minCycleUs > 0 && handled < kBusyCycleEvents && !backlog)
             std::this_thread::sleep_for(std::chrono::microseconds(options_.minCycleUs));
     }
     for (Host* host : loop.hosts) {

@@ -34,7 +34,7 @@ constexpr const char* kOwnNodesKey = "loadgen-chat-key";
 // A few connections share each socket, so 20,000 clients fit in one process's open files; each
 // socket has its own loopback address, as a device of its own would.
 constexpr size_t kPeersPerSocket = 4;
-constexpr int64_t kFullServiceNs = 20'000'000; // ENet's timers (pings, resends) need a regular service
+constexpr int64_t kFullServiceNs = 50'000'000; // ENet's timers (pings, resends) need a regular service
 // A client thread with nothing to read rests this long rather than waiting in epoll: a datagram
 // that wakes a waiting thread costs its sender (the service) the wake-up, which a device on
 // another machine would never cost it: about a fifth of the service's time on loopback.
