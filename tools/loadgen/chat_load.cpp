@@ -240,9 +240,12 @@ private:
         ++run_.failures;
     }
 
+    // One read of the socket (its acknowledgements sent with it), then the events it queued: a
+    // second service would only read the empty socket again.
     void Service(size_t h) {
         ENetEvent event;
-        while (enet_host_service(hosts_[h], &event, 0) > 0) {
+        for (int got = enet_host_service(hosts_[h], &event, 0); got > 0;
+             got = enet_host_check_events(hosts_[h], &event)) {
             auto* client = static_cast<PresenceClient*>(event.peer->data);
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT: {
