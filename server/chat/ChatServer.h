@@ -16,6 +16,9 @@ namespace dc::server {
 
 inline EnetServiceOptions ChatTransportDefaults() {
     EnetServiceOptions transport;
+    // 8 hosts of 4,095 peers: room for 20,000 players and more, however unevenly the kernel
+    // spreads them over the hosts' sockets.
+    transport.hosts = 8;
     transport.maxMessagesPerSecond = 50;
     transport.messageBurst = 100;
     transport.maxMessageBytes = 16 * 1024;

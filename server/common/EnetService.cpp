@@ -179,7 +179,12 @@ uint16_t EnetService::Start(const EnetServiceOptions& options, EnetHandler& hand
     options_ = options;
     handler_ = &handler;
     uint16_t port = options.port;
-    for (int i = 0; i < options.hosts; ++i) {
+    const int loops = std::min(options.loops > 0 ? options.loops : UsableCpus(), options.hosts);
+    // Every loop serves as many hosts as the others: a loop with one host more than the rest
+    // would carry its share again and saturate first (8 hosts on 6 loops held two sockets
+    // megabytes behind while the other loops idled). The kernel spreads clients over the sockets.
+    const int hosts = (options.hosts + loops - 1) / loops * loops;
+    for (int i = 0; i < hosts; ++i) {
         auto host = std::make_unique<Host>();
         host->index = static_cast<uint16_t>(i);
         int fd = OpenSharedSocket(options.bindAddress, port, port);
@@ -203,7 +208,6 @@ uint16_t EnetService::Start(const EnetServiceOptions& options, EnetHandler& hand
         host->slots.resize(options.peersPerHost);
         hosts_.push_back(std::move(host));
     }
-    int loops = std::min(options.loops > 0 ? options.loops : UsableCpus(), options.hosts);
     for (int i = 0; i < loops; ++i) {
         auto loop = std::make_unique<Loop>();
         loop->index = size_t(i);
@@ -485,6 +489,7 @@ void EnetService::Run(Loop& loop) {
         // every queued event, then one flush, so that each pass over the host's peers serves a
         // whole batch of packets.
         size_t handled = 0;
+        bool backlog = false; // a socket still holds datagrams after its rounds
         for (Host* host : loop.hosts) {
             for (int round = 0; round < kMaxReceiveRounds; ++round) {
                 // What other loops handed over meanwhile goes out with this round's sends rather
@@ -498,6 +503,7 @@ void EnetService::Run(Loop& loop) {
                 }
                 pollfd more{host->enet->socket, POLLIN, 0};
                 if (poll(&more, 1, 0) != 1) break;
+                backlog = backlog || round + 1 == kMaxReceiveRounds;
             }
         }
         for (Host* host : loop.hosts)
@@ -505,7 +511,9 @@ void EnetService::Run(Loop& loop) {
         worked = worked || handled > 0;
         // Under light load a short rest lets the next pass find a batch rather than a single
         // packet; under heavy load the batches are large anyway and the loop goes straight on.
-        if (options_.minCycleUs > 0 && handled < kBusyCycleEvents)
+        // A socket left with datagrams after its rounds is heavy load too, whatever the events:
+        // acknowledgements make none, and a loop resting then only lets the socket fill.
+        if (options_.minCycleUs > 0 && handled < kBusyCycleEvents && !backlog)
             std::this_thread::sleep_for(std::chrono::microseconds(options_.minCycleUs));
     }
     for (Host* host : loop.hosts) {

@@ -44,7 +44,7 @@ public:
 struct EnetServiceOptions {
     std::string bindAddress = "127.0.0.1";
     uint16_t port = 0; // 0: chosen by the OS
-    int hosts = 3;     // each ENet host holds at most 4,095 peers; all share the one port
+    int hosts = 3;     // at least; each ENet host holds at most 4,095 peers; all share the one port
     int peersPerHost = 4095;
     uint32_t peerTimeoutMs = 10000; // a peer that stops answering is dropped after this
     double maxMessagesPerSecond = 100;
@@ -55,7 +55,8 @@ struct EnetServiceOptions {
     int minCycleUs = 500;
     // Event-loop threads; 0: one per host, at most one per CPU the process may run on. Fewer
     // loops than hosts suit a server held to fewer cores than hosts: the hosts of one loop hand
-    // packets to each other directly, with no thread switch.
+    // packets to each other directly, with no thread switch. The hosts are rounded up to a
+    // multiple of the loops, so that each loop serves as many.
     int loops = 0;
     // A peer that has not authenticated this long after connecting is dropped, and one address
     // holds at most this many unauthenticated peers (further ones are refused at once), so that

@@ -1,5 +1,6 @@
 #include "tools/loadgen/chat_load.h"
 
+#include "server/backend/BackendOptions.h"
 #include "server/chat/ChatServer.h"
 #include "server/common/Random.h"
 #include "server/common/RelayToken.h"
@@ -10,8 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <enet/enet.h>
+#include <linux/sock_diag.h>
 #include <memory>
 #include <random>
 #include <sys/epoll.h>
@@ -27,14 +30,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kKey = "loadgen-chat-key";
-constexpr const char* kAppId = "dicecourt-loadgen";
+constexpr const char* kOwnNodesKey = "loadgen-chat-key";
 // A few connections share each socket, so 20,000 clients fit in one process's open files; each
 // socket has its own loopback address, as a device of its own would.
 constexpr size_t kPeersPerSocket = 4;
-constexpr int64_t kFullServiceNs = 20'000'000; // ENet's timers (pings, resends) need a regular service
-constexpr int kWaitMs = 1;
-constexpr int64_t kSleptNs = 100'000;
+constexpr int64_t kFullServiceNs = 50'000'000; // ENet's timers (pings, resends) need a regular service
+// A client thread with nothing to read rests this long rather than waiting in epoll: a datagram
+// that wakes a waiting thread costs its sender (the service) the wake-up, which a device on
+// another machine would never cost it: about a fifth of the service's time on loopback.
+constexpr auto kRest = std::chrono::microseconds(200);
 
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -104,17 +108,16 @@ public:
                 if (dirty_[h]) enet_host_flush(hosts_[h]);
             std::fill(dirty_.begin(), dirty_.end(), false);
 
-            const int64_t waitFrom = NowNs();
-            const int got = epoll_wait(epoll_, ready.data(), int(ready.size()), kWaitMs);
-            const int64_t woke = NowNs();
-            // What this pass handles arrived after the previous wake-up, or during this wait
-            // when the wait slept: the earliest such moment bounds the clients' own delay.
-            arrivedAfterNs_ = woke - waitFrom > kSleptNs ? waitFrom : wakeNs_;
-            wakeNs_ = woke;
+            const int got = epoll_wait(epoll_, ready.data(), int(ready.size()), 0);
+            // What this pass handles arrived after the previous look: that moment bounds the
+            // clients' own delay.
+            arrivedAfterNs_ = lookedNs_;
+            lookedNs_ = NowNs();
             for (int i = 0; i < got; ++i)
                 Service(ready[size_t(i)].data.u32);
-            if (wakeNs_ - lastFullService > kFullServiceNs) {
-                lastFullService = wakeNs_;
+            if (got == 0) std::this_thread::sleep_for(kRest);
+            if (lookedNs_ - lastFullService > kFullServiceNs) {
+                lastFullService = lookedNs_;
                 for (size_t h = 0; h < hosts_.size(); ++h)
                     Service(h);
             }
@@ -133,6 +136,8 @@ public:
     LatencyHistogram latency;
     LatencyHistogram clientDelay;
     double cpuAtOnline = 0, cpuAtDone = 0;
+    int64_t datagrams = 0; // received during the two phases
+    int64_t drops = 0;     // by the kernel, on this worker's sockets
 
 private:
     void Connect() {
@@ -171,9 +176,34 @@ private:
         dirty_.assign(hosts_.size(), false);
     }
 
+    int64_t ReceivedDatagrams() const {
+        int64_t sum = 0;
+        for (const ENetHost* host : hosts_)
+            sum += host->totalReceivedPackets;
+        return sum;
+    }
+
+    int64_t ReceiveDrops() const {
+        int64_t sum = 0;
+        for (const ENetHost* host : hosts_) {
+            uint32_t memory[SK_MEMINFO_VARS] = {};
+            socklen_t length = sizeof memory;
+            if (getsockopt(host->socket, SOL_SOCKET, SO_MEMINFO, memory, &length) == 0)
+                sum += memory[SK_MEMINFO_DROPS];
+        }
+        return sum;
+    }
+
     void Enter(Phase phase) {
-        if (phase == Phase::Online) cpuAtOnline = CpuSeconds(RUSAGE_THREAD);
-        if (phase == Phase::Done) cpuAtDone = CpuSeconds(RUSAGE_THREAD);
+        if (phase == Phase::Online) {
+            cpuAtOnline = CpuSeconds(RUSAGE_THREAD);
+            datagramsAtOnline_ = ReceivedDatagrams();
+        }
+        if (phase == Phase::Done) {
+            cpuAtDone = CpuSeconds(RUSAGE_THREAD);
+            datagrams = ReceivedDatagrams() - datagramsAtOnline_;
+            drops = ReceiveDrops();
+        }
         std::mt19937_64 random(uint64_t(clients_.empty() ? 0 : clients_.front().index) * 4 + uint64_t(phase));
         std::uniform_int_distribution<int64_t> within(0, int64_t(run_.options.seconds * 1e9));
         const int64_t start = run_.phaseStartNs.load();
@@ -210,15 +240,18 @@ private:
         ++run_.failures;
     }
 
+    // One read of the socket (its acknowledgements sent with it), then the events it queued: a
+    // second service would only read the empty socket again.
     void Service(size_t h) {
         ENetEvent event;
-        while (enet_host_service(hosts_[h], &event, 0) > 0) {
+        for (int got = enet_host_service(hosts_[h], &event, 0); got > 0;
+             got = enet_host_check_events(hosts_[h], &event)) {
             auto* client = static_cast<PresenceClient*>(event.peer->data);
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT: {
                 const std::string id = UserId(client->index);
-                const std::string token =
-                    server::IssueRelayToken(kKey, kAppId, id, std::time(nullptr) + 3600);
+                const std::string token = server::IssueRelayToken(run_.options.tokenKey, run_.options.appId,
+                                                                  id, std::time(nullptr) + 3600);
                 Send(*client,
                      wire::Encode(wire::Authenticate{"1.4", id, "", {{"username", id}, {"Token", token}}}));
                 client->state = PresenceClient::State::Authenticating;
@@ -282,7 +315,8 @@ private:
     std::vector<ENetHost*> hosts_;
     std::vector<bool> dirty_;
     int epoll_ = -1;
-    int64_t wakeNs_ = 0, arrivedAfterNs_ = 0;
+    int64_t lookedNs_ = 0, arrivedAfterNs_ = 0;
+    int64_t datagramsAtOnline_ = 0;
 };
 
 // Each user of the ring is watched by K clients; a leaving (even) user by its odd watchers.
@@ -304,6 +338,34 @@ bool WaitFor(Done done, double seconds) {
     return true;
 }
 
+// Starts the chat nodes of a run in this process; returns what went wrong, or nothing.
+std::string StartNodes(const ChatLoadOptions& options,
+                       std::vector<std::unique_ptr<server::ChatServer>>& nodes,
+                       std::vector<ENetAddress>& addresses) {
+    // The service's threads take the CPUs of the thread that starts them.
+    if (!options.serverCpus.empty() && !PinThisThread(ParseCpuList(options.serverCpus)))
+        return "cannot pin the chat service to CPUs " + options.serverCpus;
+    if (options.nodes > 1 && options.redisUrl.empty())
+        return "several chat nodes share presence through Redis: give --redis";
+    server::ChatServerOptions serverOptions;
+    serverOptions.tokenKey = options.tokenKey;
+    serverOptions.appId = options.appId;
+    // Room to spare: the kernel spreads the clients' sockets over the hosts unevenly.
+    serverOptions.transport.hosts =
+        std::max(serverOptions.transport.hosts, options.clients / options.nodes / 3000 + 1);
+    serverOptions.redisUrl = options.redisUrl;
+    serverOptions.redisPrefix = "loadgen:" + server::RandomHex(4);
+    for (int node = 0; node < options.nodes; ++node) {
+        nodes.push_back(std::make_unique<server::ChatServer>());
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = nodes.back()->Start(serverOptions);
+        if (address.port == 0) return "the chat service did not start";
+        addresses.push_back(address);
+    }
+    return "";
+}
+
 } // namespace
 
 ChatLoadResult RunChatLoad(const ChatLoadOptions& options) {
@@ -317,38 +379,30 @@ ChatLoadResult RunChatLoad(const ChatLoadOptions& options) {
     run.options.friends = result.friends;
     run.changedAt = std::make_unique<std::atomic<int64_t>[]>(size_t(options.clients));
 
-    // The service's threads take the CPUs of the thread that starts them.
-    if (!options.serverCpus.empty() && !PinThisThread(ParseCpuList(options.serverCpus))) {
-        result.error = "cannot pin the chat service to CPUs " + options.serverCpus;
-        return result;
-    }
-    if (options.nodes > 1 && options.redisUrl.empty()) {
-        result.error = "several chat nodes share presence through Redis: give --redis";
-        return result;
-    }
-    server::ChatServerOptions serverOptions;
-    serverOptions.tokenKey = kKey;
-    serverOptions.appId = kAppId;
-    // Room to spare: the kernel spreads the clients' sockets over the hosts unevenly.
-    serverOptions.transport.hosts = options.clients / options.nodes / 3000 + 1;
-    serverOptions.redisUrl = options.redisUrl;
-    serverOptions.redisPrefix = "loadgen:" + server::RandomHex(4);
+    if (run.options.appId.empty()) run.options.appId = server::BackendOptions{}.relayAppId;
+    if (run.options.tokenKey.empty() && std::getenv("DC_RELAY_TOKEN_KEY") != nullptr)
+        run.options.tokenKey = std::getenv("DC_RELAY_TOKEN_KEY");
     std::vector<std::unique_ptr<server::ChatServer>> nodes;
-    for (int node = 0; node < options.nodes; ++node) {
-        nodes.push_back(std::make_unique<server::ChatServer>());
-        ENetAddress address{};
-        enet_address_set_host_ip(&address, "127.0.0.1");
-        address.port = nodes.back()->Start(serverOptions);
-        if (address.port == 0) {
-            result.error = "the chat service did not start";
+    if (!options.server.empty()) {
+        if (!ParseServers(options.server, run.nodes)) {
+            result.error = "cannot resolve " + options.server;
             return result;
         }
-        run.nodes.push_back(address);
+        if (run.options.tokenKey.empty()) {
+            result.error = "the chat's token key is needed (--token-key or DC_RELAY_TOKEN_KEY)";
+            return result;
+        }
+        result.nodes = int(run.nodes.size());
+    } else {
+        if (run.options.tokenKey.empty()) run.options.tokenKey = kOwnNodesKey;
+        result.error = StartNodes(run.options, nodes, run.nodes);
+        if (!result.error.empty()) return result;
     }
     if (!options.loadCpus.empty() && !PinThisThread(ParseCpuList(options.loadCpus))) {
         result.error = "cannot pin the clients to CPUs " + options.loadCpus;
         return result;
     }
+    const int64_t serviceDropsBefore = UdpReceiveDrops(run.nodes);
 
     const int threads = std::max(1, std::min(options.threads, options.clients));
     std::vector<std::unique_ptr<Worker>> workers;
@@ -377,6 +431,7 @@ ChatLoadResult RunChatLoad(const ChatLoadOptions& options) {
     };
     const double phaseLimit = options.seconds + 20;
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+    const ProcessSample serviceBefore = SampleProcesses(options.serverPids);
     const auto phasesStart = Clock::now();
     enter(Phase::Online);
     WaitFor([&] { return delivered() >= expectedOnline; }, phaseLimit);
@@ -384,6 +439,8 @@ ChatLoadResult RunChatLoad(const ChatLoadOptions& options) {
     WaitFor([&] { return delivered() >= expectedOnline + expectedOffline; }, phaseLimit);
     const double phaseSeconds = std::chrono::duration<double>(Clock::now() - phasesStart).count();
     const double cpuAfter = CpuSeconds(RUSAGE_SELF);
+    const ProcessSample serviceAfter = SampleProcesses(options.serverPids);
+    result.serviceDrops = UdpReceiveDrops(run.nodes) - serviceDropsBefore;
     run.phase = Phase::Done;
     for (auto& thread : running)
         thread.join();
@@ -396,6 +453,8 @@ ChatLoadResult RunChatLoad(const ChatLoadOptions& options) {
         latency.Merge(worker->latency);
         clientDelay.Merge(worker->clientDelay);
         clientCpu += worker->cpuAtDone - worker->cpuAtOnline;
+        result.clientDatagrams += worker->datagrams;
+        result.clientDrops += worker->drops;
     }
     result.connected = run.connected.load();
     result.expected = expectedOnline + expectedOffline;
@@ -405,7 +464,12 @@ ChatLoadResult RunChatLoad(const ChatLoadOptions& options) {
     result.maxMs = latency.maxMs();
     result.clientDelayP99Ms = clientDelay.QuantileMs(0.99);
     result.clientCpu = clientCpu / phaseSeconds;
-    result.serviceCpu = (cpuAfter - cpuBefore - clientCpu) / phaseSeconds;
+    if (!options.server.empty())
+        result.serviceCpu = serviceBefore.ok && serviceAfter.ok
+                                ? (serviceAfter.cpuSeconds - serviceBefore.cpuSeconds) / phaseSeconds
+                                : -1;
+    else
+        result.serviceCpu = (cpuAfter - cpuBefore - clientCpu) / phaseSeconds;
     result.errors = run.failures.load() + (result.connected < options.clients ? 1 : 0);
     return result;
 }

@@ -30,8 +30,12 @@ nlohmann::ordered_json ChatLoadJson(const ChatLoadResult& r) {
         {"client_delay_p99_ms", round(r.clientDelayP99Ms)},
         {"service_cpu", round(r.serviceCpu)},
         {"client_cpu", round(r.clientCpu)},
+        {"service_drops", r.serviceDrops},
+        {"client_drops", r.clientDrops},
+        {"client_datagrams", r.clientDatagrams},
         {"errors", r.errors},
     };
+    if (r.serviceCpu < 0) line.erase("service_cpu");
     if (!r.error.empty()) line["error"] = r.error;
     return line;
 }
@@ -50,7 +54,16 @@ void AddChatMode(CLI::App& app, int& exitCode) {
     chat->add_option("--nodes", options->nodes, "chat nodes started here (more than one needs --redis)")
         ->check(CLI::Range(1, 16));
     chat->add_option("--redis", options->redisUrl, "redis://HOST:PORT or unix:///PATH the nodes share");
-    chat->add_option("--server-cpus", options->serverCpus, "CPUs of the chat service's threads, e.g. 0-3");
+    chat->add_option("--server", options->server,
+                     "HOST:PORT of a running chat service, or a comma-separated list of a cluster's nodes "
+                     "(default: start --nodes here)");
+    chat->add_option("--token-key", options->tokenKey,
+                     "that service's relay token key (default: DC_RELAY_TOKEN_KEY)");
+    chat->add_option("--app-id", options->appId, "relay application id the tokens are issued for");
+    chat->add_option("--server-pid", options->serverPids,
+                     "processes of --server, for their CPU (comma-separated)")
+        ->delimiter(',');
+    chat->add_option("--server-cpus", options->serverCpus, "CPUs of the chat service started here, e.g. 0-3");
     chat->add_option("--load-cpus", options->loadCpus, "CPUs of the client threads, e.g. 4-9");
     chat->callback([options, &exitCode] {
         const ChatLoadResult result = RunChatLoad(*options);

@@ -325,28 +325,6 @@ private:
     int64_t lastAdvanceNs_ = 0;
 };
 
-bool ParseServer(const std::string& text, ENetAddress& address) {
-    size_t colon = text.rfind(':');
-    if (colon == std::string::npos) return false;
-    if (enet_address_set_host(&address, text.substr(0, colon).c_str()) != 0) return false;
-    int port = std::atoi(text.c_str() + colon + 1);
-    if (port <= 0 || port > 65535) return false;
-    address.port = uint16_t(port);
-    return true;
-}
-
-bool ParseServers(const std::string& list, std::vector<ENetAddress>& addresses) {
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t comma = std::min(list.find(',', start), list.size());
-        ENetAddress address{};
-        if (!ParseServer(list.substr(start, comma - start), address)) return false;
-        addresses.push_back(address);
-        start = comma + 1;
-    }
-    return !addresses.empty();
-}
-
 bool WaitFor(Run& run, const std::function<bool()>& done, double seconds) {
     auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {

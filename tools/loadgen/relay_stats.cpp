@@ -1,6 +1,7 @@
 #include "tools/loadgen/relay_stats.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sched.h>
 #include <sstream>
@@ -39,6 +40,49 @@ double LatencyHistogram::QuantileMs(double fraction) const {
         }
     }
     return maxMs();
+}
+
+bool ParseServers(const std::string& list, std::vector<ENetAddress>& addresses) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        const std::string text = list.substr(start, comma - start);
+        size_t colon = text.rfind(':');
+        if (colon == std::string::npos) return false;
+        ENetAddress address{};
+        if (enet_address_set_host(&address, text.substr(0, colon).c_str()) != 0) return false;
+        int port = std::atoi(text.c_str() + colon + 1);
+        if (port <= 0 || port > 65535) return false;
+        address.port = uint16_t(port);
+        addresses.push_back(address);
+        start = comma + 1;
+    }
+    return !addresses.empty();
+}
+
+int64_t UdpReceiveDrops(const std::vector<ENetAddress>& boundTo) {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line); // the heading
+    int64_t drops = 0;
+    while (std::getline(table, line)) {
+        // "sl local_address rem_address st ... drops": the address in hex as it lies in memory.
+        std::istringstream fields(line);
+        std::string slot, local, field, last;
+        fields >> slot >> local;
+        while (fields >> field)
+            last = field;
+        size_t colon = local.find(':');
+        if (colon == std::string::npos || last.empty()) continue;
+        const auto host = uint32_t(std::stoul(local.substr(0, colon), nullptr, 16));
+        const auto port = uint16_t(std::stoul(local.substr(colon + 1), nullptr, 16));
+        for (const ENetAddress& address : boundTo)
+            if (address.port == port && (address.host == host || host == 0)) {
+                drops += std::stoll(last);
+                break;
+            }
+    }
+    return drops;
 }
 
 ProcessSample SampleProcess(int pid) {

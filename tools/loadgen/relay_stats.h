@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <enet/enet.h>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ struct ProcessSample {
 ProcessSample SampleProcess(int pid);
 // The sum over several processes; not ok when the list is empty or one cannot be read.
 ProcessSample SampleProcesses(const std::vector<int>& pids);
+
+// "HOST:PORT" or a comma-separated list of them, appended to addresses; false when one does not resolve.
+bool ParseServers(const std::string& list, std::vector<ENetAddress>& addresses);
+
+// Datagrams the kernel dropped for want of room in the receive buffers of the UDP sockets of this
+// machine bound to one of these addresses (or to any address on its port), from /proc/net/udp:
+// the sum since each socket was opened.
+int64_t UdpReceiveDrops(const std::vector<ENetAddress>& boundTo);
 
 // "0,2-4" → {0, 2, 3, 4}; empty on a malformed list.
 std::vector<int> ParseCpuList(const std::string& list);
