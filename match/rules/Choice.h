@@ -94,15 +94,22 @@ inline int ChooseByScore(const Board& board, int seat, unsigned candidates, int 
     return candidates == 0 ? -1 : kPawnsPerSeat - 1 - (best & (kPawnsPerSeat - 1));
 }
 
+// The pawn of a lone candidate, by candidates (bit p for pawn p): -1 for none or several.
+inline constexpr auto kLoneCandidate = [] {
+    std::array<std::int8_t, 1u << kPawnsPerSeat> lone{};
+    for (unsigned candidates = 0; candidates < lone.size(); ++candidates)
+        lone[candidates] = std::int8_t(std::popcount(candidates) == 1 ? std::countr_zero(candidates) : -1);
+    return lone;
+}();
+
 // The pawn a roll moves without a choice, or -1 when there is a choice (or nothing to move):
 // the only movable pawn, or the non-main pawn of a joint whose partners are the only movable ones.
 inline int ForcedMove(const Board& board, int seat, unsigned candidates) {
-    if (candidates == 0) return -1;
+    // Joints form only on a board with joints; elsewhere this is a look-up, without a branch on
+    // the dice.
+    if (!board.joints || std::popcount(candidates) != 2) return kLoneCandidate[candidates];
     const int first = std::countr_zero(candidates);
-    const unsigned others = candidates & (candidates - 1);
-    if (others == 0) return first;
-    if (others & (others - 1)) return -1; // three or more
-    const int last = std::countr_zero(others);
+    const int last = std::countr_zero(candidates & (candidates - 1));
     const Pawn& pawn = board.pawn(seat, last);
     if (pawn.partner != first) return -1;
     return pawn.main ? first : last;
