@@ -71,20 +71,12 @@ void RulesOnlySimulator::RecordStart(int first) {
     recorder_.Start(start);
 }
 
-int RulesOnlySimulator::LocalChoice(const rules::Board& board, int seat, unsigned candidates, int value) {
-    switch (options_.policy) {
-    case PolicyPlayer::Policy::Best:
-        break;
-    case PolicyPlayer::Policy::First:
-        return std::countr_zero(candidates);
-    case PolicyPlayer::Policy::Random: {
-        unsigned left = candidates;
-        for (int skip = random_.Below(std::popcount(left)); skip > 0; --skip)
-            left &= left - 1;
-        return std::countr_zero(left);
-    }
-    }
-    return rules::ChooseByScore(board, seat, candidates, value);
+int RulesOnlySimulator::LocalChoice(unsigned candidates) {
+    if (options_.policy == PolicyPlayer::Policy::First) return std::countr_zero(candidates);
+    unsigned left = candidates;
+    for (int skip = random_.Below(std::popcount(left)); skip > 0; --skip)
+        left &= left - 1;
+    return std::countr_zero(left);
 }
 
 void RulesOnlySimulator::RecordMove(int seat, int pawn, int value, const rules::Move& move) {
@@ -130,8 +122,9 @@ bool RulesOnlySimulator::PlayTurn(rules::Board& board, rules::BotCursor& cursor,
         int pawn = roll.forced;
         if (pawn < 0) {
             if (kBot) cursor.ChoiceDelay();
-            pawn = kBot ? rules::ChooseByScore(board, seat, roll.candidates, value)
-                        : LocalChoice(board, seat, roll.candidates, value);
+            pawn = kBot || options_.policy == PolicyPlayer::Policy::Best
+                       ? rules::ChooseByScore(board, seat, roll.candidates, value)
+                       : LocalChoice(roll.candidates);
         }
         const rules::Move move = rules::ApplyMove(board, seat, pawn, value);
         turnsSinceMove = 0;

@@ -41,7 +41,8 @@ private:
     // version for a computer seat and one for the local seat, so that no roll asks which it is.
     template <bool kBot>
     bool PlayTurn(rules::Board& board, rules::BotCursor& cursor, int seat, int& turnsSinceMove);
-    int LocalChoice(const rules::Board& board, int seat, unsigned candidates, int value);
+    // The local seat's choice by the First or Random policy (Best chooses as computer seats do).
+    int LocalChoice(unsigned candidates);
     void RecordMove(int seat, int pawn, int value, const rules::Move& move);
     void RecordFinish(const rules::Standings& standings, std::size_t ranked);
 
