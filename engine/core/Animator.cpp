@@ -14,11 +14,13 @@ void Animator::AddState(std::string name, float lengthSeconds, bool loop) {
 }
 
 void Animator::Play(const std::string& state) {
-    if (!states_.contains(state)) {
+    auto found = states_.find(state);
+    if (found == states_.end()) {
         Debug::LogWarning("Animator on " + gameObject().name + " has no state " + state);
         return;
     }
     current_ = state;
+    playingState_ = &found->second;
     time_ = 0;
     playing_ = true;
 }
@@ -35,7 +37,7 @@ float Animator::normalizedTime() const {
 
 void Animator::Advance(double scaledDelta) {
     if (!playing_ || !isActiveAndEnabled()) return;
-    const State& state = states_.at(current_);
+    const State& state = *playingState_;
     time_ += scaledDelta * speed;
     if (time_ < state.length - kTimeEpsilon) return;
     ended_ = current_; // a listener may Play another state
@@ -50,7 +52,7 @@ void Animator::Advance(double scaledDelta) {
 
 double Animator::remaining() const {
     if (!playing_ || !isActiveAndEnabled() || speed <= 0) return std::numeric_limits<double>::infinity();
-    return std::max(0.0, states_.at(current_).length - time_) / speed;
+    return std::max(0.0, playingState_->length - time_) / speed;
 }
 
 void Animator::Awake() {
