@@ -22,11 +22,17 @@ void Animator::Play(const std::string& state) {
     current_ = state;
     playingState_ = &found->second;
     time_ = 0;
-    playing_ = true;
+    SetPlaying(true);
 }
 
 void Animator::Stop() {
-    playing_ = false;
+    SetPlaying(false);
+}
+
+void Animator::SetPlaying(bool playing) {
+    if (playing == playing_) return;
+    playing_ = playing;
+    world().AnimatorPlaying(playing);
 }
 
 float Animator::normalizedTime() const {
@@ -45,7 +51,7 @@ void Animator::Advance(double scaledDelta) {
         time_ -= state.length;
     } else {
         time_ = state.length;
-        playing_ = false;
+        SetPlaying(false);
     }
     stateEnded.Invoke(ended_);
 }
@@ -59,6 +65,7 @@ void Animator::Awake() {
     world().RegisterAnimator(*this);
 }
 void Animator::OnDestroy() {
+    SetPlaying(false);
     world().UnregisterAnimator(*this);
 }
 

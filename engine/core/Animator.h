@@ -40,6 +40,8 @@ public:
     void OnDestroy() override;
 
 private:
+    void SetPlaying(bool playing);
+
     struct State {
         double length = 0;
         bool loop = false;
