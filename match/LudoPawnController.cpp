@@ -163,8 +163,10 @@ Routine LudoPawnController::Hop(Vector2 from, Vector2 to, float seconds, bool la
         if (!sound.empty()) Play(sound[size_t(currentAudioSource) % sound.size()]);
         ++currentAudioSource;
     }
-    Tween& tween = world().tweens().Value(0.0f, 1.0f, seconds, [this, from, to](float t) {
-        UpdatePosition({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    hopFrom_ = from;
+    hopTo_ = to;
+    Tween& tween = world().tweens().Value(0.0f, 1.0f, seconds, [this](float t) {
+        UpdatePosition({hopFrom_.x + (hopTo_.x - hopFrom_.x) * t, hopFrom_.y + (hopTo_.y - hopFrom_.y) * t});
     });
     tween.SetEase(Ease::Linear).SetOwner(gameObject());
     hopTween_ = tween.id();

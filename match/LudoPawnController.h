@@ -113,6 +113,11 @@ private:
     Button* button_ = nullptr;
     Coroutine walk_;
     std::uint64_t hopTween_ = 0;
+    // Where the running hop tween goes from and to. A pawn has one hop tween at a time (a walk's
+    // hop tween ends halfway through its hop; a new walk kills the last one), and its update
+    // then captures only the pawn, small enough to need no allocation of its own.
+    Vector2 hopFrom_{};
+    Vector2 hopTo_{};
 };
 
 } // namespace dc

@@ -29,11 +29,12 @@ void MatchRecorder::KeepInFolder(std::filesystem::path folder, int keep) {
     output_ = Output::Folder;
 }
 
-void MatchRecorder::Begin(const char* event) {
-    line_.assign(R"({"m":)");
+void MatchRecorder::Begin(const char* event, std::size_t length) {
+    line_.clear();
+    line_.append(R"({"m":)", 5);
     AppendNumber(matchNumber_);
-    line_ += R"(,"e":")";
-    line_ += event;
+    line_.append(R"(,"e":")", 6);
+    line_.append(event, length);
     line_ += '"';
 }
 
@@ -43,19 +44,13 @@ void MatchRecorder::AppendNumber(int value) {
     line_.append(digits, end);
 }
 
-void MatchRecorder::Field(const char* key) {
-    line_ += ",\"";
-    line_ += key;
-    line_ += "\":";
+void MatchRecorder::Key(const char* key, std::size_t length) {
+    line_.append(",\"", 2);
+    line_.append(key, length);
+    line_.append("\":", 2);
 }
 
-void MatchRecorder::Field(const char* key, int value) {
-    Field(key);
-    AppendNumber(value);
-}
-
-void MatchRecorder::Field(const char* key, const int* values, std::size_t count) {
-    Field(key);
+void MatchRecorder::AppendNumbers(const int* values, std::size_t count) {
     line_ += '[';
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) line_ += ',';

@@ -72,11 +72,29 @@ private:
     // The lines of events carry only numbers and are written straight into line_, a field at a
     // time, as the JSON library would write them: formatting through it cost far more than
     // playing the move.
-    void Begin(const char* event);
+    // Keys and event names are literals, appended without measuring them.
+    template <std::size_t N>
+    void Begin(const char (&event)[N]) {
+        Begin(event, N - 1);
+    }
+    template <std::size_t N>
+    void Field(const char (&key)[N]) { // the key; the value follows
+        Key(key, N - 1);
+    }
+    template <std::size_t N>
+    void Field(const char (&key)[N], int value) {
+        Key(key, N - 1);
+        AppendNumber(value);
+    }
+    template <std::size_t N>
+    void Field(const char (&key)[N], const int* values, std::size_t count) {
+        Key(key, N - 1);
+        AppendNumbers(values, count);
+    }
+    void Begin(const char* event, std::size_t length);
+    void Key(const char* key, std::size_t length);
     void AppendNumber(int value);
-    void Field(const char* key); // the key; the value follows
-    void Field(const char* key, int value);
-    void Field(const char* key, const int* values, std::size_t count);
+    void AppendNumbers(const int* values, std::size_t count);
     void EndLine();
     void Write(std::string_view text);
     void OpenMatchFile();

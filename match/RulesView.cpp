@@ -51,12 +51,17 @@ void RulesView::Number(const GameManager& game) {
     }
 }
 
-int RulesView::SquareIndex(const LudoPawnController& pawn, const rules::Seat& seat) const {
+// Inline: Read asks this of every pawn at every read.
+inline int RulesView::SquareIndex(const LudoPawnController& pawn, const rules::Seat& seat) const {
     const int entry = pawn.currentPosition;
     if (entry >= 0 && entry < rules::kPathEntries && size_t(entry) < pawn.path.size() &&
         pawn.path[size_t(entry)] == pawn.listedOn)
         return seat.path[size_t(entry)];
-    // A pawn listed where it does not stand: one of a seat that left.
+    return ListedSquare(pawn);
+}
+
+// A pawn listed where it does not stand: one of a seat that left.
+int RulesView::ListedSquare(const LudoPawnController& pawn) const {
     auto found = std::find(squares_.begin(), squares_.end(), pawn.listedOn);
     return found == squares_.end() ? -1 : int(found - squares_.begin());
 }

@@ -25,6 +25,7 @@ private:
     void Number(const GameManager& game);
     // The number of the square listing `pawn`, or -1.
     int SquareIndex(const LudoPawnController& pawn, const rules::Seat& seat) const;
+    int ListedSquare(const LudoPawnController& pawn) const;
 
     rules::Board board_; // the numbered squares, their protection and the seats' paths stay
     std::vector<LudoPathObjectController*> squares_;

@@ -14,17 +14,25 @@ void Animator::AddState(std::string name, float lengthSeconds, bool loop) {
 }
 
 void Animator::Play(const std::string& state) {
-    if (!states_.contains(state)) {
+    auto found = states_.find(state);
+    if (found == states_.end()) {
         Debug::LogWarning("Animator on " + gameObject().name + " has no state " + state);
         return;
     }
     current_ = state;
+    playingState_ = &found->second;
     time_ = 0;
-    playing_ = true;
+    SetPlaying(true);
 }
 
 void Animator::Stop() {
-    playing_ = false;
+    SetPlaying(false);
+}
+
+void Animator::SetPlaying(bool playing) {
+    if (playing == playing_) return;
+    playing_ = playing;
+    world().AnimatorPlaying(playing);
 }
 
 float Animator::normalizedTime() const {
@@ -35,7 +43,7 @@ float Animator::normalizedTime() const {
 
 void Animator::Advance(double scaledDelta) {
     if (!playing_ || !isActiveAndEnabled()) return;
-    const State& state = states_.at(current_);
+    const State& state = *playingState_;
     time_ += scaledDelta * speed;
     if (time_ < state.length - kTimeEpsilon) return;
     ended_ = current_; // a listener may Play another state
@@ -43,20 +51,21 @@ void Animator::Advance(double scaledDelta) {
         time_ -= state.length;
     } else {
         time_ = state.length;
-        playing_ = false;
+        SetPlaying(false);
     }
     stateEnded.Invoke(ended_);
 }
 
 double Animator::remaining() const {
     if (!playing_ || !isActiveAndEnabled() || speed <= 0) return std::numeric_limits<double>::infinity();
-    return std::max(0.0, states_.at(current_).length - time_) / speed;
+    return std::max(0.0, playingState_->length - time_) / speed;
 }
 
 void Animator::Awake() {
     world().RegisterAnimator(*this);
 }
 void Animator::OnDestroy() {
+    SetPlaying(false);
     world().UnregisterAnimator(*this);
 }
 

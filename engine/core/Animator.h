@@ -40,12 +40,17 @@ public:
     void OnDestroy() override;
 
 private:
+    void SetPlaying(bool playing);
+
     struct State {
         double length = 0;
         bool loop = false;
     };
     std::map<std::string, State, std::less<>> states_;
     std::string current_;
+    // The current state's entry, found once by Play rather than at every frame (the map's entries
+    // stay where they are; AddState of the same name changes the entry itself).
+    const State* playingState_ = nullptr;
     std::string ended_; // the state whose end is announced: kept to spare a copy at every end
     double time_ = 0;
     bool playing_ = false;

@@ -186,7 +186,7 @@ void World::RunUpdates(List& list, bool late) {
 }
 
 void World::RunAnimators(double scaledDelta) {
-    std::size_t count = animators_.size();
+    std::size_t count = playingAnimators_ > 0 ? animators_.size() : 0;
     for (std::size_t i = 0; i < count; ++i) {
         Animator* animator = animators_[i];
         if (animator && animator->isPlaying())
@@ -216,9 +216,9 @@ double World::nextEventDelay() {
     if (scale > 0) {
         next = std::min(next, (routines_.NextScaledDue() - scaledNow_) / scale);
         next = std::min(next, (invokes_.NextDue() - scaledNow_) / scale);
-        for (Animator* animator : animators_) {
-            if (animator && animator->isPlaying()) next = std::min(next, animator->remaining() / scale);
-        }
+        if (playingAnimators_ > 0)
+            for (Animator* animator : animators_)
+                if (animator && animator->isPlaying()) next = std::min(next, animator->remaining() / scale);
     }
     next = std::min(next, routines_.NextRealtimeDue() - unscaledNow_);
     next = std::min(next, tweens_.NextEnd(scale));

@@ -142,6 +142,8 @@ public:
     // Engine internals used by GameObject, Component and Animator.
     void RegisterAnimator(Animator& animator);
     void UnregisterAnimator(Animator& animator);
+    // An animator started (true) or stopped playing.
+    void AnimatorPlaying(bool playing) { playingAnimators_ += playing ? 1 : -1; }
     void DeliverApplicationPause(bool paused);
     void QueueDestroy(GameObject& object);
     void ComponentActivity(Component& component, bool objectActive);
@@ -232,6 +234,9 @@ private:
     std::vector<Component*> starting_;
     std::vector<Animator*> animators_; // in the order they woke; nullptr once gone
     bool animatorUnregistered_ = false;
+    // At least the number of playing animators (one that never woke may be counted after it is
+    // gone): while none plays, frames skip them. Most frames of a match have none.
+    int playingAnimators_ = 0;
     std::vector<GameObject*> destroyQueue_;
 
     std::mutex postMutex_;

@@ -81,7 +81,7 @@ struct RecordVerifier::Match {
         } else if (std::find(bots.begin(), bots.end(), true) != bots.end()) {
             return "computer seats without readable sequences";
         }
-        cursor = rules::BotCursor(&sequences.diceValues, int(sequences.delays.size()));
+        cursor = rules::BotCursor(sequences.diceValues.data(), int(sequences.delays.size()));
         return {};
     }
 

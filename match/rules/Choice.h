@@ -2,7 +2,11 @@
 
 #include "match/rules/Board.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdint>
+#include <limits>
 
 namespace dc::rules {
 
@@ -10,20 +14,102 @@ namespace dc::rules {
 // first rule that applies gives the score. Only meaningful for a move the rules allow.
 int MoveScore(const Board& board, int seat, int pawn, int steps);
 
+namespace detail {
+
+// What decides a move's score, one bit each.
+enum ScoreFact : unsigned {
+    kStandsProtected = 1u << 0, // the pawn leaves a protected square
+    kOccupied = 1u << 1,        // the destination lists a pawn
+    kOwnPawnThere = 1u << 2,    // ... one of the seat's own
+    kToProtected = 1u << 3,     // the destination is a protected square
+    kReachesHome = 1u << 4,
+    kPastHome = 1u << 5,  // not a legal move; never offered
+    kQuickHome = 1u << 6, // Quick, after the seat's first capture
+    kFromYard = 1u << 7,
+    kRolledSix = 1u << 8,
+    kScoreFacts = 1u << 9, // the number of combinations
+};
+
+// The computer's rows in order; the first that applies gives the score.
+constexpr int ScoreOfFacts(unsigned facts) {
+    if (facts & kFromYard) return facts & kRolledSix ? 300 : 0;
+    if (facts & kQuickHome) return 500;
+    if (facts & kPastHome) return 0;
+    if (facts & kReachesHome) return 1000;
+    if (!(facts & kStandsProtected) && (facts & kToProtected)) return 400;
+    if (facts & kOwnPawnThere) return 700;
+    if (facts & kOccupied) return 500;
+    if (facts & kStandsProtected) return -100;
+    return 0;
+}
+
+// Which row applies is as random as the dice: the facts are gathered without a branch and the
+// score looked up, as a mispredicted branch costs more than gathering every fact.
+inline constexpr auto kScores = [] {
+    std::array<std::int16_t, kScoreFacts> scores{};
+    for (unsigned facts = 0; facts < kScoreFacts; ++facts)
+        scores[facts] = std::int16_t(ScoreOfFacts(facts));
+    return scores;
+}();
+
+// MoveScore of pawn `index` of seat `s` (number `seat`); `seatFacts` holds kQuickHome and
+// kRolledSix. Safe for any pawn and value (the squares looked at stay on the pawn's path);
+// meaningful for a move the rules allow.
+inline int Score(const Board& board, const Seat& s, int seat, int index, int steps, unsigned seatFacts) {
+    const Pawn& pawn = s.pawns[size_t(index)];
+    const bool inYard = pawn.entry < 0;
+    const int from = inYard ? 0 : pawn.entry;
+    const int walked = steps >> unsigned(pawn.partner >= 0); // a joint walks half
+    const int destination = from + walked;
+    const int target = s.path[size_t(std::min(destination, kHome))];
+    const Square& square = board.squares[size_t(target)];
+    const unsigned facts =
+        seatFacts | unsigned(board.protectedSquare[s.path[size_t(from)]]) | unsigned(square.count != 0) << 1 |
+        unsigned(square.ofSeat[size_t(seat)] != 0) << 2 |
+        unsigned(board.protectedSquare[size_t(target)]) << 3 | unsigned(destination == kHome) << 4 |
+        unsigned(destination > kHome) << 5 | unsigned(inYard) << 7;
+    return kScores[facts];
+}
+
+inline unsigned SeatFacts(const Board& board, const Seat& seat, int steps) {
+    return unsigned(board.mode == MyGameMode::Quick && seat.canEnterHome) << 6 | unsigned(steps == 6) << 8;
+}
+
+} // namespace detail
+
 // The computer seat's choice among the pawns of `candidates` (bit p for pawn p, at least one):
 // the first pawn in array order with the highest score; a later one wins only with a strictly
 // higher score.
-int ChooseByScore(const Board& board, int seat, unsigned candidates, int steps);
+inline int ChooseByScore(const Board& board, int seat, unsigned candidates, int steps) {
+    // One key per candidate: the score, then the earlier pawn among equal scores. The largest
+    // key wins.
+    const Seat& s = board.seats[size_t(seat)];
+    const unsigned seatFacts = detail::SeatFacts(board, s, steps);
+    int best = std::numeric_limits<int>::min();
+    for (unsigned left = candidates; left != 0; left &= left - 1) {
+        const int pawn = std::countr_zero(left);
+        best = std::max(best, detail::Score(board, s, seat, pawn, steps, seatFacts) * kPawnsPerSeat +
+                                  (kPawnsPerSeat - 1 - pawn));
+    }
+    return candidates == 0 ? -1 : kPawnsPerSeat - 1 - (best & (kPawnsPerSeat - 1));
+}
+
+// The pawn of a lone candidate, by candidates (bit p for pawn p): -1 for none or several.
+inline constexpr auto kLoneCandidate = [] {
+    std::array<std::int8_t, 1u << kPawnsPerSeat> lone{};
+    for (unsigned candidates = 0; candidates < lone.size(); ++candidates)
+        lone[candidates] = std::int8_t(std::popcount(candidates) == 1 ? std::countr_zero(candidates) : -1);
+    return lone;
+}();
 
 // The pawn a roll moves without a choice, or -1 when there is a choice (or nothing to move):
 // the only movable pawn, or the non-main pawn of a joint whose partners are the only movable ones.
 inline int ForcedMove(const Board& board, int seat, unsigned candidates) {
-    if (candidates == 0) return -1;
+    // Joints form only on a board with joints; elsewhere this is a look-up, without a branch on
+    // the dice.
+    if (!board.joints || std::popcount(candidates) != 2) return kLoneCandidate[candidates];
     const int first = std::countr_zero(candidates);
-    const unsigned others = candidates & (candidates - 1);
-    if (others == 0) return first;
-    if (others & (others - 1)) return -1; // three or more
-    const int last = std::countr_zero(others);
+    const int last = std::countr_zero(candidates & (candidates - 1));
     const Pawn& pawn = board.pawn(seat, last);
     if (pawn.partner != first) return -1;
     return pawn.main ? first : last;

@@ -46,10 +46,6 @@ unsigned LegalMovesWithJoints(const Board& board, int seat, int value) {
     return moves;
 }
 
-namespace {
-
-// Arrive's work, recorded into `arrival` (a fresh one): the move's own arrival is filled in
-// place rather than copied.
 void ArriveInto(Board& board, int seat, int index, Arrival& arrival) {
     Pawn& pawn = board.pawn(seat, index);
     const int squareIndex = board.SquareOf(seat, pawn.entry);
@@ -100,38 +96,22 @@ void ArriveInto(Board& board, int seat, int index, Arrival& arrival) {
     }
 }
 
-} // namespace
-
 Arrival Arrive(Board& board, int seat, int index) {
     Arrival arrival;
     ArriveInto(board, seat, index, arrival);
     return arrival;
 }
 
-Move ApplyMove(Board& board, int seat, int index, int rolled) {
-    Move move;
+void ApplyEntryOrJointMove(Board& board, int seat, int index, int rolled, Move& move) {
     Pawn& pawn = board.pawn(seat, index);
-    move.from = pawn.entry;
-    move.partner = pawn.partner;
     if (pawn.entry < 0) {
         pawn.entry = 0;
         move.to = 0;
         board.SquareAt(seat, 0).Add(IdOf(seat, index));
         ArriveInto(board, seat, index, move.arrival);
-        return move;
+        return;
     }
-    const int steps = move.partner >= 0 ? rolled / 2 : rolled;
-    move.to = std::min(pawn.entry + std::max(steps, 0), kHome);
-    if (move.partner < 0) {
-        const PawnId id = IdOf(seat, index);
-        board.SquareAt(seat, pawn.entry).Remove(id);
-        pawn.entry = std::int8_t(move.to);
-        Square& square = board.SquareAt(seat, move.to);
-        square.Add(id);
-        // Alone on its square short of home, the pawn's arrival does nothing (most moves).
-        if (square.count > 1 || move.to == kHome) ArriveInto(board, seat, index, move.arrival);
-        return move;
-    }
+    move.to = std::min(pawn.entry + std::max(rolled / 2, 0), kHome);
     // The partner sets off first and so arrives first.
     const int walkers[2] = {move.partner, index};
     for (int walker : walkers) {
@@ -142,7 +122,6 @@ Move ApplyMove(Board& board, int seat, int index, int rolled) {
     for (int walker : walkers)
         board.SquareAt(seat, move.to).Add(IdOf(seat, walker));
     ArriveInto(board, seat, pawn.main ? index : move.partner, move.arrival);
-    return move;
 }
 
 } // namespace dc::rules

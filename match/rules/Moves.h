@@ -2,6 +2,7 @@
 
 #include "match/rules/Board.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -29,21 +30,24 @@ inline bool CanMove(const Board& board, int seat, int pawn, int value) {
     return Allowed(CheckMove(board, seat, pawn, value));
 }
 // Without joints rules 2 to 4 never apply, and whether a pawn may move depends only on its
-// entry, the dice and whether its seat may enter its home stretch: bit v is set when a pawn at
-// entry e (index e + 1; 0 is the yard) may move with value v, first while the seat may not enter
-// its home stretch, then while it may.
-using SingleMoves = std::array<std::array<std::uint8_t, kPathEntries + 1>, 2>;
+// entry, the dice and whether its seat may enter its home stretch. The table holds the bit a
+// pawn adds to LegalMoves: bit p for pawn p at entry e (index e + 1; 0 is the yard) that may
+// move with value v, first while the seat may not enter its home stretch, then while it may.
+using SingleMoves =
+    std::array<std::array<std::array<std::array<std::uint8_t, kPathEntries + 1>, 7>, 2>, kPawnsPerSeat>;
 inline constexpr SingleMoves kSingleMoves = [] {
     SingleMoves table{};
-    for (int mayEnterHome = 0; mayEnterHome < 2; ++mayEnterHome)
-        for (int entry = -1; entry < kPathEntries; ++entry)
-            for (int value = 1; value <= 6; ++value) {
-                const int destination = entry + value;
-                const bool moves = entry < 0 ? value == 6
-                                             : entry != kHome && destination <= kHome &&
-                                                   (mayEnterHome || destination <= kLastOpenEntry);
-                if (moves) table[size_t(mayEnterHome)][size_t(entry + 1)] |= std::uint8_t(1u << value);
-            }
+    for (int pawn = 0; pawn < kPawnsPerSeat; ++pawn)
+        for (int mayEnterHome = 0; mayEnterHome < 2; ++mayEnterHome)
+            for (int value = 1; value <= 6; ++value)
+                for (int entry = -1; entry < kPathEntries; ++entry) {
+                    const int destination = entry + value;
+                    const bool moves = entry < 0 ? value == 6
+                                                 : entry != kHome && destination <= kHome &&
+                                                       (mayEnterHome || destination <= kLastOpenEntry);
+                    table[size_t(pawn)][size_t(mayEnterHome)][size_t(value)][size_t(entry + 1)] =
+                        std::uint8_t(moves ? 1u << pawn : 0u);
+                }
     return table;
 }();
 
@@ -53,11 +57,12 @@ inline unsigned LegalMoves(const Board& board, int seat, int value) {
     if (board.joints) return LegalMovesWithJoints(board, seat, value);
     // The simulator's innermost step: a table look-up per pawn, without a branch.
     const Seat& s = board.seats[size_t(seat)];
-    const auto& table = kSingleMoves[size_t(!board.homeCondition || s.canEnterHome)];
+    const size_t mayEnterHome = !board.homeCondition || s.canEnterHome;
     const auto movable = [&](int pawn) {
-        return (unsigned(table[size_t(s.pawns[size_t(pawn)].entry + 1)]) >> value) & 1u;
+        return unsigned(
+            kSingleMoves[size_t(pawn)][mayEnterHome][size_t(value)][size_t(s.pawns[size_t(pawn)].entry + 1)]);
     };
-    return movable(0) | movable(1) << 1 | movable(2) << 2 | movable(3) << 3;
+    return movable(0) | movable(1) | movable(2) | movable(3);
 }
 
 // What an arrival did, in the order it happened. A joint's arrival is processed once, by its
@@ -84,6 +89,8 @@ struct Arrival {
 // The arrival of pawn `pawn` of `seat`, already listed on the square of its entry (a joint's
 // partner too): joints, splits, captures and home, applied to the board.
 Arrival Arrive(Board& board, int seat, int pawn);
+// The same, recorded into `arrival` (a fresh one) in place.
+void ArriveInto(Board& board, int seat, int pawn, Arrival& arrival);
 
 struct Move {
     int from = -1;
@@ -92,8 +99,31 @@ struct Move {
     Arrival arrival;
 };
 
+// ApplyMove for a pawn that enters from its yard or walks in a joint; `move` has from and
+// partner filled in.
+void ApplyEntryOrJointMove(Board& board, int seat, int pawn, int rolled, Move& move);
+
 // Plays pawn `pawn` of `seat` for the rolled value (a joint walks half of it), as a move from
-// another device is played: without checking the rules again, but never past home.
-Move ApplyMove(Board& board, int seat, int pawn, int rolled);
+// another device is played: without checking the rules again, but never past home. A single
+// pawn on the board, most moves, walks here without a call.
+inline Move ApplyMove(Board& board, int seat, int index, int rolled) {
+    Move move;
+    Pawn& pawn = board.pawn(seat, index);
+    move.from = pawn.entry;
+    move.partner = pawn.partner;
+    if (pawn.entry < 0 || pawn.partner >= 0) {
+        ApplyEntryOrJointMove(board, seat, index, rolled, move);
+        return move;
+    }
+    move.to = std::min(pawn.entry + std::max(rolled, 0), kHome);
+    const PawnId id = IdOf(seat, index);
+    board.SquareAt(seat, pawn.entry).Remove(id);
+    pawn.entry = std::int8_t(move.to);
+    Square& square = board.SquareAt(seat, move.to);
+    square.Add(id);
+    // Alone on its square short of home, the pawn's arrival does nothing.
+    if (square.count > 1 || move.to == kHome) ArriveInto(board, seat, index, move.arrival);
+    return move;
+}
 
 } // namespace dc::rules

@@ -324,7 +324,7 @@ TEST(Rules, TheThirdSixInARowEndsTheTurnAndANonSixResetsTheCount) {
 
 TEST(Rules, TheBotCursorReadsTheValueAfterTheRollsDelay) {
     const std::vector<int> values{1, 2, 3, 4, 5};
-    BotCursor cursor(&values, 5);
+    BotCursor cursor(values.data(), 5);
     EXPECT_EQ(cursor.Roll(), 3); // counter 1: the value at 2
     cursor.ChoiceDelay();
     EXPECT_EQ(cursor.Roll(), 5);

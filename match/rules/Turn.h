@@ -4,8 +4,6 @@
 #include "match/rules/Choice.h"
 #include "match/rules/Moves.h"
 
-#include <vector>
-
 namespace dc::rules {
 
 // What a shown roll of the seat on turn leads to (before any pawn moves).
@@ -18,18 +16,13 @@ struct Roll {
 
 // `sixes` counts the sixes in a row within the turn (0 when a turn starts) and is updated.
 inline Roll EvaluateRoll(const Board& board, int seat, int value, int& sixes) {
+    // Without a branch on the dice: a six is as random as any other value.
+    const bool six = value == 6;
+    sixes = (sixes + 1) & -int(six);
     Roll roll;
-    if (value == 6) {
-        roll.anotherRoll = true;
-        if (++sixes >= kSixesEndingATurn) {
-            roll.anotherRoll = false;
-            roll.endsTurn = true;
-            return roll;
-        }
-    } else {
-        sixes = 0;
-    }
-    roll.candidates = LegalMoves(board, seat, value);
+    roll.endsTurn = sixes >= kSixesEndingATurn;
+    roll.anotherRoll = six && !roll.endsTurn;
+    roll.candidates = LegalMoves(board, seat, value) & -unsigned(!roll.endsTurn);
     roll.forced = ForcedMove(board, seat, roll.candidates);
     return roll;
 }
@@ -44,18 +37,17 @@ inline bool AnotherRollAfterMove(bool rolledSix, bool captured, int homeArrivals
 // 0 and advances it the same way. The next value and delay are read at (counter + 1) mod n.
 struct BotCursor {
     BotCursor() = default;
-    BotCursor(const std::vector<int>* values, int length)
-        : values(values), length(length), next(length > 1) {}
+    BotCursor(const int* values, int length) : values(values), length(length), next(length > 1) {}
 
     // A computer seat's roll: the roll's delay is taken, then the value after it.
     int Roll() {
         Advance();
-        return (*values)[size_t(next)];
+        return values[next];
     }
     // A choice among several pawns waits one more delay.
     void ChoiceDelay() { Advance(); }
 
-    const std::vector<int>* values = nullptr;
+    const int* values = nullptr;
     int length = 0;  // the number of delays
     int counter = 0; // botCounter
 

@@ -1,10 +1,7 @@
 #include "tools/sim/RulesOnlySimulator.h"
 
 #include "match/rules/Choice.h"
-#include "match/rules/Finish.h"
 #include "match/rules/HomeLock.h"
-#include "match/rules/Moves.h"
-#include "match/rules/Turn.h"
 
 #include <bit>
 #include <string>
@@ -13,7 +10,7 @@ namespace dc {
 
 std::uint64_t RulesOnlySimulator::Random::Next() {
     // splitmix64: small, fast and good enough for dice.
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    std::uint64_t z = (state += kIncrement);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     return z ^ (z >> 31);
@@ -33,8 +30,6 @@ RulesOnlySimulator::RulesOnlySimulator(SimOptions options)
     emptyBoard_ = rules::NewBoard(options_.mode, seatCount_, slots_.data());
     for (int seat = 0; seat < local; ++seat)
         emptyBoard_.seats[size_t(seat)].bot = true;
-    sequences_.diceValues.reserve(kBotSequenceLength);
-    sequences_.delays.reserve(kBotSequenceLength);
 }
 
 void RulesOnlySimulator::SetRecordSink(MatchRecorder::Sink sink) {
@@ -42,38 +37,111 @@ void RulesOnlySimulator::SetRecordSink(MatchRecorder::Sink sink) {
     recorder_.SetSink(std::move(sink));
 }
 
-MatchOutcome RulesOnlySimulator::PlayMatch() {
-    const int seatCount = seatCount_;
-    const int local = seatCount - 1;
-    rules::Board board = emptyBoard_;
-
-    BotSequences& sequences = sequences_;
-    sequences.diceValues.clear();
-    sequences.delays.clear();
-    for (int i = 0; i < kBotSequenceLength; ++i)
-        sequences.diceValues.push_back(1 + random_.Below(6));
-    for (int i = 0; i < kBotSequenceLength; ++i)
-        sequences.delays.push_back(2.0f + 0.5f * float(random_.Below(1 << 20)) / float(1 << 20));
-    rules::BotCursor cursor(&sequences.diceValues, kBotSequenceLength);
-    int onTurn = random_.Below(seatCount);
-
-    if (recording_) {
-        MatchStart start;
-        start.mode = options_.mode;
-        start.type = options_.type;
-        start.stake = options_.stake;
-        for (int seat = 0; seat < seatCount; ++seat) {
-            const bool bot = seat != local;
-            start.seats.push_back(bot ? "_BOT" + std::to_string(seat) : "local");
-            start.names.push_back(bot ? "Computer " + std::to_string(seat + 1) : "Guest");
-            start.bots.push_back(bot);
-            start.slots.push_back(slots_[size_t(seat)]);
-        }
-        start.local = local;
-        start.first = onTurn;
-        start.bt = FormatBotMoves(sequences);
-        recorder_.Start(start);
+void RulesOnlySimulator::DrawSequences() {
+    for (int& value : diceValues_)
+        value = 1 + random_.Below(6);
+    // Only a record shows the delays; without one they are skipped, leaving the source where
+    // drawing them would have.
+    if (!recording_) {
+        random_.Skip(kBotSequenceLength);
+        return;
     }
+    sequences_.diceValues.assign(diceValues_.begin(), diceValues_.end());
+    sequences_.delays.clear();
+    for (int i = 0; i < kBotSequenceLength; ++i)
+        sequences_.delays.push_back(2.0f + 0.5f * float(random_.Below(1 << 20)) / float(1 << 20));
+}
+
+void RulesOnlySimulator::RecordStart(int first) {
+    const int local = seatCount_ - 1;
+    MatchStart start;
+    start.mode = options_.mode;
+    start.type = options_.type;
+    start.stake = options_.stake;
+    for (int seat = 0; seat < seatCount_; ++seat) {
+        const bool bot = seat != local;
+        start.seats.push_back(bot ? "_BOT" + std::to_string(seat) : "local");
+        start.names.push_back(bot ? "Computer " + std::to_string(seat + 1) : "Guest");
+        start.bots.push_back(bot);
+        start.slots.push_back(slots_[size_t(seat)]);
+    }
+    start.local = local;
+    start.first = first;
+    start.bt = FormatBotMoves(sequences_);
+    recorder_.Start(start);
+}
+
+int RulesOnlySimulator::LocalChoice(unsigned candidates) {
+    if (options_.policy == PolicyPlayer::Policy::First) return std::countr_zero(candidates);
+    unsigned left = candidates;
+    for (int skip = random_.Below(std::popcount(left)); skip > 0; --skip)
+        left &= left - 1;
+    return std::countr_zero(left);
+}
+
+void RulesOnlySimulator::RecordMove(int seat, int pawn, int value, const rules::Move& move) {
+    recorder_.Move(seat, pawn, value, move.from, move.to,
+                   move.partner >= 0 ? std::optional<int>(move.partner) : std::nullopt);
+    for (int i = 0; i < move.arrival.eventCount; ++i) {
+        const rules::ArrivalEvent& event = move.arrival.events[size_t(i)];
+        switch (event.kind) {
+        case rules::ArrivalEvent::Kind::Capture:
+            recorder_.Capture(seat, event.pawn, event.other, event.otherPawn, move.to);
+            break;
+        case rules::ArrivalEvent::Kind::Joint:
+            recorder_.Joint(seat, event.pawn, event.other, move.to);
+            break;
+        case rules::ArrivalEvent::Kind::Split:
+            recorder_.Split(seat, event.pawn, event.other, move.to);
+            break;
+        case rules::ArrivalEvent::Kind::Home:
+            recorder_.Home(seat, event.pawn);
+            break;
+        }
+    }
+}
+
+void RulesOnlySimulator::RecordFinish(const rules::Standings& standings, std::size_t ranked) {
+    for (size_t place = ranked; place < standings.order.size(); ++place)
+        recorder_.Finish(standings.order[place], int(place) + 1);
+    if (standings.over) {
+        const rules::Prizes prizes = rules::PrizesFor(seatCount_, options_.stake);
+        recorder_.End(standings.order, prizes.first, prizes.second);
+    }
+}
+
+template <bool kBot>
+bool RulesOnlySimulator::PlayTurn(rules::Board& board, rules::BotCursor& cursor, int seat,
+                                  int& turnsSinceMove) {
+    int sixes = 0;
+    while (true) {
+        const int value = kBot ? cursor.Roll() : 1 + random_.Below(6);
+        if (recording_) recorder_.Roll(seat, value);
+        const rules::Roll roll = rules::EvaluateRoll(board, seat, value, sixes);
+        if (roll.candidates == 0) return false;
+        int pawn = roll.forced;
+        if (pawn < 0) {
+            if (kBot) cursor.ChoiceDelay();
+            pawn = kBot || options_.policy == PolicyPlayer::Policy::Best
+                       ? rules::ChooseByScore(board, seat, roll.candidates, value)
+                       : LocalChoice(roll.candidates);
+        }
+        const rules::Move move = rules::ApplyMove(board, seat, pawn, value);
+        turnsSinceMove = 0;
+        if (recording_) RecordMove(seat, pawn, value, move);
+        const bool finished = move.arrival.homeArrivals > 0 && rules::HasFinished(board, seat);
+        if (!rules::AnotherRollAfterMove(value == 6, move.arrival.captured, move.arrival.homeArrivals,
+                                         finished))
+            return finished;
+    }
+}
+
+MatchOutcome RulesOnlySimulator::PlayMatch() {
+    rules::Board board = emptyBoard_;
+    DrawSequences();
+    rules::BotCursor cursor(diceValues_.data(), kBotSequenceLength);
+    int onTurn = random_.Below(seatCount_);
+    if (recording_) RecordStart(onTurn);
 
     rules::Standings standings;
     int turnsSinceMove = 0;
@@ -88,74 +156,13 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
             if (recording_) recorder_.Stalled();
             return MatchOutcome::Stalled;
         }
-        const bool bot = board.seats[size_t(onTurn)].bot;
-        int sixes = 0;
-        bool finished = false;
-        while (true) {
-            const int value = bot ? cursor.Roll() : 1 + random_.Below(6);
-            if (recording_) recorder_.Roll(onTurn, value);
-            const rules::Roll roll = rules::EvaluateRoll(board, onTurn, value, sixes);
-            if (roll.endsTurn || roll.candidates == 0) break;
-            int pawn = roll.forced;
-            if (pawn < 0 && bot) {
-                cursor.ChoiceDelay();
-                pawn = rules::ChooseByScore(board, onTurn, roll.candidates, value);
-            } else if (pawn < 0) {
-                switch (options_.policy) {
-                case PolicyPlayer::Policy::Best:
-                    pawn = rules::ChooseByScore(board, onTurn, roll.candidates, value);
-                    break;
-                case PolicyPlayer::Policy::First:
-                    pawn = std::countr_zero(roll.candidates);
-                    break;
-                case PolicyPlayer::Policy::Random: {
-                    unsigned left = roll.candidates;
-                    for (int skip = random_.Below(std::popcount(left)); skip > 0; --skip)
-                        left &= left - 1;
-                    pawn = std::countr_zero(left);
-                    break;
-                }
-                }
-            }
-            const rules::Move move = rules::ApplyMove(board, onTurn, pawn, value);
-            turnsSinceMove = 0;
-            if (recording_) {
-                recorder_.Move(onTurn, pawn, value, move.from, move.to,
-                               move.partner >= 0 ? std::optional<int>(move.partner) : std::nullopt);
-                for (int i = 0; i < move.arrival.eventCount; ++i) {
-                    const rules::ArrivalEvent& event = move.arrival.events[size_t(i)];
-                    switch (event.kind) {
-                    case rules::ArrivalEvent::Kind::Capture:
-                        recorder_.Capture(onTurn, event.pawn, event.other, event.otherPawn, move.to);
-                        break;
-                    case rules::ArrivalEvent::Kind::Joint:
-                        recorder_.Joint(onTurn, event.pawn, event.other, move.to);
-                        break;
-                    case rules::ArrivalEvent::Kind::Split:
-                        recorder_.Split(onTurn, event.pawn, event.other, move.to);
-                        break;
-                    case rules::ArrivalEvent::Kind::Home:
-                        recorder_.Home(onTurn, event.pawn);
-                        break;
-                    }
-                }
-            }
-            finished = move.arrival.homeArrivals > 0 && rules::HasFinished(board, onTurn);
-            if (!rules::AnotherRollAfterMove(value == 6, move.arrival.captured, move.arrival.homeArrivals,
-                                             finished))
-                break;
-        }
+        const bool finished = board.seats[size_t(onTurn)].bot
+                                  ? PlayTurn<true>(board, cursor, onTurn, turnsSinceMove)
+                                  : PlayTurn<false>(board, cursor, onTurn, turnsSinceMove);
         if (finished) {
             const size_t ranked = standings.order.size();
             rules::LeavePlay(board, standings, onTurn, true);
-            if (recording_) {
-                for (size_t place = ranked; place < standings.order.size(); ++place)
-                    recorder_.Finish(standings.order[place], int(place) + 1);
-                if (standings.over) {
-                    const rules::Prizes prizes = rules::PrizesFor(seatCount, options_.stake);
-                    recorder_.End(standings.order, prizes.first, prizes.second);
-                }
-            }
+            if (recording_) RecordFinish(standings, ranked);
             if (standings.over) return MatchOutcome::Ended;
         }
         onTurn = rules::NextSeatInPlay(board, onTurn);

@@ -3,6 +3,9 @@
 #include "match/BotMoves.h"
 #include "match/MatchRecorder.h"
 #include "match/rules/Board.h"
+#include "match/rules/Finish.h"
+#include "match/rules/Moves.h"
+#include "match/rules/Turn.h"
 #include "tools/sim/Simulator.h"
 
 #include <array>
@@ -28,14 +31,28 @@ private:
         std::uint64_t state;
         std::uint64_t Next();
         int Below(int bound); // uniform in [0, bound)
+        void Skip(int draws) { state += std::uint64_t(draws) * kIncrement; }
+        static constexpr std::uint64_t kIncrement = 0x9e3779b97f4a7c15ull;
     };
+
+    void DrawSequences();
+    void RecordStart(int first);
+    // Plays the turn of `seat` (its rolls and moves) and says whether the seat finished. One
+    // version for a computer seat and one for the local seat, so that no roll asks which it is.
+    template <bool kBot>
+    bool PlayTurn(rules::Board& board, rules::BotCursor& cursor, int seat, int& turnsSinceMove);
+    // The local seat's choice by the First or Random policy (Best chooses as computer seats do).
+    int LocalChoice(unsigned candidates);
+    void RecordMove(int seat, int pawn, int value, const rules::Move& move);
+    void RecordFinish(const rules::Standings& standings, std::size_t ranked);
 
     SimOptions options_;
     Random random_;
     int seatCount_;
     std::array<int, rules::kMaxSeats> slots_{}; // of each seat
     rules::Board emptyBoard_;                   // every match starts from a copy
-    BotSequences sequences_;                    // drawn anew for each match
+    std::array<int, kBotSequenceLength> diceValues_{};
+    BotSequences sequences_; // the drawn sequences as the record shows them; only with a record
     MatchRecorder recorder_;
     bool recording_ = false;
 };

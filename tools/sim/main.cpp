@@ -13,6 +13,8 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 using namespace dc;
 
@@ -42,9 +44,35 @@ int Verify(const std::vector<std::string>& files) {
     return failed > 0 ? 1 : 0;
 }
 
+// Record lines gathered and written to the stream in large pieces: a stream write per line cost
+// more than forming the line.
+class RecordBuffer {
+public:
+    explicit RecordBuffer(std::ostream* out) : out_(out) {}
+    ~RecordBuffer() { Flush(); }
+    RecordBuffer(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+
+    void Add(std::string_view line) {
+        text_.append(line);
+        text_ += '\n';
+        if (text_.size() >= kPiece) Flush();
+    }
+    void Flush() {
+        if (out_ && !text_.empty()) out_->write(text_.data(), std::streamsize(text_.size()));
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 20;
+    std::ostream* out_;
+    std::string text_;
+};
+
 template <class Sim>
 int Simulate(Sim& simulator, const SimOptions& options, int matches, std::ostream* out, const char* kind) {
-    if (out) simulator.SetRecordSink([out](std::string_view line) { *out << line << '\n'; });
+    RecordBuffer records(out);
+    if (out) simulator.SetRecordSink([&records](std::string_view line) { records.Add(line); });
     double virtualStart = 0;
     if constexpr (std::is_same_v<Sim, Simulator>) virtualStart = simulator.virtualSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
@@ -61,6 +89,8 @@ int Simulate(Sim& simulator, const SimOptions& options, int matches, std::ostrea
         }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (out) simulator.SetRecordSink(nullptr);
+    records.Flush();
     double virtualSeconds = 0;
     if constexpr (std::is_same_v<Sim, Simulator>) virtualSeconds = simulator.virtualSeconds() - virtualStart;
     char summary[320];
