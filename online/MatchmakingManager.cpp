@@ -172,9 +172,13 @@ void MatchmakingManager::TryToCreateGameAfterFailedToJoinRandom(RelayRoomOptions
 }
 
 Routine MatchmakingManager::SendFromLobby(std::function<bool()> request) {
+    // One request waits at a time: a newer one, or a match scene that has started, makes it
+    // stale (sent later, it took a player who had moved on into a room of another match key).
+    const std::uint64_t generation = ++lobbyRequests_;
     // A request the client cannot send yet (still leaving a room, joining the lobby) waits too.
     while (true) {
         co_await Wait(kLobbyPoll);
+        if (generation != lobbyRequests_) co_return;
         const PlayFabManager* manager = playfab();
         if (manager && manager->isInLobby && manager->isInMaster && request()) co_return;
     }
@@ -293,6 +297,7 @@ void MatchmakingManager::OnJoinedRoom() {
     game.currentPlayersCount = 1;
     counted_ = {};
     seats_.clear();
+    turnedAway_ = false;
     if (ControlAvatars* matchmaking = screen()) matchmaking->setCancelButton();
 
     if (room->playerCount() == 1) {
@@ -580,6 +585,7 @@ void MatchmakingManager::LoadGameScene() {
     AdsManager::HideBanner();
     world().scenes().LoadScene(game.GameScene);
     game.gameSceneStarted = true;
+    ++lobbyRequests_;
 }
 
 bool MatchmakingManager::OpponentsKnown() const {
@@ -657,7 +663,8 @@ bool MatchmakingManager::FollowSeats(const std::string& seatList) {
         TakeSeats(humans);
         return true;
     }
-    if (client().InRoom()) {
+    // The master's next event names the same players: the player leaves once.
+    if (client().InRoom() && !std::exchange(turnedAway_, true)) {
         Debug::Log("Not among the players of room " + client().CurrentRoom()->name + ": leaving");
         client().LeaveRoom();
         if (IsPrivate()) {

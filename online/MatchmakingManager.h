@@ -143,6 +143,9 @@ private:
     void TakeSeats(const std::vector<std::string>& humans);
     void RaiseWithSeats(EnumPhoton code);
 
+    bool turnedAway_ = false; // not on the master's list: leaving this room
+    std::uint64_t lobbyRequests_ = 0;
+
     int eventHandler_ = 0;
     std::function<void(std::optional<int>, const std::string&)> codeLookup_;
     std::string codeLookupName_;
