@@ -75,6 +75,12 @@ void RelayConnection::Awake() {
 void RelayConnection::Update() {
     client.Service();
     room->Release();
+    // What the held events wait for may end later in this frame (a walk's last tween).
+    if (room->holding()) world().RequestFrameIn(0);
+}
+
+void RelayConnection::LateUpdate() {
+    client.SendOutgoingCommands();
 }
 
 void RelayConnection::OnDestroy() {

@@ -7,6 +7,7 @@
 #include "matchscreen/GameGUIController.h"
 #include "online/MatchmakingManager.h"
 #include "online/RelayConnection.h"
+#include "tools/loadgen/frame_loop.h"
 #include "tools/loadgen/online_services.h"
 #include "tools/loadgen/relay_stats.h"
 
@@ -163,6 +164,7 @@ public:
     void OnDisconnected(RelayDisconnectCause cause, const std::string&) override { cause_ = cause; }
 
     bool idleOrFailed() const { return state_ == State::Idle || state_ == State::Failed; }
+    World& world() { return device_->world(); }
 
     void Tick() {
         World::Scope scope(device_->world());
@@ -345,7 +347,6 @@ private:
         if (game().gameSceneStarted) world().scenes().LoadScene("MenuScene");
         if (state_ != State::Failed) Become(State::Leaving);
     }
-    World& world() { return device_->world(); }
 
     const MatchmakingLoadOptions& options_;
     const std::vector<double>& mix_;
@@ -363,27 +364,35 @@ private:
     bool started_ = false;
 };
 
-// Creates, ticks and destroys the clients of one thread, so that each world lives on one thread.
+// Creates, runs and destroys the clients of one thread, so that each world lives on one thread.
+// Client n starts n / loginsPerSecond seconds after `start`, as players do not all come at once.
 void RunClients(std::vector<int> indices, const MatchmakingLoadOptions& options,
                 const std::vector<double>& mix, const OnlineServices& services, Shared& shared,
-                std::atomic<bool>& stop, std::atomic<int>& settled) {
+                Clock::time_point start, std::atomic<bool>& stop, std::atomic<int>& settled) {
     BlankArt art; // per thread: the art's table is not shared between threads
+    FrameLoop frames(options.frameMs / 1000.0);
     std::vector<std::unique_ptr<Client>> clients;
-    for (int index : indices)
-        clients.push_back(
-            std::make_unique<Client>(index, options, mix, art, services.endpoints(index), shared));
+    auto startsAt = [&options](int index) {
+        return options.loginsPerSecond > 0 ? index / options.loginsPerSecond : 0.0;
+    };
     bool wasSettled = false;
     while (!stop) {
-        bool allSettled = !shared.queueing;
-        for (auto& client : clients) {
-            client->Tick();
-            allSettled = allSettled && client->idleOrFailed();
+        while (clients.size() < indices.size() && SecondsSince(start) >= startsAt(indices[clients.size()])) {
+            const int index = indices[clients.size()];
+            clients.push_back(
+                std::make_unique<Client>(index, options, mix, art, services.endpoints(index), shared));
+            Client& client = *clients.back();
+            frames.Add(client.world(), [&client] { client.Tick(); });
         }
+        frames.RunOnce(0.02);
+        bool allSettled = !shared.queueing && clients.size() == indices.size();
+        for (auto& client : clients)
+            allSettled = allSettled && client->idleOrFailed();
         if (allSettled != wasSettled) settled += allSettled ? 1 : -1;
         wasSettled = allSettled;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    clients.clear();
+    std::lock_guard hold(shared.lock);
+    shared.result.clientFrames += frames.frames();
 }
 
 } // namespace
@@ -416,7 +425,7 @@ MatchmakingLoadResult RunMatchmakingLoad(const MatchmakingLoadOptions& options) 
     std::vector<std::thread> workers;
     for (auto& part : indices)
         workers.emplace_back(RunClients, part, std::cref(options), std::cref(mix), std::cref(services),
-                             std::ref(shared), std::ref(stop), std::ref(settled));
+                             std::ref(shared), start, std::ref(stop), std::ref(settled));
     while (SecondsSince(start) < options.seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     shared.queueing = false;
@@ -451,6 +460,7 @@ std::string MatchmakingLoadJson(const MatchmakingLoadResult& r) {
         {"desynced", r.desynced},
         {"errors", r.errors},
         {"seconds", round(r.seconds)},
+        {"client_frames", r.clientFrames},
     };
     if (!r.firstError.empty()) line["first_error"] = r.firstError;
     if (!r.errorKinds.empty()) line["error_kinds"] = r.errorKinds;
