@@ -155,6 +155,24 @@ TEST_F(Matchmaking, AJoinerTheMasterHasNotHeardOfBeforeItsComputerSeatsIsNoPlaye
     EXPECT_EQ(Seats(a), (std::set<std::string>{a.id, b.id, "_BOT1", "_BOT2"}));
 }
 
+// A request to find a room that was still waiting (here: asked for while in a room) when the
+// match scene started is dropped: sent after the match, it would take the player into a room
+// it no longer asked for.
+TEST_F(Matchmaking, ARoomRequestStillWaitingWhenTheMatchStartsIsNeverSent) {
+    MatchmakingDevice& a = NewDevice(MyGameType::TwoPlayer);
+    MatchmakingDevice& b = NewDevice(MyGameType::TwoPlayer);
+    StartRandom(a);
+    ASSERT_TRUE(Until([&] { return a.client().InRoom(); }));
+    StartRandom(b);
+    ASSERT_TRUE(Until([&] { return b.game().currentPlayersCount == 2; }));
+    StartRandom(b); // waits for the lobby
+    ASSERT_TRUE(Until([&] { return a.sceneLoads == 1 && b.sceneLoads == 1; }));
+    b.Do([] { RelayConnection::Instance().client.LeaveRoom(); });
+    ASSERT_TRUE(Until([&] { return b.game().playfabManager->isInLobby; }));
+    Run(1);
+    EXPECT_FALSE(b.client().InRoom());
+}
+
 TEST_F(Matchmaking, ARandomRoomWithMissingPlayersDoesNotLoadTheSceneAndLoadingTwiceLoadsOnce) {
     MatchmakingDevice& a = NewDevice(MyGameType::TwoPlayer);
     StartRandom(a);
