@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -67,6 +68,11 @@ struct Shared {
     std::filesystem::path desyncFolder;   // where the records of desynced matches go, when given
     std::map<std::string, Match> matches; // by room name
     std::atomic<bool> queueing{true};
+
+    void LoginRetried() {
+        std::lock_guard hold(lock);
+        ++result.loginRetries;
+    }
 
     void Error(const std::string& what) {
         std::lock_guard hold(lock);
@@ -149,12 +155,7 @@ public:
         deviceOptions.name = "C" + std::to_string(index);
         device_ = std::make_unique<OnlineDevice>(deviceOptions, art, services);
         connection().client.AddCallbackTarget(this);
-        device_->LogIn([this](const std::string& error) {
-            loginAnswered_ = true;
-            if (error.empty()) return;
-            shared_.Error(error);
-            Become(State::Failed);
-        });
+        StartLogIn();
     }
 
     ~Client() override {
@@ -192,8 +193,7 @@ private:
     void Step() {
         switch (state_) {
         case State::LoggingIn:
-            if (device_->inLobby()) return Become(State::Idle);
-            return FailAfterQueueLimit("logging in");
+            return LoggingIn();
         case State::Idle:
             if (shared_.queueing && device_->inLobby()) Enqueue();
             return;
@@ -227,6 +227,48 @@ private:
         return "?";
     }
 
+    // A player whose login fails or hangs starts the game again, a few seconds later, as the
+    // login screen asks; after the last attempt it is an error.
+    static constexpr int kLoginAttempts = 3;
+    static constexpr double kLoginAttemptSeconds = 20;
+    static constexpr double kLoginRetrySeconds = 2;
+
+    void StartLogIn() {
+        ++loginAttempts_;
+        loginAnswered_ = false;
+        loginFailure_.clear();
+        retryingSince_.reset();
+        Become(State::LoggingIn);
+        device_->LogIn([this, attempt = loginAttempts_](const std::string& error) {
+            if (attempt != loginAttempts_) return; // an earlier attempt's late answer
+            loginAnswered_ = true;
+            loginFailure_ = error;
+        });
+    }
+
+    void LoggingIn() {
+        RelayClient& client = connection().client;
+        if (retryingSince_) {
+            if (client.state() == RelayClientState::Disconnected &&
+                SecondsSince(*retryingSince_) > kLoginRetrySeconds)
+                StartLogIn();
+            return;
+        }
+        if (device_->inLobby()) return Become(State::Idle);
+        std::string failure = loginFailure_;
+        if (failure.empty() && loginAnswered_ && client.state() == RelayClientState::Disconnected)
+            failure = std::string("relay connection ended (") + CauseName(cause_) + ")";
+        if (failure.empty() && SecondsSince(stateSince_) > kLoginAttemptSeconds)
+            failure = "not in the lobby after " + std::to_string(int(kLoginAttemptSeconds)) + " s";
+        if (failure.empty()) return;
+        if (loginAttempts_ >= kLoginAttempts)
+            return Fail("login failed " + std::to_string(kLoginAttempts) + " times, last: " + failure +
+                        LoginState());
+        shared_.LoginRetried();
+        client.Disconnect();
+        retryingSince_ = Clock::now();
+    }
+
     void Become(State state) {
         state_ = state;
         stateSince_ = Clock::now();
@@ -235,11 +277,16 @@ private:
     // The steps without a limit of their own (the relay's answers) get the queue's.
     void FailAfterQueueLimit(const char* doing) {
         if (SecondsSince(stateSince_) <= options_.queueLimit) return;
+        Fail(std::string("still ") + doing + " after " + std::to_string(options_.queueLimit) + " s" +
+             LoginState());
+    }
+
+    std::string LoginState() {
         RelayClient& client = connection().client;
-        Fail(std::string("still ") + doing + " after " + std::to_string(options_.queueLimit) +
-             " s (back-end login answered: " + (loginAnswered_ ? "yes" : "no") + ", relay client state " +
-             std::to_string(int(client.state())) + " \"" + client.disconnectMessage() + "\", in the lobby: " +
-             (device_->inLobby() ? "yes" : "no") + ", scene " + world().scenes().activeSceneName() + ")");
+        return std::string(" (back-end login answered: ") + (loginAnswered_ ? "yes" : "no") +
+               ", relay client state " + std::to_string(int(client.state())) + " \"" +
+               client.disconnectMessage() + "\", in the lobby: " + (device_->inLobby() ? "yes" : "no") +
+               ", scene " + world().scenes().activeSceneName() + ")";
     }
 
     Queue Draw() {
@@ -354,7 +401,10 @@ private:
     std::unique_ptr<OnlineDevice> device_;
     State state_ = State::LoggingIn;
     Clock::time_point stateSince_ = Clock::now();
+    int loginAttempts_ = 0;
     bool loginAnswered_ = false;
+    std::string loginFailure_;
+    std::optional<Clock::time_point> retryingSince_;
     RelayDisconnectCause cause_ = RelayDisconnectCause::None;
     Clock::time_point queuedAt_;
     Clock::time_point playingSince_;
@@ -461,6 +511,7 @@ std::string MatchmakingLoadJson(const MatchmakingLoadResult& r) {
         {"errors", r.errors},
         {"seconds", round(r.seconds)},
         {"client_frames", r.clientFrames},
+        {"login_retries", r.loginRetries},
     };
     if (!r.firstError.empty()) line["first_error"] = r.firstError;
     if (!r.errorKinds.empty()) line["error_kinds"] = r.errorKinds;

@@ -40,6 +40,7 @@ struct MatchmakingLoadResult {
     int errors = 0;    // failed logins, lost connections, queues and matches over their limit
     double seconds = 0;
     long clientFrames = 0; // frames the client worlds ran
+    int loginRetries = 0;  // logins started again after one failed or hung (not errors unless the last)
     std::string firstError;
     std::map<std::string, int> errorKinds; // the errors by what went wrong
     std::string firstDesync;               // the room and the first differing record lines
