@@ -226,8 +226,10 @@ void LockstepMatch::Round() {
         if (limit > 0 && device.raisedAt.size() >= limit)
             std::this_thread::sleep_until(device.raisedAt[device.raisedAt.size() - limit] +
                                           std::chrono::seconds(1));
-    for (Device& device : parts_->devices) {
-        if (device.paused) continue;
+    ++rounds_;
+    for (int d = 0; d < devices(); ++d) {
+        Device& device = parts_->devices[d];
+        if (device.paused || (d == options_.laggingDevice && rounds_ % 2 == 0)) continue;
         World::Scope scope(*device.world);
         device.world->tick();
     }

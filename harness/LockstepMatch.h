@@ -30,6 +30,9 @@ struct LockstepOptions {
     // The relay refuses more than 100 messages a second from one client, and a virtual clock
     // plays faster than a person: each device is held to this many events a second (0: no limit).
     int maxEventsPerSecond = 50;
+    // This device runs a frame only every other round, so it plays every turn later than the
+    // others and hears their events early, as a slow device does (-1: none).
+    int laggingDevice = -1;
     // Each device's seat is played by a PolicyPlayer; without, nobody rolls (event tests).
     bool automaticPlayers = true;
     double matchTimeLimit = 4 * 3600; // clock seconds
@@ -112,6 +115,7 @@ private:
     LockstepOptions options_;
     OnlineEndpoints services_;
     std::unique_ptr<Parts> parts_;
+    std::uint64_t rounds_ = 0;
 };
 
 } // namespace dc

@@ -33,6 +33,8 @@ bool PolicyPlayer::FindLocalSeat() {
 
 void PolicyPlayer::Update() {
     if (!game_->isMyTurn || !FindLocalSeat()) return;
+    // It polls: a frame loop that sleeps while nothing is due keeps frames coming for it.
+    world().RequestFrameIn(0);
     if (dice_->button && dice_->button->interactable) {
         dice_->RollDice();
         return;

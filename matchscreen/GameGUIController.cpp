@@ -375,7 +375,9 @@ void GameGUIController::PlayMyTurnSound() {
 }
 
 bool GameGUIController::IsComputerSeatOnTurn() const {
-    if (!AllPlayersReady || FinishWindowActive) return false;
+    // With one seat left no hand-over follows: a computer seat still on turn then has just
+    // finished, and the match only waits for the last seat's finish.
+    if (!AllPlayersReady || FinishWindowActive || ActivePlayersInRoom < 2) return false;
     const int seats = static_cast<int>(playerObjects.size());
     return currentPlayerIndex >= 0 && currentPlayerIndex < seats && playerObjects[currentPlayerIndex]->isBot;
 }

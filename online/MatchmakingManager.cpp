@@ -10,6 +10,7 @@
 #include "match/BotMoves.h"
 #include "match/EnumPhoton.h"
 #include "match/GameManager.h"
+#include "match/PlayerObject.h"
 #include "match/StaticGameVariablesController.h"
 #include "matchscreen/OfflineMatch.h"
 #include "online/ControlAvatars.h"
@@ -20,6 +21,7 @@
 #include "platform/backend/BackendClient.h"
 #include "sdk/Qiri.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -60,6 +62,18 @@ int SlotOf(const std::string& id) {
     for (int slot = 0; slot < static_cast<int>(ids.size()); ++slot)
         if (ids[slot] == id) return slot;
     return -1;
+}
+
+// The 173, 174 and 171 payload: the nicknames of the match's humans separated by ";".
+std::vector<std::string> ParseSeatList(const std::string& text) {
+    std::vector<std::string> humans;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        const size_t end = std::min(text.find(';', begin), text.size());
+        if (end > begin) humans.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return humans;
 }
 
 struct ManagerSlot {
@@ -158,9 +172,13 @@ void MatchmakingManager::TryToCreateGameAfterFailedToJoinRandom(RelayRoomOptions
 }
 
 Routine MatchmakingManager::SendFromLobby(std::function<bool()> request) {
+    // One request waits at a time: a newer one, or a match scene that has started, makes it
+    // stale (sent later, it took a player who had moved on into a room of another match key).
+    const std::uint64_t generation = ++lobbyRequests_;
     // A request the client cannot send yet (still leaving a room, joining the lobby) waits too.
     while (true) {
         co_await Wait(kLobbyPoll);
+        if (generation != lobbyRequests_) co_return;
         const PlayFabManager* manager = playfab();
         if (manager && manager->isInLobby && manager->isInMaster && request()) co_return;
     }
@@ -252,6 +270,8 @@ void MatchmakingManager::OnCreatedRoom() {
     game.roomOwner = true;
     game.currentPlayersCount = 1;
     game.privateRoomID = client().CurrentRoom()->name;
+    counted_ = {};
+    seats_.clear();
     if (ControlAvatars* matchmaking = screen()) matchmaking->updateRoomID(game.privateRoomID);
 }
 
@@ -275,6 +295,9 @@ void MatchmakingManager::OnJoinedRoom() {
     game.firstPlayerInGame = NumberProperty(room->customProperties, RoomProperty::FirstPlayer).value_or(0);
     Debug::Log("Players in room " + std::to_string(room->playerCount()));
     game.currentPlayersCount = 1;
+    counted_ = {};
+    seats_.clear();
+    turnedAway_ = false;
     if (ControlAvatars* matchmaking = screen()) matchmaking->setCancelButton();
 
     if (room->playerCount() == 1) {
@@ -289,21 +312,28 @@ void MatchmakingManager::OnJoinedRoom() {
         if (player.isLocal) continue;
         const int slot = GetFirstFreeSlot();
         game.opponentsIDs[slot] = player.nickName;
-        RequestOpponentData(slot, player.nickName);
+        RequestOpponentData(player.nickName);
     }
 }
 
 void MatchmakingManager::OnPlayerEnteredRoom(const RelayPlayer& player) {
-    CancelInvoke(kStartWithBots);
     GameManager& game = GameManager::Instance();
+    // It came after the master named the match's players (it leaves on hearing them), or the
+    // master's list named it before its arrival reached this device.
+    if (!seats_.empty() || SlotOf(player.nickName) >= 0) {
+        Debug::Log("Joined after the seats were taken: " + player.nickName);
+        return;
+    }
+    CancelInvoke(kStartWithBots);
     Debug::Log("New player joined " + player.nickName);
     Debug::Log("Players Count: " + std::to_string(game.currentPlayersCount));
     const RelayRoom* room = client().CurrentRoom();
     if (room && room->playerCount() >= game.requiredPlayers) CloseRoom();
     if (ControlAvatars* matchmaking = screen()) matchmaking->setPrivateStartUsable(true);
     const int slot = GetFirstFreeSlot();
+    if (!game.opponentsIDs[slot].empty()) return; // every slot is taken
     game.opponentsIDs[slot] = player.nickName;
-    RequestOpponentData(slot, player.nickName);
+    RequestOpponentData(player.nickName);
 }
 
 void MatchmakingManager::OnPlayerLeftRoom(const RelayPlayer& player) {
@@ -321,7 +351,9 @@ void MatchmakingManager::OnPlayerLeftRoom(const RelayPlayer& player) {
     game.opponentsIDs[slot].clear();
     game.opponentsNames[slot].clear();
     game.opponentsAvatars[slot] = nullptr;
-    game.currentPlayersCount -= 1;
+    std::erase(seats_, player.nickName);
+    // A player whose data had not come yet was never counted.
+    if (std::exchange(counted_[slot], false)) game.currentPlayersCount -= 1;
     if (matchmaking) matchmaking->PlayerDisconnected(slot);
     Debug::Log("Current players count: " + std::to_string(game.currentPlayersCount));
 }
@@ -353,6 +385,8 @@ void MatchmakingManager::OnLeftRoom() {
     game.roomOwner = false;
     CancelInvoke(kStartWithBots);
     game.resetAllData();
+    counted_ = {};
+    seats_.clear();
     if (PlayFabManager* manager = playfab()) manager->isInLobby = false;
 }
 
@@ -378,14 +412,16 @@ int MatchmakingManager::GetFirstFreeSlot() const {
     return 0;
 }
 
-void MatchmakingManager::RequestOpponentData(int slot, const std::string& id) {
+void MatchmakingManager::RequestOpponentData(const std::string& id) {
     std::weak_ptr<int> alive = lifetime_;
     BackendClient::Current().GetUserData(
         id,
-        [this, alive, slot, id](const UserDataMap& data) {
+        [this, alive, id](const UserDataMap& data) {
             if (alive.expired()) return;
-            // The player left (or the room was left) before the answer came.
-            if (GameManager::Instance().opponentsIDs[slot] != id) return;
+            // The player's slot now: the master's list may have moved it, and the player may have
+            // left (or the room was left) before the answer came.
+            const int slot = SlotOf(id);
+            if (slot < 0) return;
             const auto logged = data.find("LoggedType");
             if (logged == data.end()) {
                 Debug::Log("ERROR");
@@ -427,10 +463,11 @@ void MatchmakingManager::getOpponentData(const UserDataMap& data, int slot, bool
     PlayerJoined(slot, id);
 }
 
-void MatchmakingManager::loadImageOpponent(const std::string& url, int slot, const std::string& id) {
+void MatchmakingManager::loadImageOpponent(const std::string& url, int, const std::string& id) {
     std::weak_ptr<int> alive = lifetime_;
-    QiriSDK::Qiri::Instance().GetSprite(url, [this, alive, slot, id](std::shared_ptr<Sprite> picture) {
-        if (alive.expired() || GameManager::Instance().opponentsIDs[slot] != id) return;
+    QiriSDK::Qiri::Instance().GetSprite(url, [this, alive, id](std::shared_ptr<Sprite> picture) {
+        const int slot = alive.expired() ? -1 : SlotOf(id);
+        if (slot < 0) return;
         GameManager::Instance().opponentsAvatars[slot] = std::move(picture);
         PlayerJoined(slot, id);
     });
@@ -440,6 +477,7 @@ void MatchmakingManager::PlayerJoined(int slot, const std::string& id) {
     Debug::Log("PLAYJOINED");
     GameManager& game = GameManager::Instance();
     game.currentPlayersCount += 1;
+    counted_[static_cast<size_t>(slot)] = true;
     if (ControlAvatars* matchmaking = screen()) matchmaking->PlayerJoined(slot, id);
     Debug::Log("Current players count: " + std::to_string(game.currentPlayersCount));
     if (!client().IsMasterClient()) return;
@@ -486,10 +524,15 @@ void MatchmakingManager::AddBots() {
     Debug::Log("Add Bots with delay");
     const RelayRoom* room = client().CurrentRoom();
     GameManager& game = GameManager::Instance();
-    if (!room || room->playerCount() >= game.requiredPlayers) return;
-    if (client().IsMasterClient())
-        RelayConnection::Instance().room->RaiseEmptyEvent(
-            static_cast<std::uint8_t>(EnumPhoton::StartWithBots));
+    if (!room) return;
+    if (client().IsMasterClient()) {
+        if (room->playerCount() >= game.requiredPlayers) return;
+        TakeSeats(ParseSeatList(SeatList()));
+        RaiseWithSeats(EnumPhoton::StartWithBots);
+    } else if (static_cast<int>(seats_.empty() ? room->playerCount() : seats_.size()) >=
+               game.requiredPlayers) {
+        return;
+    }
     const int opponents = std::min(game.requiredPlayers - 1, static_cast<int>(game.opponentsIDs.size()));
     std::vector<std::string> names = DrawDistinctNames(world(), DefaultComputerNames(), opponents);
     for (int slot = 0; slot < opponents; ++slot)
@@ -525,9 +568,9 @@ void MatchmakingManager::startGameScene() {
         WaitForNewPlayer();
         return;
     }
+    TakeSeats(ParseSeatList(SeatList()));
     LoadGameScene();
-    RelayConnection::Instance().room->RaiseEmptyEvent(
-        static_cast<std::uint8_t>(IsPrivate() ? EnumPhoton::BeginPrivateGame : EnumPhoton::StartGame));
+    RaiseWithSeats(IsPrivate() ? EnumPhoton::BeginPrivateGame : EnumPhoton::StartGame);
 }
 
 void MatchmakingManager::LoadGameScene() {
@@ -542,13 +585,20 @@ void MatchmakingManager::LoadGameScene() {
     AdsManager::HideBanner();
     world().scenes().LoadScene(game.GameScene);
     game.gameSceneStarted = true;
+    ++lobbyRequests_;
 }
 
 bool MatchmakingManager::OpponentsKnown() const {
     const GameManager& game = GameManager::Instance();
-    for (size_t slot = 0; slot < game.opponentsIDs.size(); ++slot)
-        if (!game.opponentsIDs[slot].empty() && game.opponentsNames[slot].empty()) return false;
-    return true;
+    int seated = 0;
+    for (size_t slot = 0; slot < game.opponentsIDs.size(); ++slot) {
+        if (game.opponentsIDs[slot].empty()) continue;
+        if (game.opponentsNames[slot].empty()) return false;
+        ++seated;
+    }
+    // A random match the master has named the players of starts with every seat taken: computer
+    // seats still on their way here (173 came late) are waited for too.
+    return seats_.empty() || IsPrivate() || seated >= game.requiredPlayers - 1;
 }
 
 // The match screen takes the seats' names and pictures when it starts: a device whose opponents'
@@ -563,9 +613,18 @@ Routine MatchmakingManager::LoadWhenOpponentsKnown() {
     if (client().InRoom()) LoadGameScene();
 }
 
-void MatchmakingManager::OnEvent(std::uint8_t code, const RelayContent&, int senderId) {
+void MatchmakingManager::OnEvent(std::uint8_t code, const RelayContent& content, int senderId) {
     Debug::Log("Received event: " + std::to_string(code) + " Sender ID: " + std::to_string(senderId));
-    switch (static_cast<EnumPhoton>(code)) {
+    const auto event = static_cast<EnumPhoton>(code);
+    const bool startOrBots = event == EnumPhoton::BeginPrivateGame || event == EnumPhoton::StartGame ||
+                             event == EnumPhoton::StartWithBots;
+    // Only the master's list decides; one without a list leaves the slots as this device has them.
+    const std::string* seatList = std::get_if<std::string>(&content);
+    const RelayRoom* room = client().CurrentRoom();
+    if (startOrBots && seatList && !seatList->empty() && room && room->masterClientId == senderId &&
+        !FollowSeats(*seatList))
+        return;
+    switch (event) {
     case EnumPhoton::BeginPrivateGame:
     case EnumPhoton::StartGame:
         LoadGameScene();
@@ -579,6 +638,83 @@ void MatchmakingManager::OnEvent(std::uint8_t code, const RelayContent&, int sen
         return;
     default:
         return;
+    }
+}
+
+// ---- the master's list of the match's humans ----
+
+std::string MatchmakingManager::SeatList() const {
+    std::string list = client().LocalPlayer().nickName;
+    for (const std::string& id : GameManager::Instance().opponentsIDs)
+        if (!id.empty() && !PlayerObject::IsBotId(id)) list += ";" + id;
+    return list;
+}
+
+void MatchmakingManager::RaiseWithSeats(EnumPhoton code) {
+    std::string list;
+    for (const std::string& id : seats_)
+        list += (list.empty() ? "" : ";") + id;
+    RelayConnection::Instance().room->RaiseEvent(static_cast<std::uint8_t>(code), list);
+}
+
+bool MatchmakingManager::FollowSeats(const std::string& seatList) {
+    const std::vector<std::string> humans = ParseSeatList(seatList);
+    if (std::find(humans.begin(), humans.end(), client().LocalPlayer().nickName) != humans.end()) {
+        TakeSeats(humans);
+        return true;
+    }
+    // The master's next event names the same players: the player leaves once.
+    if (client().InRoom() && !std::exchange(turnedAway_, true)) {
+        Debug::Log("Not among the players of room " + client().CurrentRoom()->name + ": leaving");
+        client().LeaveRoom();
+        if (IsPrivate()) {
+            if (ControlAvatars* matchmaking = screen()) matchmaking->ShowJoinFailed("Room closed");
+        } else {
+            JoinRoomAndStartGame();
+        }
+    }
+    return false;
+}
+
+void MatchmakingManager::TakeSeats(const std::vector<std::string>& humans) {
+    GameManager& game = GameManager::Instance();
+    const auto ids = game.opponentsIDs;
+    const auto names = game.opponentsNames;
+    const auto avatars = game.opponentsAvatars;
+    const auto counted = counted_;
+    game.opponentsIDs = {};
+    game.opponentsNames = {};
+    game.opponentsAvatars = {};
+    counted_ = {};
+    const std::string me = client().LocalPlayer().nickName;
+    auto keep = [&](size_t slot, size_t from) {
+        game.opponentsIDs[slot] = ids[from];
+        game.opponentsNames[slot] = names[from];
+        game.opponentsAvatars[slot] = avatars[from];
+        counted_[slot] = counted[from];
+    };
+    size_t slot = 0;
+    for (const std::string& id : humans) {
+        if (id == me || slot >= ids.size()) continue;
+        const auto from = std::find(ids.begin(), ids.end(), id);
+        if (from != ids.end()) {
+            keep(slot, static_cast<size_t>(from - ids.begin()));
+        } else {
+            game.opponentsIDs[slot] = id; // its arrival has not reached this device yet
+            RequestOpponentData(id);
+        }
+        ++slot;
+    }
+    // Computer seats already added keep their slots, which follow the humans' on every device.
+    for (size_t rest = slot; rest < ids.size(); ++rest)
+        if (PlayerObject::IsBotId(ids[rest])) keep(rest, rest);
+    game.currentPlayersCount = 1 + static_cast<int>(std::count(counted_.begin(), counted_.end(), true));
+    seats_ = humans;
+    ControlAvatars* matchmaking = screen();
+    for (size_t s = 0; matchmaking && s < ids.size(); ++s) {
+        if (ids[s] == game.opponentsIDs[s]) continue;
+        if (counted[s]) matchmaking->PlayerDisconnected(static_cast<int>(s));
+        if (counted_[s]) matchmaking->PlayerJoined(static_cast<int>(s), game.opponentsIDs[s]);
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "match/EnumPhoton.h"
 #include "match/MatchRelay.h"
 #include "platform/backend/UserData.h"
 #include "platform/relay/RelayClient.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +91,17 @@ public:
     // Room events 171, 173, 174 and 179 (the others belong to the match scene).
     void OnEvent(std::uint8_t code, const RelayContent& content, int senderId);
 
+    // The room's master names the humans of the match in its 173, 174 and 171 (see
+    // docs/protocol.md): joins reach the devices at different moments, so without it one device
+    // could seat a late joiner where another seats a computer.
+    std::string SeatList() const;
+    // Follows the master's list: the opponents it names take the first slots in its order (one
+    // this device has not heard of yet is asked for from the back-end), computer seats keep the
+    // slots after them, and anyone else in the room is no player of this match. False when the
+    // local player is not named: it leaves the room (a private room shows "Room closed", random
+    // matchmaking starts again).
+    bool FollowSeats(const std::string& seatList);
+
     void OnConnectedToMaster() override;
     void OnJoinedLobby() override;
     void OnJoinRandomFailed(int code, const std::string& message) override;
@@ -115,13 +128,23 @@ private:
     ControlAvatars* screen() const;
     SetMyData* matchPlayer() const;
     PlayFabManager* playfab() const;
-    // Asks the back-end for the data of the player in `slot` and fills the slot when it comes.
-    void RequestOpponentData(int slot, const std::string& id);
+    // Asks the back-end for the data of this opponent and fills its slot when it comes.
+    void RequestOpponentData(const std::string& id);
     void CloseRoom();
     // Every opponent slot with an id has its name (its back-end data or a computer seat's).
     bool OpponentsKnown() const;
     Routine LoadWhenOpponentsKnown();
     std::vector<std::shared_ptr<Sprite>> BuiltInAvatars() const;
+
+    // The opponent slot whose player's arrival PlayerJoined counted.
+    std::array<bool, 3> counted_{};
+    // The humans of the match as the master named them; empty until it has.
+    std::vector<std::string> seats_;
+    void TakeSeats(const std::vector<std::string>& humans);
+    void RaiseWithSeats(EnumPhoton code);
+
+    bool turnedAway_ = false; // not on the master's list: leaving this room
+    std::uint64_t lobbyRequests_ = 0;
 
     int eventHandler_ = 0;
     std::function<void(std::optional<int>, const std::string&)> codeLookup_;

@@ -4,6 +4,8 @@
 #include "online/MatchmakingFixture.h"
 #include "online/RoomProperties.h"
 
+#include <set>
+
 namespace dc {
 namespace {
 
@@ -113,6 +115,62 @@ TEST_F(Matchmaking, APlayerLeavingBeforeTheStartFreesTheSlotForAComputerSeat) {
     ASSERT_TRUE(Until([&] { return a.sceneLoads == 1; }));
     for (int slot = 0; slot < 3; ++slot)
         EXPECT_EQ(a.game().opponentsIDs[slot], "_BOT" + std::to_string(slot));
+}
+
+// The match's seats as the device has them: its own id and the opponents' slots.
+std::set<std::string> Seats(const MatchmakingDevice& device) {
+    std::set<std::string> seats{device.id};
+    for (const std::string& id : device.game().opponentsIDs)
+        if (!id.empty()) seats.insert(id);
+    return seats;
+}
+
+// C joins while the master's own reading of the network lags behind its clock (as on a busy
+// machine): the master adds computer seats for the two players it knows of and starts, while B
+// hears C arrive before the master's 173. Every device follows the master's list of players,
+// so B seats the same computers, and C, not on the list, leaves and looks for another room.
+TEST_F(Matchmaking, AJoinerTheMasterHasNotHeardOfBeforeItsComputerSeatsIsNoPlayerOfTheMatch) {
+    MatchmakingDevice& a = NewDevice(MyGameType::FourPlayer);
+    MatchmakingDevice& b = NewDevice(MyGameType::FourPlayer);
+    MatchmakingDevice& c = NewDevice(MyGameType::FourPlayer);
+    StartRandom(a);
+    ASSERT_TRUE(Until([&] { return a.client().InRoom(); }));
+    StartRandom(b);
+    ASSERT_TRUE(
+        Until([&] { return a.game().currentPlayersCount == 2 && b.game().currentPlayersCount == 2; }));
+    a.Do([] { RelayConnection::Instance().SetEnabled(false); });
+    StartRandom(c);
+    ASSERT_TRUE(Until([&] { return RoomOf(c) == RoomOf(a) && b.game().currentPlayersCount == 3; }));
+    Run(15); // the bot wait, the computer seats and the start, all on the master's clock alone
+    ASSERT_EQ(a.sceneLoads, 1);
+    EXPECT_EQ(Seats(a), (std::set<std::string>{a.id, b.id, "_BOT1", "_BOT2"}));
+    a.Do([] { RelayConnection::Instance().SetEnabled(true); });
+
+    ASSERT_TRUE(Until([&] { return b.sceneLoads == 1; }));
+    EXPECT_EQ(Seats(b), Seats(a));
+    ASSERT_TRUE(Until([&] { return c.client().InRoom() && RoomOf(c) != RoomOf(a); }));
+    EXPECT_EQ(c.sceneLoads, 0);
+    EXPECT_TRUE(c.Logged("Not among the players of room " + RoomOf(a) + ": leaving"));
+    Run(1); // C's arrival reaches the master now, too late to take a seat
+    EXPECT_EQ(Seats(a), (std::set<std::string>{a.id, b.id, "_BOT1", "_BOT2"}));
+}
+
+// A request to find a room that was still waiting (here: asked for while in a room) when the
+// match scene started is dropped: sent after the match, it would take the player into a room
+// it no longer asked for.
+TEST_F(Matchmaking, ARoomRequestStillWaitingWhenTheMatchStartsIsNeverSent) {
+    MatchmakingDevice& a = NewDevice(MyGameType::TwoPlayer);
+    MatchmakingDevice& b = NewDevice(MyGameType::TwoPlayer);
+    StartRandom(a);
+    ASSERT_TRUE(Until([&] { return a.client().InRoom(); }));
+    StartRandom(b);
+    ASSERT_TRUE(Until([&] { return b.game().currentPlayersCount == 2; }));
+    StartRandom(b); // waits for the lobby
+    ASSERT_TRUE(Until([&] { return a.sceneLoads == 1 && b.sceneLoads == 1; }));
+    b.Do([] { RelayConnection::Instance().client.LeaveRoom(); });
+    ASSERT_TRUE(Until([&] { return b.game().playfabManager->isInLobby; }));
+    Run(1);
+    EXPECT_FALSE(b.client().InRoom());
 }
 
 TEST_F(Matchmaking, ARandomRoomWithMissingPlayersDoesNotLoadTheSceneAndLoadingTwiceLoadsOnce) {

@@ -34,14 +34,16 @@ bool IsBoardEvent(std::uint8_t code) {
 
 // The board's events (a roll, a move, a capture, a save, a turn end, a board digest, and a seat's
 // finish, which follows its last walk home) wait while this device still plays an earlier roll or
-// walk. A human's roll, move or turn end also waits while this device plays a computer seat's
-// turn: it comes from a device that is ahead and belongs after that turn. Chat, friend and ready
+// walk. A human's roll, move, turn end or finish also waits while this device plays a computer
+// seat's turn: it comes from a device that is ahead and belongs after that turn (the last human
+// finishes on its device as soon as the computer seat before it has). Chat, friend and ready
 // events never wait. Outside a match scene there is no board and no match screen to ask.
 bool MustWait(std::uint8_t code, const GameManager& game) {
     if (!IsBoardEvent(code)) return false;
     if (game.miniGame && game.miniGame->IsRollOrWalkPlaying()) return true;
     const IMatchScreen* screen = GameGUIController::Instance();
-    return IsTurnEvent(code) && screen && screen->IsComputerSeatOnTurn();
+    const bool afterComputerTurn = IsTurnEvent(code) || code == std::uint8_t(EnumPhoton::FinishedGame);
+    return afterComputerTurn && screen && screen->IsComputerSeatOnTurn();
 }
 
 } // namespace
@@ -73,6 +75,12 @@ void RelayConnection::Awake() {
 void RelayConnection::Update() {
     client.Service();
     room->Release();
+    // What the held events wait for may end later in this frame (a walk's last tween).
+    if (room->holding()) world().RequestFrameIn(0);
+}
+
+void RelayConnection::LateUpdate() {
+    client.SendOutgoingCommands();
 }
 
 void RelayConnection::OnDestroy() {

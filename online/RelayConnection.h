@@ -24,6 +24,9 @@ public:
 
     void Awake() override;
     void Update() override;
+    // What the frame queued leaves at its end, not at the next frame's Update: a frame loop
+    // that sleeps while nothing is due may not run one for a while.
+    void LateUpdate() override;
     void OnDestroy() override;
     // The connection survives a pause for the client's background timeout.
     void OnApplicationPause(bool paused) override;

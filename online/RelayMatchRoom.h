@@ -45,6 +45,8 @@ public:
     void Detach();
     // Hands the held events on as far as `holdIncoming` allows; called once per frame.
     void Release();
+    // Events wait for the board: Release has more to do in a later frame.
+    bool holding() const { return !held_.empty(); }
     std::function<bool(std::uint8_t code)> holdIncoming;
     std::function<bool(std::uint8_t code)> keepsOrder;
     // Another player left the room. The leave takes its place behind that player's events and

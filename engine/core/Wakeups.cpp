@@ -28,6 +28,17 @@ void Wakeups::Unwatch(int fd) {
     std::erase(watched_, fd);
 }
 
+std::vector<int> Wakeups::descriptors() const {
+    std::vector<int> all{wakeFd_};
+    all.insert(all.end(), watched_.begin(), watched_.end());
+    return all;
+}
+
+void Wakeups::Clear() {
+    std::uint64_t count;
+    [[maybe_unused]] auto got = read(wakeFd_, &count, sizeof count);
+}
+
 bool Wakeups::Wait(double seconds, int alsoFd) {
     if (seconds <= 0) return false;
     std::vector<pollfd> fds;

@@ -28,6 +28,12 @@ public:
     // passed. True when something woke it before the time.
     bool Wait(double seconds, int alsoFd = -1);
 
+    // For a loop that sleeps on many worlds at once (the load generator's client threads): the
+    // descriptors Wait sleeps on, the wake descriptor first, and Clear, which takes back the
+    // Wakes that ended such a sleep, as Wait does.
+    std::vector<int> descriptors() const;
+    void Clear();
+
 private:
     int wakeFd_ = -1;
     std::vector<int> watched_;

@@ -7,6 +7,7 @@
 #include "matchscreen/GameGUIController.h"
 #include "online/MatchmakingManager.h"
 #include "online/RelayConnection.h"
+#include "tools/loadgen/frame_loop.h"
 #include "tools/loadgen/online_services.h"
 #include "tools/loadgen/relay_stats.h"
 
@@ -20,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -66,6 +68,11 @@ struct Shared {
     std::filesystem::path desyncFolder;   // where the records of desynced matches go, when given
     std::map<std::string, Match> matches; // by room name
     std::atomic<bool> queueing{true};
+
+    void LoginRetried() {
+        std::lock_guard hold(lock);
+        ++result.loginRetries;
+    }
 
     void Error(const std::string& what) {
         std::lock_guard hold(lock);
@@ -148,12 +155,7 @@ public:
         deviceOptions.name = "C" + std::to_string(index);
         device_ = std::make_unique<OnlineDevice>(deviceOptions, art, services);
         connection().client.AddCallbackTarget(this);
-        device_->LogIn([this](const std::string& error) {
-            loginAnswered_ = true;
-            if (error.empty()) return;
-            shared_.Error(error);
-            Become(State::Failed);
-        });
+        StartLogIn();
     }
 
     ~Client() override {
@@ -163,6 +165,7 @@ public:
     void OnDisconnected(RelayDisconnectCause cause, const std::string&) override { cause_ = cause; }
 
     bool idleOrFailed() const { return state_ == State::Idle || state_ == State::Failed; }
+    World& world() { return device_->world(); }
 
     void Tick() {
         World::Scope scope(device_->world());
@@ -190,8 +193,7 @@ private:
     void Step() {
         switch (state_) {
         case State::LoggingIn:
-            if (device_->inLobby()) return Become(State::Idle);
-            return FailAfterQueueLimit("logging in");
+            return LoggingIn();
         case State::Idle:
             if (shared_.queueing && device_->inLobby()) Enqueue();
             return;
@@ -225,6 +227,48 @@ private:
         return "?";
     }
 
+    // A player whose login fails or hangs starts the game again, a few seconds later, as the
+    // login screen asks; after the last attempt it is an error.
+    static constexpr int kLoginAttempts = 3;
+    static constexpr double kLoginAttemptSeconds = 20;
+    static constexpr double kLoginRetrySeconds = 2;
+
+    void StartLogIn() {
+        ++loginAttempts_;
+        loginAnswered_ = false;
+        loginFailure_.clear();
+        retryingSince_.reset();
+        Become(State::LoggingIn);
+        device_->LogIn([this, attempt = loginAttempts_](const std::string& error) {
+            if (attempt != loginAttempts_) return; // an earlier attempt's late answer
+            loginAnswered_ = true;
+            loginFailure_ = error;
+        });
+    }
+
+    void LoggingIn() {
+        RelayClient& client = connection().client;
+        if (retryingSince_) {
+            if (client.state() == RelayClientState::Disconnected &&
+                SecondsSince(*retryingSince_) > kLoginRetrySeconds)
+                StartLogIn();
+            return;
+        }
+        if (device_->inLobby()) return Become(State::Idle);
+        std::string failure = loginFailure_;
+        if (failure.empty() && loginAnswered_ && client.state() == RelayClientState::Disconnected)
+            failure = std::string("relay connection ended (") + CauseName(cause_) + ")";
+        if (failure.empty() && SecondsSince(stateSince_) > kLoginAttemptSeconds)
+            failure = "not in the lobby after " + std::to_string(int(kLoginAttemptSeconds)) + " s";
+        if (failure.empty()) return;
+        if (loginAttempts_ >= kLoginAttempts)
+            return Fail("login failed " + std::to_string(kLoginAttempts) + " times, last: " + failure +
+                        LoginState());
+        shared_.LoginRetried();
+        client.Disconnect();
+        retryingSince_ = Clock::now();
+    }
+
     void Become(State state) {
         state_ = state;
         stateSince_ = Clock::now();
@@ -233,11 +277,16 @@ private:
     // The steps without a limit of their own (the relay's answers) get the queue's.
     void FailAfterQueueLimit(const char* doing) {
         if (SecondsSince(stateSince_) <= options_.queueLimit) return;
+        Fail(std::string("still ") + doing + " after " + std::to_string(options_.queueLimit) + " s" +
+             LoginState());
+    }
+
+    std::string LoginState() {
         RelayClient& client = connection().client;
-        Fail(std::string("still ") + doing + " after " + std::to_string(options_.queueLimit) +
-             " s (back-end login answered: " + (loginAnswered_ ? "yes" : "no") + ", relay client state " +
-             std::to_string(int(client.state())) + " \"" + client.disconnectMessage() + "\", in the lobby: " +
-             (device_->inLobby() ? "yes" : "no") + ", scene " + world().scenes().activeSceneName() + ")");
+        return std::string(" (back-end login answered: ") + (loginAnswered_ ? "yes" : "no") +
+               ", relay client state " + std::to_string(int(client.state())) + " \"" +
+               client.disconnectMessage() + "\", in the lobby: " + (device_->inLobby() ? "yes" : "no") +
+               ", scene " + world().scenes().activeSceneName() + ")";
     }
 
     Queue Draw() {
@@ -345,7 +394,6 @@ private:
         if (game().gameSceneStarted) world().scenes().LoadScene("MenuScene");
         if (state_ != State::Failed) Become(State::Leaving);
     }
-    World& world() { return device_->world(); }
 
     const MatchmakingLoadOptions& options_;
     const std::vector<double>& mix_;
@@ -353,7 +401,10 @@ private:
     std::unique_ptr<OnlineDevice> device_;
     State state_ = State::LoggingIn;
     Clock::time_point stateSince_ = Clock::now();
+    int loginAttempts_ = 0;
     bool loginAnswered_ = false;
+    std::string loginFailure_;
+    std::optional<Clock::time_point> retryingSince_;
     RelayDisconnectCause cause_ = RelayDisconnectCause::None;
     Clock::time_point queuedAt_;
     Clock::time_point playingSince_;
@@ -363,27 +414,35 @@ private:
     bool started_ = false;
 };
 
-// Creates, ticks and destroys the clients of one thread, so that each world lives on one thread.
+// Creates, runs and destroys the clients of one thread, so that each world lives on one thread.
+// Client n starts n / loginsPerSecond seconds after `start`, as players do not all come at once.
 void RunClients(std::vector<int> indices, const MatchmakingLoadOptions& options,
                 const std::vector<double>& mix, const OnlineServices& services, Shared& shared,
-                std::atomic<bool>& stop, std::atomic<int>& settled) {
+                Clock::time_point start, std::atomic<bool>& stop, std::atomic<int>& settled) {
     BlankArt art; // per thread: the art's table is not shared between threads
+    FrameLoop frames(options.frameMs / 1000.0);
     std::vector<std::unique_ptr<Client>> clients;
-    for (int index : indices)
-        clients.push_back(
-            std::make_unique<Client>(index, options, mix, art, services.endpoints(index), shared));
+    auto startsAt = [&options](int index) {
+        return options.loginsPerSecond > 0 ? index / options.loginsPerSecond : 0.0;
+    };
     bool wasSettled = false;
     while (!stop) {
-        bool allSettled = !shared.queueing;
-        for (auto& client : clients) {
-            client->Tick();
-            allSettled = allSettled && client->idleOrFailed();
+        while (clients.size() < indices.size() && SecondsSince(start) >= startsAt(indices[clients.size()])) {
+            const int index = indices[clients.size()];
+            clients.push_back(
+                std::make_unique<Client>(index, options, mix, art, services.endpoints(index), shared));
+            Client& client = *clients.back();
+            frames.Add(client.world(), [&client] { client.Tick(); });
         }
+        frames.RunOnce(0.02);
+        bool allSettled = !shared.queueing && clients.size() == indices.size();
+        for (auto& client : clients)
+            allSettled = allSettled && client->idleOrFailed();
         if (allSettled != wasSettled) settled += allSettled ? 1 : -1;
         wasSettled = allSettled;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    clients.clear();
+    std::lock_guard hold(shared.lock);
+    shared.result.clientFrames += frames.frames();
 }
 
 } // namespace
@@ -416,7 +475,7 @@ MatchmakingLoadResult RunMatchmakingLoad(const MatchmakingLoadOptions& options) 
     std::vector<std::thread> workers;
     for (auto& part : indices)
         workers.emplace_back(RunClients, part, std::cref(options), std::cref(mix), std::cref(services),
-                             std::ref(shared), std::ref(stop), std::ref(settled));
+                             std::ref(shared), start, std::ref(stop), std::ref(settled));
     while (SecondsSince(start) < options.seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     shared.queueing = false;
@@ -451,6 +510,8 @@ std::string MatchmakingLoadJson(const MatchmakingLoadResult& r) {
         {"desynced", r.desynced},
         {"errors", r.errors},
         {"seconds", round(r.seconds)},
+        {"client_frames", r.clientFrames},
+        {"login_retries", r.loginRetries},
     };
     if (!r.firstError.empty()) line["first_error"] = r.firstError;
     if (!r.errorKinds.empty()) line["error_kinds"] = r.errorKinds;

@@ -13,6 +13,10 @@ struct MatchmakingLoadOptions {
     std::string mix = "two=45,four=35,private=20";
     double timeScale = 20; // clock seconds per real second
     int threads = 4;       // that tick the client worlds
+    // Each client world runs a frame when one is due or a message arrives (as the headless
+    // client does), at most one per this many real milliseconds.
+    double frameMs = 1;
+    double loginsPerSecond = 200; // clients starting per second (0: all at once)
     // A running dicecourt-server (see OnlineServices); empty: start one in this process.
     std::string backend;
     std::string relay; // HOST:PORT, or a cluster's relay nodes separated by commas
@@ -35,6 +39,8 @@ struct MatchmakingLoadResult {
     int desynced = 0;  // of those, matches whose devices' records differ
     int errors = 0;    // failed logins, lost connections, queues and matches over their limit
     double seconds = 0;
+    long clientFrames = 0; // frames the client worlds ran
+    int loginRetries = 0;  // logins started again after one failed or hung (not errors unless the last)
     std::string firstError;
     std::map<std::string, int> errorKinds; // the errors by what went wrong
     std::string firstDesync;               // the room and the first differing record lines

@@ -23,6 +23,12 @@ void AddMatchmakingMode(CLI::App& app, int& exitCode) {
         ->check(CLI::Range(0.1, 1000.0));
     mode->add_option("--threads", options->threads, "threads that tick the client worlds")
         ->check(CLI::Range(1, 256));
+    mode->add_option("--frame-ms", options->frameMs,
+                     "real milliseconds at least between two frames of one client world")
+        ->check(CLI::Range(0.1, 1000.0));
+    mode->add_option("--logins-per-second", options->loginsPerSecond,
+                     "clients starting per second (0: all at once)")
+        ->check(CLI::Range(0.0, 1e6));
     mode->add_option("--backend", options->backend,
                      "http://HOST:PORT of a running back-end (default: start back-end and relay here)");
     mode->add_option("--relay", options->relay,
