@@ -35,6 +35,7 @@ RelayCluster::RelayCluster(const RelayClusterOptions& options, Hooks givenHooks)
 
 int64_t RelayCluster::Load() {
     std::lock_guard lock(placedMutex);
+    placedBeatBefore = std::move(placedSinceBeat);
     placedSinceBeat.clear();
     return hooks.load();
 }
@@ -81,7 +82,7 @@ std::string RelayCluster::PlaceRoom(int64_t ownLoad, int players) {
     std::string best = node();
     int64_t bestLoad = ownLoad;
     for (const auto& [id, info] : registry.Live()) {
-        int64_t load = info.load + placedSinceBeat[id];
+        int64_t load = info.load + placedSinceBeat[id] + placedBeatBefore[id];
         if (id != node() && load < bestLoad) {
             best = id;
             bestLoad = load;

@@ -26,8 +26,9 @@ struct RelayClusterOptions {
 class RelayCluster {
 public:
     struct Hooks {
-        std::function<int64_t()> load;   // this node's connected players, without waiting for a lock
-        std::function<void()> afterBeat; // housekeeping once a heartbeat is out
+        std::function<int64_t()>
+            load; // this node's players and the seats kept for them, without waiting for a lock
+        std::function<void()> afterBeat;                     // housekeeping once a heartbeat is out
         std::function<void(const std::string& node)> onDead; // a node has died
         // A change of a lobby's room list (an encoded RoomList) from any node, this one included.
         std::function<void(const std::string& version, const wire::Bytes& roomList)> onLobbyChange;
@@ -48,9 +49,10 @@ public:
     void AnnounceLobbyChange(const std::string& version, const wire::Bytes& roomList);
 
     // The node a new room for `players` players goes to: this one, unless another has fewer
-    // than nine tenths of its players. Rooms sent elsewhere since the last heartbeat count on
+    // than nine tenths of its load. Rooms sent elsewhere in the last two heartbeats count on
     // their node, so a burst of new rooms spreads instead of piling onto the node that was
-    // emptiest a moment ago.
+    // emptiest a moment ago (that node's own heartbeat may be nearly one beat older than ours,
+    // so one beat is not enough: 16,000 clients on four nodes overfilled one past its peers).
     std::string PlaceRoom(int64_t ownLoad, int players);
 
 private:
@@ -62,7 +64,7 @@ private:
     RedisConnection heartbeatRedis;
     Hooks hooks;
     std::mutex placedMutex;
-    std::map<std::string, int64_t> placedSinceBeat;
+    std::map<std::string, int64_t> placedSinceBeat, placedBeatBefore;
     NodeRegistry registry;
     RedisSubscriber subscriber;
 };

@@ -44,6 +44,15 @@ RoomListEntry EntryOf(const RoomListing& listing) {
 
 RelayServer::RelayServer() = default;
 
+int64_t RelayServer::OpenSeats(const Room& room) {
+    if (!room.options.isOpen) return 0;
+    return std::max<int64_t>(0, int64_t(room.options.maxPlayers) - int64_t(room.members.size()));
+}
+
+int64_t RelayServer::Load() const {
+    return int64_t(service_.connectedPeers()) + openSeats_.load();
+}
+
 RelayServer::~RelayServer() {
     Stop();
 }
@@ -53,7 +62,7 @@ uint16_t RelayServer::Start(const RelayServerOptions& options) {
     uint16_t port = service_.Start(options.transport, *this);
     if (port == 0 || options.redisUrl.empty()) return port;
     RelayCluster::Hooks hooks;
-    hooks.load = [this] { return int64_t(service_.connectedPeers()); };
+    hooks.load = [this] { return Load(); };
     hooks.afterBeat = [this] { SweepAbandonedClaims(); };
     hooks.onDead = [this](const std::string& node) { ForgetDeadNode(node); };
     hooks.onLobbyChange = [this](const std::string& version, const Bytes& roomList) {
@@ -243,9 +252,7 @@ void RelayServer::Handle(Session& s, const CreateRoom& m) {
         name = text;
     }
     if (s.space->shared) {
-        std::string node =
-            placedHere ? cluster_->node()
-                       : cluster_->PlaceRoom(int64_t(service_.connectedPeers()), m.options.maxPlayers);
+        std::string node = placedHere ? cluster_->node() : cluster_->PlaceRoom(Load(), m.options.maxPlayers);
         if (!s.space->shared->Claim(name, node))
             return Fail(s, CreateRoom::kType, kRoomNameTaken, "a room named \"" + name + "\" already exists");
         if (node != cluster_->node()) return Redirect(s, CreateRoom::kType, name, node);
@@ -258,6 +265,7 @@ void RelayServer::Handle(Session& s, const CreateRoom& m) {
     if (room->options.maxPlayers == 0) room->options.maxPlayers = uint8_t(kMaxRoomPlayers);
     Room& created = *room;
     s.space->rooms.emplace(name, std::move(room));
+    openSeats_ += OpenSeats(created);
     Enter(s, created, true);
 }
 
@@ -312,8 +320,10 @@ void RelayServer::Handle(Session& s, const SetRoomProperties& m) {
 
 void RelayServer::Handle(Session& s, const SetRoomFlags& m) {
     if (s.room == nullptr) return Fail(s, SetRoomFlags::kType, kInvalidRequest, "not in a room");
+    const int64_t seatsBefore = OpenSeats(*s.room);
     s.room->options.isOpen = m.isOpen;
     s.room->options.isVisible = m.isVisible;
+    openSeats_ += OpenSeats(*s.room) - seatsBefore;
     SendToRoom(*s.room, RoomFlagsChanged{m.isOpen, m.isVisible}, 0);
     PublishRoom(*s.space, *s.room);
 }
@@ -366,7 +376,9 @@ void RelayServer::Enter(Session& s, Room& room, bool created) {
     }
     s.room = &room;
     s.actorNumber = room.nextActorNumber++;
+    const int64_t seatsBefore = OpenSeats(room);
     room.members.push_back({s.actorNumber, s.peer, s.userId});
+    openSeats_ += OpenSeats(room) - seatsBefore;
 
     JoinedRoom joined;
     joined.created = created;
@@ -385,7 +397,9 @@ void RelayServer::Leave(Session& s, bool notifyLeaver) {
     Room& room = *s.room;
     Space& space = *s.space;
     bool wasMaster = room.members.front().actorNumber == s.actorNumber;
+    const int64_t seatsBefore = OpenSeats(room);
     std::erase_if(room.members, [&](const Member& m) { return m.actorNumber == s.actorNumber; });
+    openSeats_ += (room.members.empty() ? 0 : OpenSeats(room)) - seatsBefore;
     int32_t actor = s.actorNumber;
     s.room = nullptr;
     s.actorNumber = 0;

@@ -5,6 +5,7 @@
 #include "server/relay/RelayCluster.h"
 #include "wire/RelayMessages.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -98,6 +99,12 @@ private:
     void BroadcastLobbyChange(Space& space, const wire::RoomListEntry& entry);
     void SweepAbandonedClaims();
 
+    // A node's load for the placement of new rooms: its players and the seats its open rooms
+    // keep for players still to come, so that a room placed here counts in full at once rather
+    // than one player at a time as they arrive. Without waiting for the lock.
+    int64_t Load() const;
+    static int64_t OpenSeats(const Room& room);
+
     void Enter(Session& s, Room& room, bool created);
     void Leave(Session& s, bool notifyLeaver);
     void EndSession(uint64_t key);
@@ -119,6 +126,7 @@ private:
     std::map<std::string, std::unique_ptr<Space>> spaces_;
     std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> roomCreations_;
     uint64_t nextSequence_ = 1;
+    std::atomic<int64_t> openSeats_{0}; // of every room here; changed under mutex_, read without
     std::mt19937_64 random_{std::random_device{}()};
     bool stopping_ = false;
     // Names claimed here with no room yet, and for how many heartbeats.

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <enet/enet.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,8 +56,9 @@ struct Run {
     std::atomic<int> joined{0};
     std::atomic<int> failures{0};
     std::mutex failureMutex;
-    std::string firstFailure;        // why the first client failed
-    std::atomic<int64_t> startNs{0}; // set once every client is in its room
+    std::string firstFailure;                // why the first client failed
+    std::map<std::string, int> failureKinds; // step and why → clients
+    std::atomic<int64_t> startNs{0};         // set once every client is in its room
     std::atomic<bool> stop{false};
     int clients = 0;
     // Many sockets, so that the relay's hosts share the clients evenly; up to 16 a socket in big
@@ -74,8 +76,10 @@ struct SimClient {
     ENetPeer* peer = nullptr;
     size_t host = 0;
     Phase phase = Phase::Connecting;
-    bool counted = false;                 // in run.authenticated
+    bool counted = false; // in run.authenticated
+    bool redirected = false;
     std::optional<wire::Redirect> resend; // to send once the node it was sent to knows it
+    int64_t connectNs = 0;                // when the current connection was asked for
     int64_t nextSendNs = 0;
     uint32_t nextSeq = 0;
     std::vector<std::pair<int32_t, int64_t>> lastSeqBySender; // actor → last sequence seen
@@ -159,6 +163,7 @@ private:
         enet_peer_timeout(client.peer, ENET_PEER_TIMEOUT_LIMIT, 15000, 30000);
         client.peer->data = &client;
         client.phase = SimClient::Phase::Connecting;
+        client.connectNs = NowNs();
     }
 
     // The room is on another node: go there, authenticate again and ask again.
@@ -170,16 +175,20 @@ private:
         client.peer->data = nullptr;
         enet_peer_disconnect_now(client.peer, 0);
         client.resend = redirect;
+        client.redirected = true;
         ConnectTo(client, address);
     }
 
-    void Fail(SimClient& client, const std::string& why) {
+    // `why` is counted with the step, `detail` only told of the first failure.
+    void Fail(SimClient& client, const std::string& why, const std::string& detail = "") {
         if (client.phase == SimClient::Phase::Failed) return;
         {
+            std::string kind = "step " + std::to_string(int(client.phase)) +
+                               (client.redirected ? " after a redirect: " : ": ") + why;
             std::lock_guard lock(run_.failureMutex);
             if (run_.firstFailure.empty())
-                run_.firstFailure = "client " + std::to_string(client.index) + " in step " +
-                                    std::to_string(int(client.phase)) + ": " + why;
+                run_.firstFailure = "client " + std::to_string(client.index) + " in " + kind + detail;
+            ++run_.failureKinds[kind];
         }
         client.phase = SimClient::Phase::Failed;
         ++run_.failures;
@@ -265,7 +274,9 @@ private:
                 enet_packet_destroy(event.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
-                Fail(*client, "disconnected");
+                Fail(*client, "disconnected (reason " + std::to_string(event.data) + ")",
+                     " from port " + std::to_string(event.peer->address.port) + " " +
+                         std::to_string((NowNs() - client->connectNs) / 1'000'000) + " ms after connecting");
                 break;
             case ENET_EVENT_TYPE_NONE:
                 break;
@@ -347,10 +358,10 @@ bool ParseServers(const std::string& list, std::vector<ENetAddress>& addresses) 
     return !addresses.empty();
 }
 
-bool WaitFor(Run& run, const std::function<bool()>& done, double seconds) {
+bool WaitFor(const std::function<bool()>& done, double seconds) {
     auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
-        if (Clock::now() > deadline || run.failures.load() > 0) return false;
+        if (Clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
@@ -430,8 +441,9 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
         threads.emplace_back([&worker] { worker->Main(); });
 
     double setupSeconds = 30 + run.clients / 500.0;
-    bool ready = WaitFor(
-        run, [&] { return run.joined.load() == run.clients; }, setupSeconds);
+    // Every client settles, in its room or failed, so that the failures are all counted.
+    WaitFor([&] { return run.joined.load() + run.failures.load() == run.clients; }, setupSeconds);
+    bool ready = run.joined.load() == run.clients;
     ProcessSample atStart = SampleProcesses(options.serverPids);
     if (ready) {
         int64_t start = NowNs() + 200'000'000;
@@ -451,7 +463,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
         }
         return got >= sent * (kPlayersPerRoom - 1);
     };
-    if (ready) WaitFor(run, delivered, options.drainSeconds);
+    if (ready) WaitFor(delivered, options.drainSeconds);
     run.stop = true;
     for (auto& thread : threads)
         thread.join();
@@ -470,6 +482,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     result.p99Ms = latency.QuantileMs(0.99);
     result.maxMs = latency.maxMs();
     result.joinFailures = run.failures.load();
+    result.failureKinds = run.failureKinds;
     if (!result.error.empty() && !run.firstFailure.empty())
         result.error += "; first failure: " + run.firstFailure;
     if (before.ok && atStart.ok && atEnd.ok) {

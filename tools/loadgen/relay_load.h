@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ struct RelayLoadResult {
     double serverRssMb = -1;       // at the end of the send window
     double serverKbPerClient = -1; // resident memory added by the connected clients
     int joinFailures = 0;
-    std::string error; // non-empty: the run could not be set up
+    std::map<std::string, int> failureKinds; // the step a client failed in and why → clients
+    std::string error;                       // non-empty: the run could not be set up
 };
 
 // R rooms of 4 clients on the relay, each client sending a small event to its room every P ms

@@ -30,7 +30,10 @@ std::string RelayLoadJson(const RelayLoadResult& r) {
         line["server_rss_mb"] = round(r.serverRssMb);
         line["server_kb_per_client"] = round(r.serverKbPerClient);
     }
-    if (r.joinFailures > 0) line["join_failures"] = r.joinFailures;
+    if (r.joinFailures > 0) {
+        line["join_failures"] = r.joinFailures;
+        line["failure_kinds"] = r.failureKinds;
+    }
     if (!r.error.empty()) line["error"] = r.error;
     return line.dump();
 }
