@@ -81,8 +81,13 @@ std::string RelayCluster::PlaceRoom(int64_t ownLoad, int players) {
     std::lock_guard lock(placedMutex);
     std::string best = node();
     int64_t bestLoad = ownLoad;
-    for (const auto& [id, info] : registry.Live()) {
-        int64_t load = info.load + placedSinceBeat[id] + placedBeatBefore[id];
+    const std::map<std::string, NodeInfo> live = registry.Live();
+    // Every other node may be sending rooms to the same node as this one does, seeing the same
+    // heartbeats: this node's placements count once for each, so that together they do not
+    // overfill it.
+    const int64_t senders = int64_t(live.size());
+    for (const auto& [id, info] : live) {
+        int64_t load = info.load + (placedSinceBeat[id] + placedBeatBefore[id]) * senders;
         if (id != node() && load < bestLoad) {
             best = id;
             bestLoad = load;

@@ -52,7 +52,8 @@ public:
     // than nine tenths of its load. Rooms sent elsewhere in the last two heartbeats count on
     // their node, so a burst of new rooms spreads instead of piling onto the node that was
     // emptiest a moment ago (that node's own heartbeat may be nearly one beat older than ours,
-    // so one beat is not enough: 16,000 clients on four nodes overfilled one past its peers).
+    // so one beat is not enough: 16,000 clients on four nodes overfilled one past its peers,
+    // whose connects then go unanswered).
     std::string PlaceRoom(int64_t ownLoad, int players);
 
 private:

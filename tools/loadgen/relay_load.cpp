@@ -31,6 +31,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kPlayersPerRoom = 4;
 constexpr uint8_t kLoadEventCode = 1;
+// Of SimClient::Phase, for the failure counts.
+constexpr const char* kPhaseNames[] = {"arriving", "connecting", "authenticating", "ready",
+                                       "joining",  "in room",    "failed"};
 
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -50,9 +53,8 @@ wire::CreateRoom CreateRequest(const std::string& name) {
 // What every worker reads to know which step of the run it is in.
 struct Run {
     RelayLoadOptions options;
-    std::vector<ENetAddress> servers; // the nodes; room r's clients start on node r mod N
-    std::atomic<int> authenticated{0};
-    std::atomic<int> roomsCreated{0};
+    std::vector<ENetAddress> servers;        // the nodes; room r's clients start on node r mod N
+    std::vector<std::atomic<bool>> roomMade; // its creator is in: the others may join
     std::atomic<int> joined{0};
     std::atomic<int> failures{0};
     std::mutex failureMutex;
@@ -69,14 +71,13 @@ struct Run {
 };
 
 struct SimClient {
-    enum class Phase { Connecting, Authenticating, Ready, Joining, InRoom, Failed };
+    enum class Phase { Arriving, Connecting, Authenticating, Ready, Joining, InRoom, Failed };
     int index = 0;
     int room = 0;
     bool creator = false;
     ENetPeer* peer = nullptr;
     size_t host = 0;
-    Phase phase = Phase::Connecting;
-    bool counted = false; // in run.authenticated
+    Phase phase = Phase::Arriving;
     bool redirected = false;
     std::optional<wire::Redirect> resend; // to send once the node it was sent to knows it
     int64_t connectNs = 0;                // when the current connection was asked for
@@ -110,7 +111,8 @@ public:
     }
 
     void Main() {
-        Connect();
+        OpenSockets();
+        lastAdvanceNs_ = NowNs();
         std::vector<pollfd> fds;
         for (ENetHost* host : hosts_)
             fds.push_back({host->socket, POLLIN, 0});
@@ -134,7 +136,7 @@ public:
     WorkerTotals totals;
 
 private:
-    void Connect() {
+    void OpenSockets() {
         for (size_t i = 0; i < clients_.size(); i += run_.peersPerSocket) {
             // Each socket speaks from its own loopback address, as clients of their own devices
             // do, so the relay's cap on newcomers per address meets what it meets in the field.
@@ -144,16 +146,17 @@ private:
                                      std::to_string(socketNumber % 256);
             enet_address_set_host_ip(&source, sourceText.c_str());
             ENetHost* host = enet_host_create(&source, run_.peersPerSocket, wire::kChannelCount, 0, 0);
-            if (host == nullptr) break;
+            if (host == nullptr) {
+                for (size_t j = i; j < clients_.size(); ++j)
+                    Fail(clients_[j], "no socket");
+                break;
+            }
             int size = 4 * 1024 * 1024;
             setsockopt(host->socket, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
             setsockopt(host->socket, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size);
             hosts_.push_back(host);
-            for (size_t j = i; j < std::min(clients_.size(), i + run_.peersPerSocket); ++j) {
-                SimClient& client = clients_[j];
-                client.host = hosts_.size() - 1;
-                ConnectTo(client, run_.servers[size_t(client.room) % run_.servers.size()]);
-            }
+            for (size_t j = i; j < std::min(clients_.size(), i + run_.peersPerSocket); ++j)
+                clients_[j].host = hosts_.size() - 1;
         }
     }
 
@@ -183,11 +186,11 @@ private:
     void Fail(SimClient& client, const std::string& why, const std::string& detail = "") {
         if (client.phase == SimClient::Phase::Failed) return;
         {
-            std::string kind = "step " + std::to_string(int(client.phase)) +
+            std::string kind = std::string(kPhaseNames[int(client.phase)]) +
                                (client.redirected ? " after a redirect: " : ": ") + why;
             std::lock_guard lock(run_.failureMutex);
             if (run_.firstFailure.empty())
-                run_.firstFailure = "client " + std::to_string(client.index) + " in " + kind + detail;
+                run_.firstFailure = "client " + std::to_string(client.index) + " " + kind + detail;
             ++run_.failureKinds[kind];
         }
         client.phase = SimClient::Phase::Failed;
@@ -198,28 +201,33 @@ private:
         if (wire::SendBytes(client.peer, bytes)) dirty_[client.host] = true;
     }
 
-    // Moves clients from step to step: creators create once everyone is on the master server,
-    // joiners join once every room exists, and sending starts once everyone is in.
-    // With a join rate, each worker asks for its share of it.
+    // Players arrive at the join rate (this worker's share of it, in the order of their rooms),
+    // as they would at a real relay: each connects, authenticates, and creates its room or,
+    // once the room's creator is in, joins it. Sending starts once everyone is in.
     void Advance() {
-        bool allReady = run_.authenticated.load() == run_.clients;
-        bool allRooms = run_.roomsCreated.load() == run_.options.rooms;
         const int64_t now = NowNs();
         if (run_.options.joinsPerSecond > 0) {
             double share = double(run_.options.joinsPerSecond) / run_.workers;
-            joinAllowance_ = std::min(share, joinAllowance_ + share * double(now - lastAdvanceNs_) / 1e9);
+            // At most ten milliseconds' worth at once: arrivals come evenly, not in bursts.
+            joinAllowance_ = std::min(std::max(1.0, share / 100),
+                                      joinAllowance_ + share * double(now - lastAdvanceNs_) / 1e9);
         }
         lastAdvanceNs_ = now;
+        for (; nextArrival_ < clients_.size(); ++nextArrival_) {
+            if (run_.options.joinsPerSecond > 0) {
+                if (joinAllowance_ < 1) break;
+                joinAllowance_ -= 1;
+            }
+            SimClient& client = clients_[nextArrival_];
+            if (client.phase == SimClient::Phase::Arriving)
+                ConnectTo(client, run_.servers[size_t(client.room) % run_.servers.size()]);
+        }
         for (SimClient& client : clients_) {
             if (client.phase != SimClient::Phase::Ready) continue;
-            if (run_.options.joinsPerSecond > 0 && (allReady || allRooms)) {
-                if (joinAllowance_ < 1) break;
-                if ((client.creator && allReady) || (!client.creator && allRooms)) joinAllowance_ -= 1;
-            }
-            if (client.creator && allReady) {
+            if (client.creator) {
                 Send(client, wire::Encode(CreateRequest(RoomName(client.room))));
                 client.phase = SimClient::Phase::Joining;
-            } else if (!client.creator && allRooms) {
+            } else if (run_.roomMade[size_t(client.room)].load()) {
                 Send(client, wire::Encode(wire::JoinRoom{RoomName(client.room)}));
                 client.phase = SimClient::Phase::Joining;
             }
@@ -315,10 +323,9 @@ private:
                 return;
             }
             client.phase = SimClient::Phase::Ready;
-            if (!std::exchange(client.counted, true)) ++run_.authenticated;
         } else if (std::holds_alternative<wire::JoinedRoom>(*decoded.message)) {
             client.phase = SimClient::Phase::InRoom;
-            if (client.creator) ++run_.roomsCreated;
+            if (client.creator) run_.roomMade[size_t(client.room)] = true;
             ++run_.joined;
         } else if (auto* failed = std::get_if<wire::OperationFailed>(&*decoded.message)) {
             Fail(client, "refused: " + failed->message);
@@ -332,6 +339,7 @@ private:
     std::vector<ENetHost*> hosts_;
     std::vector<bool> dirty_;
     bool phased_ = false;
+    size_t nextArrival_ = 0; // the next client to connect
     double joinAllowance_ = 0;
     int64_t lastAdvanceNs_ = 0;
 };
@@ -375,6 +383,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     Run run;
     run.options = options;
     run.clients = options.rooms * kPlayersPerRoom;
+    run.roomMade = std::vector<std::atomic<bool>>(size_t(options.rooms));
     run.peersPerSocket = size_t(std::clamp(run.clients / 1000, 8, 16));
     result.rooms = options.rooms;
     result.clients = run.clients;

@@ -22,7 +22,9 @@ struct RelayLoadOptions {
     std::string loadCpus;        // CPU list for the client threads, e.g. "1-14"
     std::vector<int> serverPids; // outside servers to report the CPU and memory of, summed
     double drainSeconds = 5;
-    int joinsPerSecond = 0; // rooms created and joined a second, over all clients; 0: all at once
+    // Players arriving a second, over all clients: each connects, authenticates and creates or
+    // joins its room. 0: all at once.
+    int joinsPerSecond = 0;
 };
 
 struct RelayLoadResult {

@@ -63,7 +63,8 @@ void AddRelayMode(CLI::App& app, int& exitCode) {
         ->delimiter(',');
     relay->add_option("--drain", options->drainSeconds, "seconds to wait for the last deliveries");
     relay->add_option("--joins-per-second", options->joinsPerSecond,
-                      "rooms created and joined a second (default: all at once)");
+                      "players arriving a second, each connecting, authenticating and creating or "
+                      "joining its room (default: all at once)");
     relay->callback([options, &exitCode] {
         RelayLoadResult result = RunRelayLoad(*options);
         std::cout << RelayLoadJson(result) << std::endl;
