@@ -31,7 +31,8 @@ RelayCluster::RelayCluster(const RelayClusterOptions& options, Hooks givenHooks)
           heartbeatRedis, {keyPrefix, options.address, options.heartbeat}, [this] { return Load(); },
           [this](const std::string& node) { hooks.onDead(node); }, [this] { hooks.afterBeat(); }),
       subscriber(options.redisUrl, {keyPrefix + ":lobby"},
-                 [this](const std::string&, const std::string& message) { OnLobbyMessage(message); }) {}
+                 [this](const std::string&, const std::string& message) { OnLobbyMessage(message); }),
+      queue(redis) {}
 
 int64_t RelayCluster::Load() {
     std::lock_guard lock(placedMutex);
@@ -61,7 +62,7 @@ std::optional<std::pair<std::string, uint16_t>> RelayCluster::AddressOf(const st
 }
 
 std::unique_ptr<RedisLobbyDirectory> RelayCluster::Directory(const std::string& version) {
-    redis.Command({"SADD", keyPrefix + ":versions", version});
+    queue.Write({{"SADD", keyPrefix + ":versions", version}});
     return std::make_unique<RedisLobbyDirectory>(redis, keyPrefix + ":v:" + version,
                                                  [this](const std::string& node) { return IsLive(node); });
 }
@@ -74,7 +75,7 @@ std::vector<std::string> RelayCluster::Versions() {
 }
 
 void RelayCluster::AnnounceLobbyChange(const std::string& version, const wire::Bytes& roomList) {
-    redis.Command({"PUBLISH", keyPrefix + ":lobby", Frame(version, roomList)});
+    queue.Write({{"PUBLISH", keyPrefix + ":lobby", Frame(version, roomList)}});
 }
 
 std::string RelayCluster::PlaceRoom(int64_t ownLoad, int players) {

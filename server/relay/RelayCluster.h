@@ -2,6 +2,7 @@
 
 #include "server/redis/NodeRegistry.h"
 #include "server/redis/RedisConnection.h"
+#include "server/redis/RedisQueue.h"
 #include "server/redis/RedisSubscriber.h"
 #include "server/relay/RedisLobbyDirectory.h"
 #include "wire/Codec.h"
@@ -48,6 +49,11 @@ public:
     std::vector<std::string> Versions();
     void AnnounceLobbyChange(const std::string& version, const wire::Bytes& roomList);
 
+    // The node's Redis work off its event loops, in order (server/redis/RedisQueue.h): writes
+    // of the directory, and jobs that read it and then answer a player.
+    void Write(RedisQueue::Commands commands) { queue.Write(std::move(commands)); }
+    void Run(std::function<void()> job) { queue.Run(std::move(job)); }
+
     // The node a new room for `players` players goes to: this one, unless another has fewer
     // than nine tenths of its load. Rooms sent elsewhere in the last two heartbeats count on
     // their node, so a burst of new rooms spreads instead of piling onto the node that was
@@ -68,6 +74,7 @@ private:
     std::map<std::string, int64_t> placedSinceBeat, placedBeatBefore;
     NodeRegistry registry;
     RedisSubscriber subscriber;
+    RedisQueue queue; // last: what it still holds is carried out before the rest goes
 };
 
 } // namespace dc::server
