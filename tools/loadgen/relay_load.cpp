@@ -9,18 +9,23 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <enet/enet.h>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <random>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -31,6 +36,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kPlayersPerRoom = 4;
 constexpr uint8_t kLoadEventCode = 1;
+// ENet's timers (resends, pings, time-outs) want every host serviced this often.
+constexpr int64_t kFullServiceNs = 10'000'000;
+// A worker whose sockets were quiet this long sleeps until the next thing it has to do.
+constexpr int64_t kQuietNs = 200'000;
 // Of SimClient::Phase, for the failure counts.
 constexpr const char* kPhaseNames[] = {"arriving", "connecting", "authenticating", "ready",
                                        "joining",  "in room",    "failed"};
@@ -90,6 +99,7 @@ struct SimClient {
 struct WorkerTotals {
     std::atomic<uint64_t> sent{0};
     std::atomic<uint64_t> delivered{0};
+    std::atomic<uint64_t> slow{0}; // delivered after more than 10 ms
     uint64_t outOfOrder = 0;
     LatencyHistogram latency;
 };
@@ -113,24 +123,47 @@ public:
     void Main() {
         OpenSockets();
         lastAdvanceNs_ = NowNs();
-        std::vector<pollfd> fds;
-        for (ENetHost* host : hosts_)
-            fds.push_back({host->socket, POLLIN, 0});
-        int64_t lastFullService = 0;
+        // The thread sleeps until a socket has something, a send is due or ENet's timers need a
+        // service, but only once its sockets have been quiet a while: under load it keeps
+        // looking, as every datagram sent to a sleeping thread costs its sender a wake-up (on
+        // loopback, the relay's), which a client on a device of its own would not.
+        int epoll = epoll_create1(EPOLL_CLOEXEC);
+        for (size_t h = 0; h < hosts_.size(); ++h) {
+            epoll_event watch{};
+            watch.events = EPOLLIN;
+            watch.data.u64 = h;
+            epoll_ctl(epoll, EPOLL_CTL_ADD, hosts_[h]->socket, &watch);
+        }
+        dirty_.assign(hosts_.size(), false);
+        std::vector<epoll_event> ready(256);
+        int64_t lastFullService = 0, lastTrafficNs = 0;
         while (!run_.stop) {
             int64_t now = NowNs();
-            Advance();
-            dirty_.assign(hosts_.size(), false);
-            SendDue(now);
-            for (size_t h = 0; h < hosts_.size(); ++h)
-                if (dirty_[h]) enet_host_flush(hosts_[h]);
-            poll(fds.data(), fds.size(), 0);
+            Advance(now);
+            int64_t wake = std::min(SendDue(now), lastFullService + kFullServiceNs);
+            for (size_t h : dirtyHosts_) {
+                enet_host_flush(hosts_[h]);
+                dirty_[h] = false;
+            }
+            dirtyHosts_.clear();
             now = NowNs();
-            bool full = now - lastFullService > 5'000'000; // ENet's timers need a regular service
-            if (full) lastFullService = now;
-            for (size_t h = 0; h < hosts_.size(); ++h)
-                if (full || (fds[h].revents & POLLIN)) Service(h);
+            if (now >= lastFullService + kFullServiceNs) {
+                for (size_t h = 0; h < hosts_.size(); ++h)
+                    Service(h);
+                lastFullService = now;
+                wake = std::min(wake, now + kFullServiceNs);
+            }
+            if (nextArrival_ < clients_.size() || !readyClients_.empty())
+                wake = std::min(wake, now + 1'000'000);
+            timespec timeout{0, 0};
+            if (wake > now && now - lastTrafficNs >= kQuietNs)
+                timeout = {time_t((wake - now) / 1'000'000'000), long((wake - now) % 1'000'000'000)};
+            int got = epoll_pwait2(epoll, ready.data(), int(ready.size()), &timeout, nullptr);
+            if (got > 0) lastTrafficNs = NowNs();
+            for (int i = 0; i < got; ++i)
+                Service(size_t(ready[size_t(i)].data.u64));
         }
+        close(epoll);
     }
 
     WorkerTotals totals;
@@ -198,14 +231,15 @@ private:
     }
 
     void Send(SimClient& client, const wire::Bytes& bytes) {
-        if (wire::SendBytes(client.peer, bytes)) dirty_[client.host] = true;
+        if (!wire::SendBytes(client.peer, bytes) || dirty_[client.host]) return;
+        dirty_[client.host] = true;
+        dirtyHosts_.push_back(client.host);
     }
 
     // Players arrive at the join rate (this worker's share of it, in the order of their rooms),
     // as they would at a real relay: each connects, authenticates, and creates its room or,
     // once the room's creator is in, joins it. Sending starts once everyone is in.
-    void Advance() {
-        const int64_t now = NowNs();
+    void Advance(int64_t now) {
         if (run_.options.joinsPerSecond > 0) {
             double share = double(run_.options.joinsPerSecond) / run_.workers;
             // At most ten milliseconds' worth at once: arrivals come evenly, not in bursts.
@@ -222,7 +256,9 @@ private:
             if (client.phase == SimClient::Phase::Arriving)
                 ConnectTo(client, run_.servers[size_t(client.room) % run_.servers.size()]);
         }
-        for (SimClient& client : clients_) {
+        size_t waiting = 0;
+        for (size_t i : readyClients_) {
+            SimClient& client = clients_[i];
             if (client.phase != SimClient::Phase::Ready) continue;
             if (client.creator) {
                 Send(client, wire::Encode(CreateRequest(RoomName(client.room))));
@@ -230,32 +266,44 @@ private:
             } else if (run_.roomMade[size_t(client.room)].load()) {
                 Send(client, wire::Encode(wire::JoinRoom{RoomName(client.room)}));
                 client.phase = SimClient::Phase::Joining;
+            } else {
+                readyClients_[waiting++] = i;
             }
         }
+        readyClients_.resize(waiting);
     }
 
-    void SendDue(int64_t now) {
+    // Sends what is due and returns when the next send is. Every client sends at the same
+    // interval, so in the order of their phases they stay in order: one turn through that order
+    // finds every send due.
+    int64_t SendDue(int64_t now) {
+        constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
         int64_t start = run_.startNs.load();
-        if (start == 0 || now < start) return;
+        if (start == 0 || clients_.empty()) return kNever;
         int64_t end = start + int64_t(run_.options.seconds * 1e9);
-        if (now >= end) return;
-        if (!phased_) {
+        int64_t interval = int64_t(run_.options.intervalMs) * 1'000'000;
+        if (sendOrder_.empty()) {
             // A random phase per client, so the sends spread over each interval.
-            std::mt19937_64 random(uint64_t(clients_.empty() ? 0 : clients_[0].index) + 1);
-            std::uniform_int_distribution<int64_t> phase(0, int64_t(run_.options.intervalMs) * 1'000'000 - 1);
+            std::mt19937_64 random(uint64_t(clients_[0].index) + 1);
+            std::uniform_int_distribution<int64_t> phase(0, interval - 1);
             for (SimClient& client : clients_)
                 client.nextSendNs = start + phase(random);
-            phased_ = true;
+            for (size_t i = 0; i < clients_.size(); ++i)
+                sendOrder_.push_back(i);
+            std::sort(sendOrder_.begin(), sendOrder_.end(),
+                      [&](size_t a, size_t b) { return clients_[a].nextSendNs < clients_[b].nextSendNs; });
         }
-        int64_t interval = int64_t(run_.options.intervalMs) * 1'000'000;
-        for (SimClient& client : clients_) {
-            if (client.phase != SimClient::Phase::InRoom) continue;
-            while (client.nextSendNs <= now && client.nextSendNs < end) {
+        while (true) {
+            SimClient& client = clients_[sendOrder_[nextSender_]];
+            if (client.nextSendNs >= end) return kNever;
+            if (client.nextSendNs > now) return client.nextSendNs;
+            if (client.phase == SimClient::Phase::InRoom) {
                 std::string content = std::to_string(client.nextSeq++) + ";" + std::to_string(NowNs());
                 Send(client, wire::Encode(wire::RaiseEvent{kLoadEventCode, wire::Value(std::move(content))}));
                 ++totals.sent;
-                client.nextSendNs += interval;
             }
+            client.nextSendNs += interval;
+            nextSender_ = (nextSender_ + 1) % sendOrder_.size();
         }
     }
 
@@ -301,7 +349,9 @@ private:
             const std::string& text = event->content.asString();
             size_t split = text.find(';');
             int64_t seq = std::stoll(text.substr(0, split));
-            totals.latency.Add(now - std::stoll(text.substr(split + 1)));
+            const int64_t latency = now - std::stoll(text.substr(split + 1));
+            totals.latency.Add(latency);
+            if (latency > 10'000'000) ++totals.slow;
             ++totals.delivered;
             for (auto& [actor, last] : client.lastSeqBySender) {
                 if (actor != event->senderActorNumber) continue;
@@ -323,6 +373,7 @@ private:
                 return;
             }
             client.phase = SimClient::Phase::Ready;
+            readyClients_.push_back(size_t(&client - clients_.data()));
         } else if (std::holds_alternative<wire::JoinedRoom>(*decoded.message)) {
             client.phase = SimClient::Phase::InRoom;
             if (client.creator) run_.roomMade[size_t(client.room)] = true;
@@ -337,8 +388,11 @@ private:
     Run& run_;
     std::vector<SimClient> clients_;
     std::vector<ENetHost*> hosts_;
-    std::vector<bool> dirty_;
-    bool phased_ = false;
+    std::vector<bool> dirty_; // hosts with sends not yet flushed, also listed:
+    std::vector<size_t> dirtyHosts_;
+    std::vector<size_t> readyClients_; // authenticated, their room not asked for yet
+    std::vector<size_t> sendOrder_;    // the clients by the phase of their sends
+    size_t nextSender_ = 0;
     size_t nextArrival_ = 0; // the next client to connect
     double joinAllowance_ = 0;
     int64_t lastAdvanceNs_ = 0;
@@ -449,27 +503,45 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     for (auto& worker : workers)
         threads.emplace_back([&worker] { worker->Main(); });
 
+    const auto setupStart = Clock::now();
     double setupSeconds = 30 + run.clients / 500.0;
     // Every client settles, in its room or failed, so that the failures are all counted.
     WaitFor([&] { return run.joined.load() + run.failures.load() == run.clients; }, setupSeconds);
     bool ready = run.joined.load() == run.clients;
     ProcessSample atStart = SampleProcesses(options.serverPids);
+    ProcessSample ownAtStart = SampleProcess(int(getpid()));
+    auto totals = [&] {
+        std::tuple<uint64_t, uint64_t, uint64_t> sentDeliveredSlow;
+        for (auto& worker : workers) {
+            std::get<0>(sentDeliveredSlow) += worker->totals.sent.load();
+            std::get<1>(sentDeliveredSlow) += worker->totals.delivered.load();
+            std::get<2>(sentDeliveredSlow) += worker->totals.slow.load();
+        }
+        return sentDeliveredSlow;
+    };
     if (ready) {
+        std::fprintf(stderr, "relay load: %d clients in their rooms after %.1f s; sending\n", run.clients,
+                     std::chrono::duration<double>(Clock::now() - setupStart).count());
         int64_t start = NowNs() + 200'000'000;
         run.startNs = start;
-        std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(start)) +
-                                      std::chrono::duration<double>(options.seconds));
+        // A line a second, so that a stall shows when it came.
+        const auto begin = Clock::time_point(std::chrono::nanoseconds(start));
+        for (int second = 1; second <= int(std::ceil(options.seconds)); ++second) {
+            std::this_thread::sleep_until(
+                begin + std::chrono::duration<double>(std::min(double(second), options.seconds)));
+            auto [sent, got, slow] = totals();
+            std::fprintf(stderr, "relay load: %d s: sent %llu, delivered %llu, %llu of them after 10 ms\n",
+                         second, (unsigned long long)sent, (unsigned long long)got, (unsigned long long)slow);
+        }
     } else {
         result.error = "only " + std::to_string(run.joined.load()) + " of " + std::to_string(run.clients) +
                        " clients reached their rooms";
     }
     ProcessSample atEnd = SampleProcesses(options.serverPids);
+    ProcessSample ownAtEnd = SampleProcess(int(getpid()));
+    if (ready) result.loadCpuPct = 100.0 * (ownAtEnd.cpuSeconds - ownAtStart.cpuSeconds) / options.seconds;
     auto delivered = [&] {
-        uint64_t sent = 0, got = 0;
-        for (auto& worker : workers) {
-            sent += worker->totals.sent.load();
-            got += worker->totals.delivered.load();
-        }
+        auto [sent, got, slow] = totals();
         return got >= sent * (kPlayersPerRoom - 1);
     };
     if (ready) WaitFor(delivered, options.drainSeconds);

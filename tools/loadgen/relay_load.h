@@ -36,6 +36,7 @@ struct RelayLoadResult {
     uint64_t lostOrOutOfOrder = 0;
     double p50Ms = 0, p99Ms = 0, maxMs = 0;
     double serverCpuPct = -1;      // over the send window; -1 when unknown
+    double loadCpuPct = -1;        // of this process (its relay too, when it has one), likewise
     double serverRssMb = -1;       // at the end of the send window
     double serverKbPerClient = -1; // resident memory added by the connected clients
     int joinFailures = 0;

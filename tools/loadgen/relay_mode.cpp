@@ -25,6 +25,7 @@ std::string RelayLoadJson(const RelayLoadResult& r) {
         {"p99_ms", round(r.p99Ms)},
         {"max_ms", round(r.maxMs)},
     };
+    if (r.loadCpuPct >= 0) line["load_cpu_pct"] = round(r.loadCpuPct);
     if (r.serverCpuPct >= 0) {
         line["server_cpu_pct"] = round(r.serverCpuPct);
         line["server_rss_mb"] = round(r.serverRssMb);
