@@ -16,6 +16,9 @@ struct RelayServer::Space {
     std::unique_ptr<LobbyDirectory> lobby;
     RedisLobbyDirectory* shared = nullptr; // the lobby, when it is the cluster's
     std::unordered_map<uint64_t, PeerRef> lobbyMembers;
+    // Sessions whose first room list is being read from the cluster's directory: the lobby's
+    // changes meanwhile go to them after that list, so that none falls between the two.
+    std::unordered_map<uint64_t, std::vector<SharedBytes>> lobbyJoiners;
 };
 
 namespace {
@@ -261,6 +264,7 @@ void RelayServer::Handle(Session& s, const JoinLobby&) {
     if (s.room != nullptr)
         return Fail(s, JoinLobby::kType, kInvalidRequest, "leave the room before joining the lobby");
     if (!s.space->shared) return EnterLobby(s, s.space->lobby->VisibleRooms());
+    s.space->lobbyJoiners[s.peer.key()];
     Consult<std::vector<RoomListing>>(
         s, JoinLobby::kType, [space = s.space] { return space->shared->VisibleRooms(); },
         [this](Session& s, std::vector<RoomListing>& rooms) { EnterLobby(s, rooms); });
@@ -278,6 +282,11 @@ void RelayServer::EnterLobby(Session& s, const std::vector<RoomListing>& rooms) 
             list.entries.push_back(EntryOf(rooms[next]));
         SendTo(s.peer, list);
     } while (next < rooms.size());
+    auto changes = s.space->lobbyJoiners.find(s.peer.key());
+    if (changes == s.space->lobbyJoiners.end()) return;
+    for (const SharedBytes& change : changes->second)
+        service_.Send(s.peer, change);
+    s.space->lobbyJoiners.erase(changes);
 }
 
 bool RelayServer::CanCreateRoom(const Session& s) {
@@ -546,6 +555,7 @@ void RelayServer::EndSession(uint64_t key) {
     Session& s = found->second;
     if (s.room != nullptr) Leave(s, false);
     if (s.inLobby) s.space->lobbyMembers.erase(key);
+    if (s.space) s.space->lobbyJoiners.erase(key);
     auto user = sessionByUser_.find(s.userId);
     if (user != sessionByUser_.end() && user->second == key) sessionByUser_.erase(user);
     sessions_.erase(found);
@@ -582,8 +592,12 @@ void RelayServer::BroadcastLobbyChange(Space& space, const RoomListEntry& entry)
 
 void RelayServer::SendLobbyChange(const std::string& version, const Bytes& roomList) {
     auto space = spaces_.find(version);
-    if (space == spaces_.end() || space->second->lobbyMembers.empty()) return;
+    if (space == spaces_.end() ||
+        (space->second->lobbyMembers.empty() && space->second->lobbyJoiners.empty()))
+        return;
     auto bytes = std::make_shared<const Bytes>(roomList);
+    for (auto& [key, changes] : space->second->lobbyJoiners)
+        changes.push_back(bytes);
     for (const auto& [key, peer] : space->second->lobbyMembers)
         service_.Send(peer, bytes);
 }
