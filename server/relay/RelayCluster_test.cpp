@@ -173,6 +173,33 @@ TEST_F(RelayClusterTest, TheLobbiesForgetTheRoomsOfANodeThatDiedAndOfOneThatStop
     EXPECT_TRUE(PumpUntil([&] { return late.seen.Saw("random-failed:5:random join failed"); }));
 }
 
+// Players asking one node for a random room at once are given the same oldest room by the
+// directory; the one that no longer fits asks again and gets the next room.
+TEST_F(RelayClusterTest, PlayersJoiningAtRandomAtOnceFillTheOldestRoomsInTurn) {
+    nodes[1].reset(); // one node: every room is made where it is asked for
+    nodes[2].reset();
+    std::this_thread::sleep_for(250ms);
+    TestClient& first = OnNode(0, "A");
+    ASSERT_TRUE(first.client.CreateRoom("", RandomRoom()));
+    ASSERT_TRUE(PumpUntil([&] { return first.seen.Saw("joined"); }));
+    TestClient& second = OnNode(0, "D");
+    ASSERT_TRUE(second.client.CreateRoom("", RandomRoom()));
+    ASSERT_TRUE(PumpUntil([&] { return second.seen.Saw("joined"); }));
+
+    TestClient& b = OnNode(0, "B");
+    TestClient& c = OnNode(0, "C");
+    ASSERT_TRUE(b.client.JoinRandomRoom({{"m", "ClassicTwoPlayer500"}}));
+    ASSERT_TRUE(c.client.JoinRandomRoom({{"m", "ClassicTwoPlayer500"}}));
+    ASSERT_TRUE(PumpUntil([&] {
+        return (b.seen.Saw("joined") || b.seen.SawPrefix("random-failed")) &&
+               (c.seen.Saw("joined") || c.seen.SawPrefix("random-failed"));
+    }));
+    EXPECT_TRUE(b.seen.Saw("joined")) << ::testing::PrintToString(b.seen.lines);
+    EXPECT_TRUE(c.seen.Saw("joined")) << ::testing::PrintToString(c.seen.lines);
+    EXPECT_TRUE(first.seen.Saw("entered:B") || first.seen.Saw("entered:C"));
+    EXPECT_TRUE(second.seen.Saw("entered:B") || second.seen.Saw("entered:C"));
+}
+
 // A node asks Redis before it answers a room request; what the player sends right behind the
 // request waits for that answer and is handled after it, in the order it came.
 TEST_F(RelayClusterTest, MessagesRightBehindARoomRequestAreHandledAfterItsAnswer) {

@@ -407,18 +407,26 @@ void RelayServer::Handle(Session& s, const JoinRandomRoom& m) {
         if (!name) return Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
         return Enter(s, *s.space->rooms.at(*name), false);
     }
+    JoinRandomInCluster(s, m, kRandomJoinReads);
+}
+
+// The directory may name a room of this node that filled or closed since it was read: players
+// asking at once are given the same oldest room, and only the first fits. The next read comes
+// after that player's listing was written, so it finds the next room.
+void RelayServer::JoinRandomInCluster(Session& s, const JoinRandomRoom& m, int reads) {
     Consult<std::optional<RoomListing>>(
         s, JoinRandomRoom::kType,
         [space = s.space, m] { return space->shared->FindRandomListing(m.expectedProperties, m.maxPlayers); },
-        [this](Session& s, std::optional<RoomListing>& listing) {
-            if (listing && listing->node != cluster_->node())
+        [this, m, reads](Session& s, std::optional<RoomListing>& listing) {
+            if (!listing) return Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
+            if (listing->node != cluster_->node())
                 return Redirect(s, JoinRoom::kType, listing->name, listing->node);
-            // A room of this node may have filled or closed since the directory was read.
-            auto found = listing ? s.space->rooms.find(listing->name) : s.space->rooms.end();
-            if (found == s.space->rooms.end() || !found->second->options.isOpen ||
-                found->second->members.size() >= found->second->options.maxPlayers)
-                return Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
-            Enter(s, *found->second, false);
+            auto found = s.space->rooms.find(listing->name);
+            if (found != s.space->rooms.end() && found->second->options.isOpen &&
+                found->second->members.size() < found->second->options.maxPlayers)
+                return Enter(s, *found->second, false);
+            if (reads > 1) return JoinRandomInCluster(s, m, reads - 1);
+            Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
         });
 }
 

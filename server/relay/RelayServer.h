@@ -101,6 +101,8 @@ private:
     void EnterLobby(Session& s, const std::vector<RoomListing>& rooms);
     void MakeRoom(Session& s, const std::string& name, uint64_t sequence, const wire::RoomOptions& options);
     void JoinHere(Session& s, const std::string& name);
+    void JoinRandomInCluster(Session& s, const wire::JoinRandomRoom& m, int reads);
+    static constexpr int kRandomJoinReads = 4; // of the directory for one random join, at most
     void FailNameTaken(const Session& s, const std::string& name);
 
     // Cluster: a room of another node, or a new room placed there.
