@@ -28,9 +28,11 @@ void ReadTransport(const toml::table& section, EnetServiceOptions& transport) {
     Read(section, "max_message_bytes", transport.maxMessageBytes);
     Read(section, "authentication_timeout_ms", transport.authenticationTimeoutMs);
     Read(section, "unauthenticated_per_address", transport.unauthenticatedPerAddress);
-    if (transport.hosts < 1 || transport.loops < 0 || transport.maxMessagesPerSecond <= 0)
-        throw std::runtime_error(
-            "hosts must be at least 1, loops at least 0, max_messages_per_second above 0");
+    Read(section, "min_cycle_us", transport.minCycleUs);
+    if (transport.hosts < 1 || transport.loops < 0 || transport.maxMessagesPerSecond <= 0 ||
+        transport.minCycleUs < 0)
+        throw std::runtime_error("hosts must be at least 1, loops at least 0, max_messages_per_second above "
+                                 "0, min_cycle_us at least 0");
 }
 
 // A cluster node's heartbeat; five missed ones and the others count it dead.

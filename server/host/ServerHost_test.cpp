@@ -53,7 +53,7 @@ TEST(ServerHost, ConfigurationFileSetsOptionsAndNamesItsFaults) {
            "[ports]\nbackend = 8080\n"
            "[backend]\ntitle_id = \"AB12C\"\nlogins_per_address_per_minute = 0\n"
            "social_url = \"http://social.internal:7354\"\n"
-           "[relay]\nhosts = 2\nloops = 1\nmax_rooms_per_minute = 5\n"
+           "[relay]\nhosts = 2\nloops = 1\nmin_cycle_us = 250\nmax_rooms_per_minute = 5\n"
            "[chat]\nmax_messages_per_second = 20\n";
     ServerHostOptions options;
     LoadServerConfig(file, options);
@@ -67,6 +67,7 @@ TEST(ServerHost, ConfigurationFileSetsOptionsAndNamesItsFaults) {
     EXPECT_EQ(options.backend.threads, BackendOptions{}.threads);
     EXPECT_EQ(options.relay.transport.hosts, 2);
     EXPECT_EQ(options.relay.transport.loops, 1);
+    EXPECT_EQ(options.relay.transport.minCycleUs, 250);
     EXPECT_EQ(options.relay.maxRoomsPerMinute, 5);
     EXPECT_EQ(options.chat.transport.maxMessagesPerSecond, 20);
     EXPECT_EQ(options.chat.transport.maxMessageBytes, ChatTransportDefaults().maxMessageBytes);

@@ -41,21 +41,54 @@ std::optional<RoomListing> Decode(const std::string& text) {
 
 RedisLobbyDirectory::RedisLobbyDirectory(RedisConnection& redis, std::string prefix, LiveCheck isLive)
     : redis(redis), roomsKey(prefix + ":rooms"), orderKey(prefix + ":order"),
-      sequenceKey(prefix + ":sequence"), ownerKey(prefix + ":owner"), isLive(std::move(isLive)) {}
+      sequenceKey(prefix + ":sequence"), ownerKey(prefix + ":owner"), openKey(prefix + ":open"),
+      isLive(std::move(isLive)) {}
 
 uint64_t RedisLobbyDirectory::NextSequence() {
     return uint64_t(redis.Command({"INCR", sequenceKey}).integer);
 }
 
-// One round trip: a room is published every time a player comes or goes.
+// A room keeps the place in the order of its first listing.
 void RedisLobbyDirectory::Publish(const RoomListing& listing) {
-    uint64_t sequence = listing.sequence != 0 ? listing.sequence : NextSequence();
-    redis.Pipeline({{"HSETNX", orderKey, listing.name, std::to_string(sequence)},
-                    {"HSET", roomsKey, listing.name, Encode(listing)}});
+    RoomListing numbered = listing;
+    if (numbered.sequence == 0) {
+        RedisReply first = redis.Command({"HGET", orderKey, listing.name});
+        numbered.sequence = first.nil ? NextSequence() : std::stoull(first.text);
+    }
+    redis.Pipeline(PublishCommands(numbered));
 }
 
 void RedisLobbyDirectory::Withdraw(const std::string& name) {
-    redis.Pipeline({{"HDEL", roomsKey, name}, {"HDEL", orderKey, name}, {"HDEL", ownerKey, name}});
+    redis.Pipeline(WithdrawCommands(name));
+}
+
+std::string RedisLobbyDirectory::IndexOf(const std::string& key, const wire::Value& value) const {
+    return openKey + ":" + key + "=" +
+           (value.isString() ? "s" + value.asString() : "i" + std::to_string(value.asInt()));
+}
+
+// A room leaves the index of a lobby property whose value it changed only when a random join
+// meets it there, or when it is withdrawn.
+RedisLobbyDirectory::Commands RedisLobbyDirectory::PublishCommands(const RoomListing& listing) const {
+    const std::string sequence = std::to_string(listing.sequence);
+    Commands commands{{"HSETNX", orderKey, listing.name, sequence},
+                      {"HSET", roomsKey, listing.name, Encode(listing)}};
+    const bool joinable = listing.isOpen && listing.isVisible && listing.isListed && !listing.full();
+    std::vector<std::string> indexes{openKey};
+    for (const std::string& key : listing.lobbyKeys)
+        if (auto value = listing.customProperties.find(key); value != listing.customProperties.end())
+            indexes.push_back(IndexOf(key, value->second));
+    for (const std::string& index : indexes)
+        commands.push_back(joinable ? std::vector<std::string>{"ZADD", index, sequence, listing.name}
+                                    : std::vector<std::string>{"ZREM", index, listing.name});
+    return commands;
+}
+
+RedisLobbyDirectory::Commands RedisLobbyDirectory::WithdrawCommands(const std::string& name) const {
+    return {{"HDEL", roomsKey, name},
+            {"HDEL", orderKey, name},
+            {"HDEL", ownerKey, name},
+            {"ZREM", openKey, name}};
 }
 
 bool RedisLobbyDirectory::Claim(const std::string& name, const std::string& node) {
@@ -132,7 +165,54 @@ std::vector<RoomListing> RedisLobbyDirectory::VisibleRooms() const {
 
 std::optional<std::string> RedisLobbyDirectory::FindRandom(const wire::Properties& expected,
                                                            int maxPlayers) const {
-    return Snapshot().FindRandom(expected, maxPlayers);
+    std::optional<RoomListing> listing = FindRandomListing(expected, maxPlayers);
+    if (!listing) return std::nullopt;
+    return listing->name;
+}
+
+// Walks the index of the first expected property (or of every joinable room) oldest first, a
+// page at a time, and checks each listing against the whole request as the lobby's own rules
+// do. Rooms the index still names but that are gone or no longer fit it are taken out of it.
+std::optional<RoomListing> RedisLobbyDirectory::FindRandomListing(const wire::Properties& expected,
+                                                                  int maxPlayers) const {
+    constexpr int kPage = 32;
+    const std::string index =
+        expected.empty() ? openKey : IndexOf(expected.begin()->first, expected.begin()->second);
+    for (int start = 0;; start += kPage) {
+        RedisReply names = redis.Command(
+            {"ZRANGE", index, std::to_string(start), std::to_string(start + kPage - 1), "WITHSCORES"});
+        if (names.elements.empty()) return std::nullopt;
+        std::vector<std::string> get{"HMGET", roomsKey};
+        for (size_t i = 0; i + 1 < names.elements.size(); i += 2)
+            get.push_back(names.elements[i].text);
+        RedisReply listings = redis.Command(get);
+        std::vector<std::string> stale;
+        std::optional<RoomListing> found;
+        for (size_t i = 0; i < listings.elements.size() && !found; ++i) {
+            const std::string& name = get[i + 2];
+            std::optional<RoomListing> listing =
+                listings.elements[i].nil ? std::nullopt : Decode(listings.elements[i].text);
+            if (!listing) {
+                stale.push_back(name);
+                continue;
+            }
+            listing->sequence = std::stoull(names.elements[2 * i + 1].text);
+            InMemoryLobbyDirectory one;
+            one.Publish(*listing);
+            if (one.FindRandom(expected, maxPlayers) && Live(listing->node)) {
+                found = std::move(listing);
+            } else if (!expected.empty() && !one.FindRandom({*expected.begin()}, 0)) {
+                stale.push_back(name); // no longer has the property of this index, or full
+            }
+        }
+        if (!stale.empty()) {
+            std::vector<std::string> remove{"ZREM", index};
+            remove.insert(remove.end(), stale.begin(), stale.end());
+            redis.Command(remove);
+            start -= int(stale.size());
+        }
+        if (found) return found;
+    }
 }
 
 } // namespace dc::server

@@ -87,6 +87,37 @@ TEST_F(RedisLobbyDirectoryTest, RandomJoinsFillTheOldestRoomWhicheverNodeHoldsIt
     EXPECT_EQ(second->FindRandom({}, 4), "NEWER");
 }
 
+// A random join reads the index of its first expected property, oldest first; a room that no
+// longer has that value, or is full, or gone, is not found there.
+TEST_F(RedisLobbyDirectoryTest, ARandomJoinFindsTheOldestRoomWithItsLobbyProperty) {
+    auto keyed = [](const std::string& name, int players, const std::string& key, int maxPlayers = 4) {
+        RoomListing listing = Room(name, players, {{"m", Value(key)}, {"bt", Value("123")}});
+        listing.lobbyKeys = {"m"};
+        listing.maxPlayers = maxPlayers;
+        return listing;
+    };
+    first->Publish(keyed("TWO-A", 1, "ClassicTwoPlayer500", 2));
+    second->Publish(keyed("FOUR-A", 1, "ClassicFourPlayer500"));
+    second->Publish(keyed("FOUR-B", 2, "ClassicFourPlayer500"));
+    EXPECT_EQ(first->FindRandom({{"m", Value("ClassicFourPlayer500")}}, 0), "FOUR-A");
+    EXPECT_EQ(first->FindRandom({{"m", Value("ClassicTwoPlayer500")}}, 0), "TWO-A");
+    EXPECT_EQ(first->FindRandom({{"m", Value("ClassicTwoPlayer500")}}, 4), std::nullopt);
+    EXPECT_EQ(first->FindRandom({{"m", Value("ClassicFourPlayer500")}, {"bt", Value("9")}}, 0), std::nullopt);
+    EXPECT_EQ(first->FindRandom({{"m", Value("ClassicFourPlayer100")}}, 0), std::nullopt);
+    EXPECT_EQ(first->FindRandom({}, 0), "TWO-A");
+
+    // FOUR-A's match key changes, FOUR-B fills, TWO-A goes.
+    second->Publish(keyed("FOUR-A", 1, "QuickFourPlayer500"));
+    second->Publish(keyed("FOUR-B", 4, "ClassicFourPlayer500"));
+    first->Withdraw("TWO-A");
+    EXPECT_EQ(first->FindRandom({{"m", Value("ClassicFourPlayer500")}}, 0), std::nullopt);
+    EXPECT_EQ(first->FindRandom({{"m", Value("QuickFourPlayer500")}}, 0), "FOUR-A");
+    EXPECT_EQ(first->FindRandom({{"m", Value("ClassicTwoPlayer500")}}, 0), std::nullopt);
+    EXPECT_EQ(first->FindRandom({}, 0), "FOUR-A");
+    // The stale entries were taken out of the index as the search met them.
+    EXPECT_EQ(firstRedis->Command({"ZCARD", prefix + ":open:m=sClassicFourPlayer500"}).integer, 0);
+}
+
 TEST(RedisConnection, NamesTheFaultOfABadAddress) {
     EXPECT_THROW(RedisConnection("http://cache:6379"), RedisError);
     EXPECT_THROW(RedisConnection("unix:///nonexistent/redis.sock"), RedisError);

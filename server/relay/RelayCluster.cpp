@@ -31,10 +31,12 @@ RelayCluster::RelayCluster(const RelayClusterOptions& options, Hooks givenHooks)
           heartbeatRedis, {keyPrefix, options.address, options.heartbeat}, [this] { return Load(); },
           [this](const std::string& node) { hooks.onDead(node); }, [this] { hooks.afterBeat(); }),
       subscriber(options.redisUrl, {keyPrefix + ":lobby"},
-                 [this](const std::string&, const std::string& message) { OnLobbyMessage(message); }) {}
+                 [this](const std::string&, const std::string& message) { OnLobbyMessage(message); }),
+      queue(redis) {}
 
 int64_t RelayCluster::Load() {
     std::lock_guard lock(placedMutex);
+    placedBeatBefore = std::move(placedSinceBeat);
     placedSinceBeat.clear();
     return hooks.load();
 }
@@ -60,7 +62,7 @@ std::optional<std::pair<std::string, uint16_t>> RelayCluster::AddressOf(const st
 }
 
 std::unique_ptr<RedisLobbyDirectory> RelayCluster::Directory(const std::string& version) {
-    redis.Command({"SADD", keyPrefix + ":versions", version});
+    queue.Write({{"SADD", keyPrefix + ":versions", version}});
     return std::make_unique<RedisLobbyDirectory>(redis, keyPrefix + ":v:" + version,
                                                  [this](const std::string& node) { return IsLive(node); });
 }
@@ -73,15 +75,20 @@ std::vector<std::string> RelayCluster::Versions() {
 }
 
 void RelayCluster::AnnounceLobbyChange(const std::string& version, const wire::Bytes& roomList) {
-    redis.Command({"PUBLISH", keyPrefix + ":lobby", Frame(version, roomList)});
+    queue.Write({{"PUBLISH", keyPrefix + ":lobby", Frame(version, roomList)}});
 }
 
 std::string RelayCluster::PlaceRoom(int64_t ownLoad, int players) {
     std::lock_guard lock(placedMutex);
     std::string best = node();
     int64_t bestLoad = ownLoad;
-    for (const auto& [id, info] : registry.Live()) {
-        int64_t load = info.load + placedSinceBeat[id];
+    const std::map<std::string, NodeInfo> live = registry.Live();
+    // Every other node may be sending rooms to the same node as this one does, seeing the same
+    // heartbeats: this node's placements count once for each, so that together they do not
+    // overfill it.
+    const int64_t senders = int64_t(live.size());
+    for (const auto& [id, info] : live) {
+        int64_t load = info.load + (placedSinceBeat[id] + placedBeatBefore[id]) * senders;
         if (id != node() && load < bestLoad) {
             best = id;
             bestLoad = load;

@@ -2,6 +2,7 @@
 
 #include "server/redis/NodeRegistry.h"
 #include "server/redis/RedisConnection.h"
+#include "server/redis/RedisQueue.h"
 #include "server/redis/RedisSubscriber.h"
 #include "server/relay/RedisLobbyDirectory.h"
 #include "wire/Codec.h"
@@ -26,8 +27,9 @@ struct RelayClusterOptions {
 class RelayCluster {
 public:
     struct Hooks {
-        std::function<int64_t()> load;   // this node's connected players, without waiting for a lock
-        std::function<void()> afterBeat; // housekeeping once a heartbeat is out
+        std::function<int64_t()>
+            load; // this node's players and the seats kept for them, without waiting for a lock
+        std::function<void()> afterBeat;                     // housekeeping once a heartbeat is out
         std::function<void(const std::string& node)> onDead; // a node has died
         // A change of a lobby's room list (an encoded RoomList) from any node, this one included.
         std::function<void(const std::string& version, const wire::Bytes& roomList)> onLobbyChange;
@@ -47,10 +49,17 @@ public:
     std::vector<std::string> Versions();
     void AnnounceLobbyChange(const std::string& version, const wire::Bytes& roomList);
 
+    // The node's Redis work off its event loops, in order (server/redis/RedisQueue.h): writes
+    // of the directory, and jobs that read it and then answer a player.
+    void Write(RedisQueue::Commands commands) { queue.Write(std::move(commands)); }
+    void Run(std::function<void()> job) { queue.Run(std::move(job)); }
+
     // The node a new room for `players` players goes to: this one, unless another has fewer
-    // than nine tenths of its players. Rooms sent elsewhere since the last heartbeat count on
+    // than nine tenths of its load. Rooms sent elsewhere in the last two heartbeats count on
     // their node, so a burst of new rooms spreads instead of piling onto the node that was
-    // emptiest a moment ago.
+    // emptiest a moment ago (that node's own heartbeat may be nearly one beat older than ours,
+    // so one beat is not enough: 16,000 clients on four nodes overfilled one past its peers,
+    // whose connects then go unanswered).
     std::string PlaceRoom(int64_t ownLoad, int players);
 
 private:
@@ -62,9 +71,10 @@ private:
     RedisConnection heartbeatRedis;
     Hooks hooks;
     std::mutex placedMutex;
-    std::map<std::string, int64_t> placedSinceBeat;
+    std::map<std::string, int64_t> placedSinceBeat, placedBeatBefore;
     NodeRegistry registry;
     RedisSubscriber subscriber;
+    RedisQueue queue; // last: what it still holds is carried out before the rest goes
 };
 
 } // namespace dc::server

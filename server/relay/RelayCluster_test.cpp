@@ -1,6 +1,8 @@
+#include "platform/relay/EnetClientConnection.h"
 #include "server/common/Random.h"
 #include "server/redis/TestRedis.h"
 #include "server/relay/RelayTestKit.h"
+#include "wire/SessionMessages.h"
 
 namespace dc::server::testing {
 namespace {
@@ -169,6 +171,80 @@ TEST_F(RelayClusterTest, TheLobbiesForgetTheRoomsOfANodeThatDiedAndOfOneThatStop
     TestClient& late = OnNode(survivor, "Z");
     ASSERT_TRUE(late.client.JoinRandomRoom({{"m", "ClassicTwoPlayer500"}}));
     EXPECT_TRUE(PumpUntil([&] { return late.seen.Saw("random-failed:5:random join failed"); }));
+}
+
+// Players asking one node for a random room at once are given the same oldest room by the
+// directory; the one that no longer fits asks again and gets the next room.
+TEST_F(RelayClusterTest, PlayersJoiningAtRandomAtOnceFillTheOldestRoomsInTurn) {
+    nodes[1].reset(); // one node: every room is made where it is asked for
+    nodes[2].reset();
+    std::this_thread::sleep_for(250ms);
+    TestClient& first = OnNode(0, "A");
+    ASSERT_TRUE(first.client.CreateRoom("", RandomRoom()));
+    ASSERT_TRUE(PumpUntil([&] { return first.seen.Saw("joined"); }));
+    TestClient& second = OnNode(0, "D");
+    ASSERT_TRUE(second.client.CreateRoom("", RandomRoom()));
+    ASSERT_TRUE(PumpUntil([&] { return second.seen.Saw("joined"); }));
+
+    TestClient& b = OnNode(0, "B");
+    TestClient& c = OnNode(0, "C");
+    ASSERT_TRUE(b.client.JoinRandomRoom({{"m", "ClassicTwoPlayer500"}}));
+    ASSERT_TRUE(c.client.JoinRandomRoom({{"m", "ClassicTwoPlayer500"}}));
+    ASSERT_TRUE(PumpUntil([&] {
+        return (b.seen.Saw("joined") || b.seen.SawPrefix("random-failed")) &&
+               (c.seen.Saw("joined") || c.seen.SawPrefix("random-failed"));
+    }));
+    EXPECT_TRUE(b.seen.Saw("joined")) << ::testing::PrintToString(b.seen.lines);
+    EXPECT_TRUE(c.seen.Saw("joined")) << ::testing::PrintToString(c.seen.lines);
+    EXPECT_TRUE(first.seen.Saw("entered:B") || first.seen.Saw("entered:C"));
+    EXPECT_TRUE(second.seen.Saw("entered:B") || second.seen.Saw("entered:C"));
+}
+
+// A node asks Redis before it answers a room request; what the player sends right behind the
+// request waits for that answer and is handled after it, in the order it came.
+TEST_F(RelayClusterTest, MessagesRightBehindARoomRequestAreHandledAfterItsAnswer) {
+    // As many players on every node: the room stays on the node it is asked of.
+    OnNode(1, "B");
+    OnNode(2, "C");
+    EnetClientConnection raw;
+    ASSERT_TRUE(raw.Connect("127.0.0.1", ports[0]));
+    bool connected = false;
+    std::vector<wire::RelayServerMessage> got;
+    auto pumpRaw = [&] {
+        for (auto& incoming : raw.Poll()) {
+            if (incoming.kind == EnetClientConnection::Incoming::Kind::Connected) connected = true;
+            auto decoded = wire::Decode<wire::RelayServerMessage>(incoming.bytes);
+            if (incoming.kind == EnetClientConnection::Incoming::Kind::Message && decoded.message)
+                got.push_back(*decoded.message);
+        }
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        pumpRaw();
+        return connected;
+    }));
+    ASSERT_TRUE(raw.Send(
+        wire::Encode(wire::Authenticate{"1.4", "A", "A", {{"username", "A"}, {"Token", TokenFor("A")}}})));
+    ASSERT_TRUE(PumpUntil([&] {
+        pumpRaw();
+        return !got.empty();
+    }));
+    std::this_thread::sleep_for(250ms); // the loads reach every node
+
+    wire::CreateRoom create;
+    create.name = "ORDERED";
+    create.options.maxPlayers = 2;
+    ASSERT_TRUE(raw.Send(wire::Encode(create)));
+    ASSERT_TRUE(raw.Send(wire::Encode(wire::SetRoomProperties{{{"x", wire::Value(1)}}})));
+    raw.Flush();
+    ASSERT_TRUE(PumpUntil([&] {
+        pumpRaw();
+        return got.size() >= 3;
+    }));
+    EXPECT_TRUE(std::holds_alternative<wire::Authenticated>(got[0]));
+    ASSERT_TRUE(std::holds_alternative<wire::JoinedRoom>(got[1])) << got[1].index();
+    EXPECT_EQ(std::get<wire::JoinedRoom>(got[1]).name, "ORDERED");
+    ASSERT_TRUE(std::holds_alternative<wire::RoomPropertiesChanged>(got[2])) << got[2].index();
+    EXPECT_EQ(std::get<wire::RoomPropertiesChanged>(got[2]).changed.at("x"), wire::Value(1));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "server/common/Authentication.h"
 #include "server/common/Log.h"
+#include "server/common/Random.h"
 
 #include <algorithm>
 
@@ -15,6 +16,9 @@ struct RelayServer::Space {
     std::unique_ptr<LobbyDirectory> lobby;
     RedisLobbyDirectory* shared = nullptr; // the lobby, when it is the cluster's
     std::unordered_map<uint64_t, PeerRef> lobbyMembers;
+    // Sessions whose first room list is being read from the cluster's directory: the lobby's
+    // changes meanwhile go to them after that list, so that none falls between the two.
+    std::unordered_map<uint64_t, std::vector<SharedBytes>> lobbyJoiners;
 };
 
 namespace {
@@ -44,6 +48,15 @@ RoomListEntry EntryOf(const RoomListing& listing) {
 
 RelayServer::RelayServer() = default;
 
+int64_t RelayServer::OpenSeats(const Room& room) {
+    if (!room.options.isOpen) return 0;
+    return std::max<int64_t>(0, int64_t(room.options.maxPlayers) - int64_t(room.members.size()));
+}
+
+int64_t RelayServer::Load() const {
+    return int64_t(service_.connectedPeers()) + openSeats_.load();
+}
+
 RelayServer::~RelayServer() {
     Stop();
 }
@@ -53,7 +66,7 @@ uint16_t RelayServer::Start(const RelayServerOptions& options) {
     uint16_t port = service_.Start(options.transport, *this);
     if (port == 0 || options.redisUrl.empty()) return port;
     RelayCluster::Hooks hooks;
-    hooks.load = [this] { return int64_t(service_.connectedPeers()); };
+    hooks.load = [this] { return Load(); };
     hooks.afterBeat = [this] { SweepAbandonedClaims(); };
     hooks.onDead = [this](const std::string& node) { ForgetDeadNode(node); };
     hooks.onLobbyChange = [this](const std::string& version, const Bytes& roomList) {
@@ -149,16 +162,69 @@ void RelayServer::OnMessage(PeerRef peer, std::span<const uint8_t> bytes) {
         EndSession(peer.key());
         return;
     }
-    Dispatch(s, *decoded.message);
+    if (!s.waiting) return Dispatch(s, *decoded.message);
+    if (s.held.size() >= kMaxHeldMessages) {
+        uint8_t operation = std::visit([](const auto& m) { return m.kType; }, *decoded.message);
+        return Fail(s, operation, kRateLimited,
+                    "refused: too many requests while a room lookup is under way");
+    }
+    s.held.push_back(std::move(*decoded.message));
+}
+
+// Runs `lookup` on the cluster's Redis queue, off the event loops and without the lock, then
+// `answer` with what it found under the lock, if the session is still there. Until then the
+// session's further messages wait, so that they are handled in the order they came.
+template <class Found>
+void RelayServer::Consult(Session& s, uint8_t operation, std::function<Found()> lookup,
+                          std::function<void(Session&, Found&)> answer) {
+    s.waiting = true;
+    cluster_->Run(
+        [this, key = s.peer.key(), operation, lookup = std::move(lookup), answer = std::move(answer)] {
+            std::optional<Found> found;
+            std::string error;
+            try {
+                found = lookup();
+            } catch (const RedisError& e) {
+                error = e.what();
+            }
+            std::lock_guard lock(mutex_);
+            auto session = sessions_.find(key);
+            if (stopping_ || session == sessions_.end()) return;
+            Session& s = session->second;
+            s.waiting = false;
+            if (found) {
+                Dispatch(
+                    s, [&] { answer(s, *found); }, operation);
+            } else {
+                LogEvent("error", "relay_directory_failed", {{"error", error}});
+                Fail(s, operation, kInvalidRequest, "refused: the room directory is unavailable");
+            }
+            ResumeHeld(key);
+        });
+}
+
+void RelayServer::ResumeHeld(uint64_t key) {
+    for (auto session = sessions_.find(key); session != sessions_.end(); session = sessions_.find(key)) {
+        Session& s = session->second;
+        if (s.waiting || s.held.empty()) return;
+        RelayClientMessage message = std::move(s.held.front());
+        s.held.pop_front();
+        Dispatch(s, message);
+    }
+}
+
+void RelayServer::Dispatch(Session& s, const RelayClientMessage& message) {
+    uint8_t operation = std::visit([](const auto& m) { return m.kType; }, message);
+    Dispatch(
+        s, [&] { std::visit([&](const auto& m) { Handle(s, m); }, message); }, operation);
 }
 
 // The cluster's directory may fail under a request: the request is refused, the session goes on.
-void RelayServer::Dispatch(Session& s, const RelayClientMessage& message) {
+void RelayServer::Dispatch(Session& s, const std::function<void()>& handle, uint8_t operation) {
     try {
-        std::visit([&](const auto& m) { Handle(s, m); }, message);
+        handle();
     } catch (const RedisError& e) {
         LogEvent("error", "relay_directory_failed", {{"error", e.what()}});
-        uint8_t operation = std::visit([](const auto& m) { return m.kType; }, message);
         Fail(s, operation, kInvalidRequest, "refused: the room directory is unavailable");
     }
 }
@@ -197,10 +263,17 @@ void RelayServer::Handle(Session& s, const Authenticate& m) {
 void RelayServer::Handle(Session& s, const JoinLobby&) {
     if (s.room != nullptr)
         return Fail(s, JoinLobby::kType, kInvalidRequest, "leave the room before joining the lobby");
+    if (!s.space->shared) return EnterLobby(s, s.space->lobby->VisibleRooms());
+    s.space->lobbyJoiners[s.peer.key()];
+    Consult<std::vector<RoomListing>>(
+        s, JoinLobby::kType, [space = s.space] { return space->shared->VisibleRooms(); },
+        [this](Session& s, std::vector<RoomListing>& rooms) { EnterLobby(s, rooms); });
+}
+
+void RelayServer::EnterLobby(Session& s, const std::vector<RoomListing>& rooms) {
     s.inLobby = true;
     s.space->lobbyMembers[s.peer.key()] = s.peer;
     SendTo(s.peer, LobbyJoined{});
-    std::vector<RoomListing> rooms = s.space->lobby->VisibleRooms();
     size_t next = 0;
     do {
         RoomList list;
@@ -209,80 +282,152 @@ void RelayServer::Handle(Session& s, const JoinLobby&) {
             list.entries.push_back(EntryOf(rooms[next]));
         SendTo(s.peer, list);
     } while (next < rooms.size());
+    auto changes = s.space->lobbyJoiners.find(s.peer.key());
+    if (changes == s.space->lobbyJoiners.end()) return;
+    for (const SharedBytes& change : changes->second)
+        service_.Send(s.peer, change);
+    s.space->lobbyJoiners.erase(changes);
 }
 
-bool RelayServer::CanCreateRoom(const std::string& userId) {
+bool RelayServer::CanCreateRoom(const Session& s) {
     auto now = std::chrono::steady_clock::now();
-    auto& times = roomCreations_[userId];
+    auto& times = roomCreations_[s.userId];
     while (!times.empty() && now - times.front() > std::chrono::minutes(1))
         times.pop_front();
-    if (int(times.size()) >= options_.maxRoomsPerMinute) return false;
+    if (int(times.size()) >= options_.maxRoomsPerMinute) {
+        Fail(s, CreateRoom::kType, kRoomLimit,
+             "refused: more than " + std::to_string(options_.maxRoomsPerMinute) +
+                 " rooms created in a minute");
+        return false;
+    }
     times.push_back(now);
     return true;
 }
 
+// A room's place in the cluster, found off the event loop: the name is claimed for the node
+// that is to hold it.
+struct RelayServer::Placement {
+    bool taken = false;
+    bool placedHere = false; // another node placed it here and counted it there
+    std::string name, node;
+    uint64_t sequence = 0; // when it is this node's
+};
+
+RelayServer::Placement RelayServer::Place(Space& space, const CreateRoom& m) {
+    Placement p;
+    p.name = m.name;
+    if (!p.name.empty()) {
+        std::optional<std::string> owner = space.shared->Owner(p.name);
+        p.taken = owner && *owner != cluster_->node();
+        p.placedHere = owner && !p.taken;
+        if (p.taken) return p;
+    }
+    while (p.name.empty())
+        if (std::string candidate = RandomHex(8); !space.shared->Owner(candidate)) p.name = candidate;
+    p.node = p.placedHere ? cluster_->node() : cluster_->PlaceRoom(Load(), m.options.maxPlayers);
+    p.taken = !space.shared->Claim(p.name, p.node);
+    if (!p.taken && p.node == cluster_->node()) p.sequence = space.shared->NextSequence();
+    return p;
+}
+
 void RelayServer::Handle(Session& s, const CreateRoom& m) {
     if (s.room != nullptr) return Fail(s, CreateRoom::kType, kInvalidRequest, "already in a room");
-    if (!m.name.empty() && NameTaken(*s.space, m.name))
-        return Fail(s, CreateRoom::kType, kRoomNameTaken, "a room named \"" + m.name + "\" already exists");
+    if (!m.name.empty() && s.space->rooms.contains(m.name)) return FailNameTaken(s, m.name);
     if (m.options.customProperties.size() > kMaxProperties ||
         PropertyBytes(m.options.customProperties) > kMaxRoomPropertyBytes)
         return Fail(s, CreateRoom::kType, kInvalidRequest,
                     "a room's properties take at most " + std::to_string(kMaxRoomPropertyBytes) + " bytes");
-    // A room another node placed here was counted there.
-    const bool placedHere =
-        s.space->shared && !m.name.empty() && s.space->shared->Owner(m.name) == cluster_->node();
-    if (!placedHere && !CanCreateRoom(s.userId))
-        return Fail(s, CreateRoom::kType, kRoomLimit,
-                    "refused: more than " + std::to_string(options_.maxRoomsPerMinute) +
-                        " rooms created in a minute");
-    std::string name = m.name;
-    while (name.empty() || NameTaken(*s.space, name)) {
-        char text[17];
-        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random_()));
-        name = text;
+    if (!s.space->shared) {
+        if (!CanCreateRoom(s)) return;
+        std::string name = m.name;
+        while (name.empty() || s.space->rooms.contains(name))
+            name = RandomHex(8);
+        return MakeRoom(s, name, nextSequence_++, m.options);
     }
-    if (s.space->shared) {
-        std::string node =
-            placedHere ? cluster_->node()
-                       : cluster_->PlaceRoom(int64_t(service_.connectedPeers()), m.options.maxPlayers);
-        if (!s.space->shared->Claim(name, node))
-            return Fail(s, CreateRoom::kType, kRoomNameTaken, "a room named \"" + name + "\" already exists");
-        if (node != cluster_->node()) return Redirect(s, CreateRoom::kType, name, node);
-    }
+    Consult<Placement>(
+        s, CreateRoom::kType, [this, space = s.space, m] { return Place(*space, m); },
+        [this, options = m.options](Session& s, Placement& p) {
+            if (p.taken) return FailNameTaken(s, p.name);
+            const bool madeHere = s.space->rooms.contains(p.name);
+            if (!p.placedHere && !CanCreateRoom(s)) {
+                if (!madeHere) cluster_->Write(s.space->shared->WithdrawCommands(p.name)); // the claim
+                return;
+            }
+            if (p.node != cluster_->node()) return Redirect(s, CreateRoom::kType, p.name, p.node);
+            if (madeHere) return FailNameTaken(s, p.name); // by another player meanwhile
+            MakeRoom(s, p.name, p.sequence, options);
+        });
+}
+
+void RelayServer::FailNameTaken(const Session& s, const std::string& name) {
+    Fail(s, CreateRoom::kType, kRoomNameTaken, "a room named \"" + name + "\" already exists");
+}
+
+void RelayServer::MakeRoom(Session& s, const std::string& name, uint64_t sequence,
+                           const RoomOptions& options) {
     auto room = std::make_unique<Room>();
     room->name = name;
-    room->sequence = s.space->shared ? s.space->shared->NextSequence() : nextSequence_++;
-    room->options = m.options;
+    room->sequence = sequence;
+    room->options = options;
     // "No limit" is the most a room's player list can carry.
     if (room->options.maxPlayers == 0) room->options.maxPlayers = uint8_t(kMaxRoomPlayers);
     Room& created = *room;
     s.space->rooms.emplace(name, std::move(room));
+    openSeats_ += OpenSeats(created);
     Enter(s, created, true);
 }
 
 void RelayServer::Handle(Session& s, const JoinRoom& m) {
     if (s.room != nullptr) return Fail(s, JoinRoom::kType, kInvalidRequest, "already in a room");
-    auto found = s.space->rooms.find(m.name);
-    if (found == s.space->rooms.end() && RedirectToOwner(s, JoinRoom::kType, m.name)) return;
+    if (s.space->rooms.contains(m.name) || !s.space->shared) return JoinHere(s, m.name);
+    Consult<std::optional<std::string>>(
+        s, JoinRoom::kType, [space = s.space, name = m.name] { return space->shared->Owner(name); },
+        [this, name = m.name](Session& s, std::optional<std::string>& owner) {
+            if (s.space->rooms.contains(name) || !owner || *owner == cluster_->node())
+                return JoinHere(s, name);
+            Redirect(s, JoinRoom::kType, name, *owner);
+        });
+}
+
+void RelayServer::JoinHere(Session& s, const std::string& name) {
+    auto found = s.space->rooms.find(name);
     if (found == s.space->rooms.end())
-        return Fail(s, JoinRoom::kType, kRoomNotFound, "room \"" + m.name + "\" does not exist");
+        return Fail(s, JoinRoom::kType, kRoomNotFound, "room \"" + name + "\" does not exist");
     Room& room = *found->second;
-    if (!room.options.isOpen)
-        return Fail(s, JoinRoom::kType, kRoomClosed, "room \"" + m.name + "\" is closed");
+    if (!room.options.isOpen) return Fail(s, JoinRoom::kType, kRoomClosed, "room \"" + name + "\" is closed");
     if (room.options.maxPlayers != 0 && room.members.size() >= room.options.maxPlayers)
-        return Fail(s, JoinRoom::kType, kRoomFull, "room \"" + m.name + "\" is full");
+        return Fail(s, JoinRoom::kType, kRoomFull, "room \"" + name + "\" is full");
     Enter(s, room, false);
 }
 
 void RelayServer::Handle(Session& s, const JoinRandomRoom& m) {
     if (s.room != nullptr) return Fail(s, JoinRandomRoom::kType, kInvalidRequest, "already in a room");
-    std::optional<std::string> name = s.space->lobby->FindRandom(m.expectedProperties, m.maxPlayers);
-    if (!name) return Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
-    auto found = s.space->rooms.find(*name);
-    if (found != s.space->rooms.end()) return Enter(s, *found->second, false);
-    if (!RedirectToOwner(s, JoinRoom::kType, *name))
-        Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
+    if (!s.space->shared) {
+        std::optional<std::string> name = s.space->lobby->FindRandom(m.expectedProperties, m.maxPlayers);
+        if (!name) return Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
+        return Enter(s, *s.space->rooms.at(*name), false);
+    }
+    JoinRandomInCluster(s, m, kRandomJoinReads);
+}
+
+// The directory may name a room of this node that filled or closed since it was read: players
+// asking at once are given the same oldest room, and only the first fits. The next read comes
+// after that player's listing was written, so it finds the next room.
+void RelayServer::JoinRandomInCluster(Session& s, const JoinRandomRoom& m, int reads) {
+    Consult<std::optional<RoomListing>>(
+        s, JoinRandomRoom::kType,
+        [space = s.space, m] { return space->shared->FindRandomListing(m.expectedProperties, m.maxPlayers); },
+        [this, m, reads](Session& s, std::optional<RoomListing>& listing) {
+            if (!listing) return Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
+            if (listing->node != cluster_->node())
+                return Redirect(s, JoinRoom::kType, listing->name, listing->node);
+            auto found = s.space->rooms.find(listing->name);
+            if (found != s.space->rooms.end() && found->second->options.isOpen &&
+                found->second->members.size() < found->second->options.maxPlayers)
+                return Enter(s, *found->second, false);
+            if (reads > 1) return JoinRandomInCluster(s, m, reads - 1);
+            Fail(s, JoinRandomRoom::kType, kNoRandomMatch, "random join failed");
+        });
 }
 
 void RelayServer::Handle(Session& s, const LeaveRoom&) {
@@ -312,8 +457,10 @@ void RelayServer::Handle(Session& s, const SetRoomProperties& m) {
 
 void RelayServer::Handle(Session& s, const SetRoomFlags& m) {
     if (s.room == nullptr) return Fail(s, SetRoomFlags::kType, kInvalidRequest, "not in a room");
+    const int64_t seatsBefore = OpenSeats(*s.room);
     s.room->options.isOpen = m.isOpen;
     s.room->options.isVisible = m.isVisible;
+    openSeats_ += OpenSeats(*s.room) - seatsBefore;
     SendToRoom(*s.room, RoomFlagsChanged{m.isOpen, m.isVisible}, 0);
     PublishRoom(*s.space, *s.room);
 }
@@ -343,18 +490,22 @@ void RelayServer::Handle(Session& s, const FindRoom& m) {
     RoomFound answer;
     answer.name = m.name;
     auto found = s.space->rooms.find(m.name);
+    if (found == s.space->rooms.end() && s.space->shared)
+        return Consult<std::optional<RoomListing>>(
+            s, FindRoom::kType, [space = s.space, name = m.name] { return space->shared->Find(name); },
+            [this, answer](Session& s, std::optional<RoomListing>& listing) mutable {
+                if (listing && listing->isVisible) {
+                    answer.found = true;
+                    answer.lobbyProperties = EntryOf(*listing).lobbyProperties;
+                }
+                SendTo(s.peer, answer);
+            });
     if (found != s.space->rooms.end() && found->second->options.isVisible) {
         const RoomOptions& options = found->second->options;
         answer.found = true;
         for (const std::string& key : options.lobbyProperties)
             if (auto value = options.customProperties.find(key); value != options.customProperties.end())
                 answer.lobbyProperties.insert(*value);
-    } else if (found == s.space->rooms.end() && s.space->shared) {
-        std::optional<RoomListing> listing = s.space->shared->Find(m.name);
-        if (listing && listing->isVisible) {
-            answer.found = true;
-            answer.lobbyProperties = EntryOf(*listing).lobbyProperties;
-        }
     }
     SendTo(s.peer, answer);
 }
@@ -366,7 +517,9 @@ void RelayServer::Enter(Session& s, Room& room, bool created) {
     }
     s.room = &room;
     s.actorNumber = room.nextActorNumber++;
+    const int64_t seatsBefore = OpenSeats(room);
     room.members.push_back({s.actorNumber, s.peer, s.userId});
+    openSeats_ += OpenSeats(room) - seatsBefore;
 
     JoinedRoom joined;
     joined.created = created;
@@ -385,7 +538,9 @@ void RelayServer::Leave(Session& s, bool notifyLeaver) {
     Room& room = *s.room;
     Space& space = *s.space;
     bool wasMaster = room.members.front().actorNumber == s.actorNumber;
+    const int64_t seatsBefore = OpenSeats(room);
     std::erase_if(room.members, [&](const Member& m) { return m.actorNumber == s.actorNumber; });
+    openSeats_ += (room.members.empty() ? 0 : OpenSeats(room)) - seatsBefore;
     int32_t actor = s.actorNumber;
     s.room = nullptr;
     s.actorNumber = 0;
@@ -408,6 +563,7 @@ void RelayServer::EndSession(uint64_t key) {
     Session& s = found->second;
     if (s.room != nullptr) Leave(s, false);
     if (s.inLobby) s.space->lobbyMembers.erase(key);
+    if (s.space) s.space->lobbyJoiners.erase(key);
     auto user = sessionByUser_.find(s.userId);
     if (user != sessionByUser_.end() && user->second == key) sessionByUser_.erase(user);
     sessions_.erase(found);
@@ -424,13 +580,13 @@ void RelayServer::PublishRoom(Space& space, const Room& room) {
     listing.isListed = room.options.isListed;
     listing.customProperties = room.options.customProperties;
     listing.lobbyKeys = room.options.lobbyProperties;
-    if (cluster_) listing.node = cluster_->node();
-    try {
+    if (space.shared) {
+        listing.node = cluster_->node();
+        cluster_->Write(space.shared->PublishCommands(listing));
+    } else {
         space.lobby->Publish(listing);
-        if (listing.isListed) BroadcastLobbyChange(space, EntryOf(listing));
-    } catch (const RedisError& e) {
-        LogEvent("error", "relay_directory_failed", {{"room", room.name}, {"error", e.what()}});
     }
+    if (listing.isListed) BroadcastLobbyChange(space, EntryOf(listing));
 }
 
 // The lobby members of every node hear of a change: through Redis in a cluster.
@@ -444,8 +600,12 @@ void RelayServer::BroadcastLobbyChange(Space& space, const RoomListEntry& entry)
 
 void RelayServer::SendLobbyChange(const std::string& version, const Bytes& roomList) {
     auto space = spaces_.find(version);
-    if (space == spaces_.end() || space->second->lobbyMembers.empty()) return;
+    if (space == spaces_.end() ||
+        (space->second->lobbyMembers.empty() && space->second->lobbyJoiners.empty()))
+        return;
     auto bytes = std::make_shared<const Bytes>(roomList);
+    for (auto& [key, changes] : space->second->lobbyJoiners)
+        changes.push_back(bytes);
     for (const auto& [key, peer] : space->second->lobbyMembers)
         service_.Send(peer, bytes);
 }
@@ -454,27 +614,11 @@ void RelayServer::WithdrawRoom(Space& space, const std::string& name, bool liste
     RoomListEntry gone;
     gone.name = name;
     gone.removed = true;
-    try {
+    if (space.shared)
+        cluster_->Write(space.shared->WithdrawCommands(name));
+    else
         space.lobby->Withdraw(name);
-        if (listed) BroadcastLobbyChange(space, gone);
-    } catch (const RedisError& e) {
-        LogEvent("error", "relay_directory_failed", {{"room", name}, {"error", e.what()}});
-    }
-}
-
-bool RelayServer::NameTaken(Space& space, const std::string& name) {
-    if (space.rooms.contains(name)) return true;
-    if (!space.shared) return false;
-    std::optional<std::string> owner = space.shared->Owner(name);
-    return owner && *owner != cluster_->node();
-}
-
-bool RelayServer::RedirectToOwner(Session& s, uint8_t operation, const std::string& name) {
-    if (!s.space->shared) return false;
-    std::optional<std::string> owner = s.space->shared->Owner(name);
-    if (!owner || *owner == cluster_->node()) return false;
-    Redirect(s, operation, name, *owner);
-    return true;
+    if (listed) BroadcastLobbyChange(space, gone);
 }
 
 void RelayServer::Redirect(Session& s, uint8_t operation, const std::string& name, const std::string& node) {
@@ -486,25 +630,38 @@ void RelayServer::Redirect(Session& s, uint8_t operation, const std::string& nam
 
 // A room placed here whose creator never came leaves its name claimed; after ten heartbeats
 // without the room (a creator on a slow link may take a few to arrive) the claim is let go.
+// On the heartbeat's thread: the names are read without the lock, so the loops go on meanwhile.
 void RelayServer::SweepAbandonedClaims() {
     constexpr int kBeatsToArrive = 10;
+    std::vector<std::pair<Space*, std::vector<std::string>>> claimed;
+    std::string self;
+    {
+        std::lock_guard lock(mutex_);
+        if (!cluster_ || stopping_) return;
+        self = cluster_->node();
+        for (auto& [version, space] : spaces_)
+            claimed.push_back({space.get(), {}});
+    }
+    try {
+        for (auto& [space, names] : claimed)
+            names = space->shared->NamesOf(self);
+    } catch (const RedisError& e) {
+        LogEvent("error", "relay_directory_failed", {{"error", e.what()}});
+        return;
+    }
     std::lock_guard lock(mutex_);
     if (!cluster_ || stopping_) return;
     std::map<std::string, int> suspects;
-    try {
-        for (auto& [version, space] : spaces_)
-            for (const std::string& name : space->shared->NamesOf(cluster_->node())) {
-                if (space->rooms.contains(name)) continue;
-                std::string key = version + '\n' + name;
-                int beats = abandonedSuspects_[key] + 1;
-                if (beats >= kBeatsToArrive)
-                    space->shared->Withdraw(name);
-                else
-                    suspects[key] = beats;
-            }
-    } catch (const RedisError& e) {
-        LogEvent("error", "relay_directory_failed", {{"error", e.what()}});
-    }
+    for (auto& [space, names] : claimed)
+        for (const std::string& name : names) {
+            if (space->rooms.contains(name)) continue;
+            std::string key = space->version + '\n' + name;
+            int beats = abandonedSuspects_[key] + 1;
+            if (beats >= kBeatsToArrive)
+                cluster_->Write(space->shared->WithdrawCommands(name));
+            else
+                suspects[key] = beats;
+        }
     abandonedSuspects_ = std::move(suspects);
 }
 
@@ -514,21 +671,24 @@ void RelayServer::ForgetDeadNode(const std::string& node) {
     if (cluster_ && !stopping_) ForgetRoomsOf(node);
 }
 
+// On the cluster's Redis queue; it needs nothing of this relay but the cluster, so that it is
+// also carried out while this relay stops.
 void RelayServer::ForgetRoomsOf(const std::string& node) {
-    try {
-        for (const std::string& version : cluster_->Versions()) {
-            Space& space = SpaceOf(version);
-            for (const RoomListing& room : space.shared->ForgetNode(node)) {
-                if (!room.isListed) continue; // a private room's name is no one's business
-                RoomListEntry gone;
-                gone.name = room.name;
-                gone.removed = true;
-                BroadcastLobbyChange(space, gone);
+    cluster_->Run([cluster = cluster_.get(), node] {
+        try {
+            for (const std::string& version : cluster->Versions()) {
+                for (const RoomListing& room : cluster->Directory(version)->ForgetNode(node)) {
+                    if (!room.isListed) continue; // a private room's name is no one's business
+                    RoomListEntry gone;
+                    gone.name = room.name;
+                    gone.removed = true;
+                    cluster->AnnounceLobbyChange(version, Encode(RoomList{false, {gone}}));
+                }
             }
+        } catch (const RedisError& e) {
+            LogEvent("error", "relay_directory_failed", {{"node", node}, {"error", e.what()}});
         }
-    } catch (const RedisError& e) {
-        LogEvent("error", "relay_directory_failed", {{"node", node}, {"error", e.what()}});
-    }
+    });
 }
 
 } // namespace dc::server

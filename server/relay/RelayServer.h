@@ -5,12 +5,13 @@
 #include "server/relay/RelayCluster.h"
 #include "wire/RelayMessages.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <unordered_map>
 
@@ -70,7 +71,11 @@ private:
         Room* room = nullptr;
         int32_t actorNumber = 0;
         std::deque<std::chrono::steady_clock::time_point> lookups; // within the last second
+        bool waiting = false; // for the cluster's directory: later messages are held
+        std::deque<wire::RelayClientMessage> held;
     };
+    struct Placement;
+    static constexpr size_t kMaxHeldMessages = 256;
 
     void OnConnected(PeerRef peer) override;
     void OnMessage(PeerRef peer, std::span<const uint8_t> bytes) override;
@@ -87,16 +92,33 @@ private:
     void Handle(Session& s, const wire::RaiseEvent& m);
     void Handle(Session& s, const wire::FindRoom& m);
     void Dispatch(Session& s, const wire::RelayClientMessage& message);
+    void Dispatch(Session& s, const std::function<void()>& handle, uint8_t operation);
+    template <class Found>
+    void Consult(Session& s, uint8_t operation, std::function<Found()> lookup,
+                 std::function<void(Session&, Found&)> answer);
+    void ResumeHeld(uint64_t key);
+
+    void EnterLobby(Session& s, const std::vector<RoomListing>& rooms);
+    void MakeRoom(Session& s, const std::string& name, uint64_t sequence, const wire::RoomOptions& options);
+    void JoinHere(Session& s, const std::string& name);
+    void JoinRandomInCluster(Session& s, const wire::JoinRandomRoom& m, int reads);
+    static constexpr int kRandomJoinReads = 4; // of the directory for one random join, at most
+    void FailNameTaken(const Session& s, const std::string& name);
 
     // Cluster: a room of another node, or a new room placed there.
-    bool RedirectToOwner(Session& s, uint8_t operation, const std::string& name);
+    Placement Place(Space& space, const wire::CreateRoom& m);
     void Redirect(Session& s, uint8_t operation, const std::string& name, const std::string& node);
-    bool NameTaken(Space& space, const std::string& name);
     void ForgetDeadNode(const std::string& node);
     void ForgetRoomsOf(const std::string& node);
     void SendLobbyChange(const std::string& version, const wire::Bytes& roomList);
     void BroadcastLobbyChange(Space& space, const wire::RoomListEntry& entry);
     void SweepAbandonedClaims();
+
+    // A node's load for the placement of new rooms: its players and the seats its open rooms
+    // keep for players still to come, so that a room placed here counts in full at once rather
+    // than one player at a time as they arrive. Without waiting for the lock.
+    int64_t Load() const;
+    static int64_t OpenSeats(const Room& room);
 
     void Enter(Session& s, Room& room, bool created);
     void Leave(Session& s, bool notifyLeaver);
@@ -104,7 +126,7 @@ private:
     void PublishRoom(Space& space, const Room& room);
     Space& SpaceOf(const std::string& version);
     void WithdrawRoom(Space& space, const std::string& name, bool listed);
-    bool CanCreateRoom(const std::string& userId);
+    bool CanCreateRoom(const Session& s); // refuses the creation when it is not
     bool CanLookUpRoom(Session& s);
     void Fail(const Session& s, uint8_t operation, int32_t code, std::string message);
     template <class M>
@@ -119,7 +141,7 @@ private:
     std::map<std::string, std::unique_ptr<Space>> spaces_;
     std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> roomCreations_;
     uint64_t nextSequence_ = 1;
-    std::mt19937_64 random_{std::random_device{}()};
+    std::atomic<int64_t> openSeats_{0}; // of every room here; changed under mutex_, read without
     bool stopping_ = false;
     // Names claimed here with no room yet, and for how many heartbeats.
     std::map<std::string, int> abandonedSuspects_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct RelayLoadOptions {
     std::string loadCpus;        // CPU list for the client threads, e.g. "1-14"
     std::vector<int> serverPids; // outside servers to report the CPU and memory of, summed
     double drainSeconds = 5;
-    int joinsPerSecond = 0; // rooms created and joined a second, over all clients; 0: all at once
+    // Players arriving a second, over all clients: each connects, authenticates and creates or
+    // joins its room. 0: all at once.
+    int joinsPerSecond = 0;
 };
 
 struct RelayLoadResult {
@@ -33,10 +36,12 @@ struct RelayLoadResult {
     uint64_t lostOrOutOfOrder = 0;
     double p50Ms = 0, p99Ms = 0, maxMs = 0;
     double serverCpuPct = -1;      // over the send window; -1 when unknown
+    double loadCpuPct = -1;        // of this process (its relay too, when it has one), likewise
     double serverRssMb = -1;       // at the end of the send window
     double serverKbPerClient = -1; // resident memory added by the connected clients
     int joinFailures = 0;
-    std::string error; // non-empty: the run could not be set up
+    std::map<std::string, int> failureKinds; // the step a client failed in and why → clients
+    std::string error;                       // non-empty: the run could not be set up
 };
 
 // R rooms of 4 clients on the relay, each client sending a small event to its room every P ms

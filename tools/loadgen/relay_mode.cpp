@@ -25,12 +25,16 @@ std::string RelayLoadJson(const RelayLoadResult& r) {
         {"p99_ms", round(r.p99Ms)},
         {"max_ms", round(r.maxMs)},
     };
+    if (r.loadCpuPct >= 0) line["load_cpu_pct"] = round(r.loadCpuPct);
     if (r.serverCpuPct >= 0) {
         line["server_cpu_pct"] = round(r.serverCpuPct);
         line["server_rss_mb"] = round(r.serverRssMb);
         line["server_kb_per_client"] = round(r.serverKbPerClient);
     }
-    if (r.joinFailures > 0) line["join_failures"] = r.joinFailures;
+    if (r.joinFailures > 0) {
+        line["join_failures"] = r.joinFailures;
+        line["failure_kinds"] = r.failureKinds;
+    }
     if (!r.error.empty()) line["error"] = r.error;
     return line.dump();
 }
@@ -60,7 +64,8 @@ void AddRelayMode(CLI::App& app, int& exitCode) {
         ->delimiter(',');
     relay->add_option("--drain", options->drainSeconds, "seconds to wait for the last deliveries");
     relay->add_option("--joins-per-second", options->joinsPerSecond,
-                      "rooms created and joined a second (default: all at once)");
+                      "players arriving a second, each connecting, authenticating and creating or "
+                      "joining its room (default: all at once)");
     relay->callback([options, &exitCode] {
         RelayLoadResult result = RunRelayLoad(*options);
         std::cout << RelayLoadJson(result) << std::endl;
