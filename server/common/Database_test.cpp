@@ -103,3 +103,33 @@ TEST_P(DatabaseTest, MigrationsRunOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, DatabaseTest, testing::Values("sqlite", "postgresql"));
+
+// The write-ahead log is started over once copied back, also while reads never stop beside the
+// writes; else it grows by every page ever written.
+TEST(SqliteLog, StaysBoundedWhileReadsGoOnBeside) {
+    TempDir dir;
+    std::unique_ptr<Database> database = OpenDatabase("", dir.path());
+    ApplyMigrations(*database, "test",
+                    {"CREATE TABLE items (name TEXT PRIMARY KEY, amount BIGINT, note TEXT)"});
+    std::atomic<bool> writing = true;
+    std::thread reader([&] {
+        while (writing)
+            database->Read([](SqlSession& sql) { sql.Query("SELECT COUNT(*) FROM items"); });
+    });
+    constexpr int threads = 4, writesPerThread = 800;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < writesPerThread; ++i)
+                database->Write([&](SqlSession& sql) {
+                    sql.Query("INSERT INTO items (name, amount, note) VALUES ($1, $2, $3)",
+                              {std::to_string(t) + "-" + std::to_string(i), i, std::string(3000, 'x')});
+                });
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    writing = false;
+    reader.join();
+    // About 10 MB were written; the log holds at most the 1000 pages after which it is copied back.
+    EXPECT_LT(std::filesystem::file_size(dir.path() / "dicecourt.db-wal"), 6u * 1024 * 1024);
+}

@@ -21,6 +21,8 @@ public:
             throw DatabaseError("cannot open " + file.string() + ": " + message);
         }
         sqlite3_busy_timeout(db, 5000);
+        // In place of SQLite's own checkpoints after a commit (see WriteWhatArrives).
+        sqlite3_wal_hook(db, &SqliteConnection::Committed, this);
         Run("PRAGMA journal_mode=WAL");
         Run("PRAGMA synchronous=NORMAL");
         Run("PRAGMA foreign_keys=ON");
@@ -37,9 +39,13 @@ public:
     void EndTransaction() {
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    // Copies what it can of the log into the database file without waiting for readers or the
-    // writer.
-    void Checkpoint() { sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
+    // Copies the log back into the database file once it holds `pages` pages or more, without
+    // waiting for readers.
+    void CheckpointPast(int pages) {
+        if (logPages < pages) return;
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        logPages = 0;
+    }
 
     SqlRows Query(std::string_view sql, const std::vector<SqlParam>& params) override {
         sqlite3_stmt* statement = Prepare(sql);
@@ -108,7 +114,13 @@ private:
         }
     }
 
+    static int Committed(void* self, sqlite3*, const char*, int pages) {
+        static_cast<SqliteConnection*>(self)->logPages = pages;
+        return SQLITE_OK;
+    }
+
     sqlite3* db = nullptr;
+    int logPages = 0; // in the log after this connection's last commit
     std::unordered_map<std::string, sqlite3_stmt*> statements;
     int64_t lastChanges = 0;
 };
@@ -149,32 +161,16 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) : file(file) {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
     KeepPrivate(file);
     writer = Open();
-    writer->Run("PRAGMA wal_autocheckpoint=0");
     writerThread = std::thread([this] { WriteWhatArrives(); });
-    checkpointer = std::thread([this] { CheckpointNowAndThen(); });
 }
 
 SqliteDatabase::~SqliteDatabase() {
-    {
-        std::lock_guard lock(checkpointMutex);
-        stopping = true;
-    }
-    checkpointWake.notify_all();
-    checkpointer.join();
     {
         std::lock_guard lock(writesMutex);
         writerStopping = true;
     }
     writesArrived.notify_all();
     writerThread.join();
-}
-
-void SqliteDatabase::CheckpointNowAndThen() {
-    std::unique_ptr<SqliteConnection> connection = Open();
-    std::unique_lock lock(checkpointMutex);
-    while (!checkpointWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping; }))
-        connection->Checkpoint();
-    connection->Checkpoint();
 }
 
 std::unique_ptr<SqliteConnection> SqliteDatabase::Open() {
@@ -242,6 +238,11 @@ void SqliteDatabase::WriteWhatArrives() {
         for (PendingWrite& write : group)
             write.done(write.failure);
         group.clear();
+        // The log is copied back into the file here, between two groups and after the answers:
+        // only with no frame left uncopied can the next group start the log over from its
+        // beginning. Copied by another connection, beside the writer, it never is between two
+        // commits and grows without end (gigabytes a minute under load).
+        writer->CheckpointPast(1000);
         lock.lock();
     }
 }

@@ -12,8 +12,7 @@ class SqliteConnection;
 
 // One SQLite file in WAL mode. Writes go through one connection; reads use a pool of connections
 // and run beside the writer. synchronous=NORMAL with WAL keeps every committed transaction across
-// a crash of the process (only a power loss can lose the last ones). The log is copied back into
-// the file by a thread of its own, so that no write waits for that copy and its disk flush.
+// a crash of the process (only a power loss can lose the last ones).
 //
 // Writes are carried out by one thread of their own, which also calls WriteThen's `done`. Those that arrive
 // while it commits are grouped: it runs them all, each in a savepoint of its own, in one transaction, and
@@ -34,7 +33,6 @@ private:
     struct PendingWrite;
 
     std::unique_ptr<SqliteConnection> Open();
-    void CheckpointNowAndThen();
     void WriteWhatArrives();
     // Runs the group in one transaction on the writer.
     void Commit(std::vector<PendingWrite>& group);
@@ -43,16 +41,12 @@ private:
     std::unique_ptr<SqliteConnection> writer;
     std::mutex readersMutex;
     std::vector<std::unique_ptr<SqliteConnection>> idleReaders;
-    std::mutex checkpointMutex;
-    std::condition_variable checkpointWake;
-    bool stopping = false;
     std::mutex writesMutex;
     std::condition_variable writesArrived;
     std::vector<PendingWrite> waitingWrites;
     bool writerStopping = false;
     // Last: started once the rest is ready.
     std::thread writerThread;
-    std::thread checkpointer;
 };
 
 } // namespace dc::server
