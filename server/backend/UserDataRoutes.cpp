@@ -94,20 +94,28 @@ void UpdateUserData(Backend& backend, const Call& call, Answered answered) {
                            .at(0)
                            .Int(0);
             int64_t now = NowMillis();
+            bool added = false;
             for (const auto& [key, value] : data.items()) {
                 if (value.is_null()) {
                     sql.Query("DELETE FROM user_data WHERE account_id = $1 AND data_key = $2",
                               {playerId, key});
                     continue;
                 }
-                sql.Query(
-                    "INSERT INTO user_data (account_id, data_key, value, public, updated_ms) "
-                    "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (account_id, data_key) DO UPDATE SET "
-                    "value = excluded.value, public = excluded.public, updated_ms = excluded.updated_ms",
-                    {playerId, key, value.get<std::string>(), isPublic, now});
+                // The account's row is locked above, so no other write can add the key in between.
+                std::vector<SqlParam> row = {playerId, key, value.get<std::string>(), isPublic, now};
+                sql.Query("UPDATE user_data SET value = $3, public = $4, updated_ms = $5 "
+                          "WHERE account_id = $1 AND data_key = $2",
+                          row);
+                if (sql.Changes() == 1) continue;
+                sql.Query("INSERT INTO user_data (account_id, data_key, value, public, updated_ms) "
+                          "VALUES ($1, $2, $3, $4, $5)",
+                          row);
+                added = true;
             }
-            SqlRows count = sql.Query("SELECT COUNT(*) FROM user_data WHERE account_id = $1", {playerId});
-            if (count.at(0).Int(0) > int64_t(maxKeysPerRecord))
+            // Only a new key can take the record past its size.
+            if (added &&
+                sql.Query("SELECT COUNT(*) FROM user_data WHERE account_id = $1", {playerId}).at(0).Int(0) >
+                    int64_t(maxKeysPerRecord))
                 throw DataLimitExceeded("A record holds at most " + std::to_string(maxKeysPerRecord) +
                                         " keys.");
         },

@@ -1,5 +1,6 @@
 #include "server/common/SqliteDatabase.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <fcntl.h>
@@ -202,26 +203,33 @@ void SqliteDatabase::Read(const std::function<void(SqlSession&)>& work) {
 struct SqliteDatabase::PendingWrite {
     std::function<void(SqlSession&)> work;
     std::function<void(std::exception_ptr)> done;
+    bool rerunnable; // `work` may run again after a rollback
     std::exception_ptr failure;
 };
 
 void SqliteDatabase::Write(const std::function<void(SqlSession&)>& work) {
     std::promise<void> committed;
     std::future<void> result = committed.get_future();
-    WriteThen(std::ref(work), [&](std::exception_ptr failure) {
-        if (failure)
-            committed.set_exception(failure);
-        else
-            committed.set_value();
-    });
+    Enqueue({std::ref(work),
+             [&](std::exception_ptr failure) {
+                 if (failure)
+                     committed.set_exception(failure);
+                 else
+                     committed.set_value();
+             },
+             false, nullptr});
     result.get();
 }
 
 void SqliteDatabase::WriteThen(std::function<void(SqlSession&)> work,
                                std::function<void(std::exception_ptr)> done) {
+    Enqueue({std::move(work), std::move(done), true, nullptr});
+}
+
+void SqliteDatabase::Enqueue(PendingWrite write) {
     {
         std::lock_guard lock(writesMutex);
-        waitingWrites.push_back({std::move(work), std::move(done), nullptr});
+        waitingWrites.push_back(std::move(write));
     }
     writesArrived.notify_one();
 }
@@ -247,17 +255,61 @@ void SqliteDatabase::WriteWhatArrives() {
     }
 }
 
+void SqliteDatabase::FailAll(std::vector<PendingWrite>& group, std::exception_ptr failure) {
+    for (PendingWrite& write : group)
+        if (!write.failure) write.failure = failure;
+}
+
+// A savepoint per write costs two statements and a copy of every page the write changes; a
+// group of writes that can run again goes without, and should one of them fail, the group is
+// rolled back and the others run again with savepoints, as do the next groups for a while (so
+// that writes bound to fail cost a second run of a group only now and then).
 void SqliteDatabase::Commit(std::vector<PendingWrite>& group) {
-    auto failAll = [&](std::exception_ptr failure) {
-        for (PendingWrite& write : group)
-            if (!write.failure) write.failure = failure;
-    };
+    bool rerunnable =
+        std::all_of(group.begin(), group.end(), [](const PendingWrite& write) { return write.rerunnable; });
+    if (rerunnable && groupsWithSavepoints == 0) {
+        if (CommitWithoutSavepoints(group)) return;
+        groupsWithSavepoints = 64;
+    } else if (groupsWithSavepoints > 0) {
+        --groupsWithSavepoints;
+    }
+    CommitWithSavepoints(group);
+}
+
+bool SqliteDatabase::CommitWithoutSavepoints(std::vector<PendingWrite>& group) {
+    try {
+        writer->Run("BEGIN IMMEDIATE");
+    } catch (const DatabaseError&) {
+        FailAll(group, std::current_exception());
+        return true;
+    }
+    for (PendingWrite& write : group) {
+        try {
+            write.work(*writer);
+        } catch (...) {
+            write.failure = std::current_exception();
+            writer->EndTransaction();
+            return false;
+        }
+    }
+    try {
+        writer->Run("COMMIT");
+    } catch (const DatabaseError&) {
+        writer->EndTransaction();
+        FailAll(group, std::current_exception());
+    }
+    return true;
+}
+
+void SqliteDatabase::CommitWithSavepoints(std::vector<PendingWrite>& group) {
+    auto failAll = [&](std::exception_ptr failure) { FailAll(group, failure); };
     try {
         writer->Run("BEGIN IMMEDIATE");
     } catch (const DatabaseError&) {
         return failAll(std::current_exception());
     }
     for (PendingWrite& write : group) {
+        if (write.failure) continue; // failed on the run without savepoints
         try {
             writer->Run("SAVEPOINT one_write");
             write.work(*writer);
