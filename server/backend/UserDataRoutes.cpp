@@ -51,17 +51,18 @@ nlohmann::json GetUserData(Backend& backend, const Call& call) {
     nlohmann::json data = nlohmann::json::object();
     int64_t version = 0;
     backend.database.Read([&](SqlSession& sql) {
-        SqlRows account = sql.Query("SELECT data_version FROM accounts WHERE id = $1", {playerId});
-        if (account.empty()) throw ApiError(404, "AccountNotFound", "No account has this PlayFabId.");
-        version = account[0].Int(0);
-        SqlRows rows = sql.Query("SELECT data_key, value, public, updated_ms FROM user_data "
-                                 "WHERE account_id = $1 AND (public = 1 OR $2 = 1)",
+        // One row with NULL keys for an account without (visible) data, none for no account.
+        SqlRows rows = sql.Query("SELECT a.data_version, d.data_key, d.value, d.public, d.updated_ms "
+                                 "FROM accounts a LEFT JOIN user_data d "
+                                 "ON d.account_id = a.id AND (d.public = 1 OR $2 = 1) WHERE a.id = $1",
                                  {playerId, own ? 1 : 0});
+        if (rows.empty()) throw ApiError(404, "AccountNotFound", "No account has this PlayFabId.");
+        version = rows[0].Int(0);
         for (const SqlRow& row : rows) {
-            if (keys && !keys->contains(row.Text(0))) continue;
-            data[row.Text(0)] = {{"Value", row.Text(1)},
-                                 {"LastUpdated", FormatTime(row.Int(3))},
-                                 {"Permission", row.Int(2) ? "Public" : "Private"}};
+            if (row.IsNull(1) || (keys && !keys->contains(row.Text(1)))) continue;
+            data[row.Text(1)] = {{"Value", row.Text(2)},
+                                 {"LastUpdated", FormatTime(row.Int(4))},
+                                 {"Permission", row.Int(3) ? "Public" : "Private"}};
         }
     });
     return {{"Data", data}, {"DataVersion", version}};

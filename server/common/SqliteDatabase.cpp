@@ -82,7 +82,7 @@ public:
 
 private:
     sqlite3_stmt* Prepare(std::string_view sql) {
-        auto found = statements.find(std::string(sql));
+        auto found = statements.find(sql);
         if (found != statements.end()) return found->second;
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v3(db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
@@ -122,7 +122,12 @@ private:
 
     sqlite3* db = nullptr;
     int logPages = 0; // in the log after this connection's last commit
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    // Looked up by the statement's text without copying it.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> statements;
     int64_t lastChanges = 0;
 };
 
