@@ -216,10 +216,14 @@ void HttpConnection::Refuse(int status) {
 
 void HttpConnection::Write(uint64_t number, const httplib::Response& response) {
     if (response.status != 429 || state.limits.refusalDelay.count() <= 0) return Queue(number, response);
+    // Refusals of requests under way together wait for one timer.
+    heldBack.emplace_back(number, response);
+    if (heldBack.size() > 1) return;
     refusalTimer.expires_after(state.limits.refusalDelay);
-    refusalTimer.async_wait([self = shared_from_this(), number, response](beast::error_code error) {
+    refusalTimer.async_wait([self = shared_from_this()](beast::error_code error) {
         if (error) return self->Close();
-        self->Queue(number, response);
+        for (auto& [number, response] : std::exchange(self->heldBack, {}))
+            self->Queue(number, response);
     });
 }
 

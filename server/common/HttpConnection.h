@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dc::server {
 
@@ -87,6 +88,7 @@ private:
 
     boost::beast::tcp_stream stream;
     boost::asio::steady_timer refusalTimer;
+    std::vector<std::pair<uint64_t, httplib::Response>> heldBack; // refusals the timer holds back
     HttpFrontState& state;
     std::string remoteAddress;
     int remotePort = 0;
