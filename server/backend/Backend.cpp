@@ -55,9 +55,12 @@ std::string FormatTime(int64_t unixMillis) {
 }
 
 std::string Sha256Hex(std::string_view text) {
+    // Looked up once: EVP_sha256() makes every digest look the algorithm up again, which costs
+    // more than hashing a ticket.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    EVP_Digest(text.data(), text.size(), digest, &length, sha256, nullptr);
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < length; ++i) {

@@ -20,6 +20,8 @@ struct Route {
     Handler handler;
     bool needsTicket;
     LaterHandler later = nullptr; // instead of `handler`
+    // Leaves all its work to the storage's write queue, which keeps the order of the calls.
+    bool queued = false;
 };
 
 constexpr Route routes[] = {
@@ -32,7 +34,7 @@ constexpr Route routes[] = {
     {"UpdateUserTitleDisplayName", UpdateUserTitleDisplayName, true},
     {"GetPhotonAuthenticationToken", GetPhotonAuthenticationToken, true},
     {"GetUserData", GetUserData, true},
-    {"UpdateUserData", nullptr, true, UpdateUserData},
+    {"UpdateUserData", nullptr, true, UpdateUserData, true},
     {"GetFriendsList", GetFriendsList, true},
     {"AddFriend", AddFriend, true},
     {"RemoveFriend", RemoveFriend, true},
@@ -161,10 +163,13 @@ void BackendService::AddRoutes() {
     HttpRoutes& server = http->server();
     for (const Route& route : routes) {
         std::string path = std::string("/Client/") + route.name;
-        if (route.later)
-            server.PostLater(path, [this, &route](const httplib::Request& request, HttpAnswered answered) {
-                Serve(*backend, *metrics, route, request, answered);
-            });
+        auto serveLater = [this, &route](const httplib::Request& request, HttpAnswered answered) {
+            Serve(*backend, *metrics, route, request, answered);
+        };
+        if (route.queued)
+            server.PostQueued(path, serveLater);
+        else if (route.later)
+            server.PostLater(path, serveLater);
         else
             server.Post(path, [this, &route](const httplib::Request& request, httplib::Response& response) {
                 ServeNow(*backend, *metrics, route, request, response);

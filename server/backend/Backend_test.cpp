@@ -1,5 +1,6 @@
 #include "server/backend/ApiTestClient.h"
 #include "server/common/Random.h"
+#include "server/common/RawConnection.h"
 #include "server/common/RelayToken.h"
 #include "server/common/TestStorage.h"
 #include "server/host/ServerHost.h"
@@ -297,6 +298,34 @@ TEST_P(BackendTest, ConcurrentWritesOfOneRecordAllArrive) {
     EXPECT_EQ(answer.body["DataVersion"], writers * writesEach);
     for (int w = 0; w < writers; ++w)
         EXPECT_EQ(answer.body["Data"]["W" + std::to_string(w)]["Value"], std::to_string(writesEach - 1));
+}
+
+// Pipelined updates start together; they still apply, and are answered, in the order sent, also
+// with one refused at once among them.
+TEST_P(BackendTest, PipelinedUpdatesApplyInTheOrderSent) {
+    auto [alice, aliceTicket] = Guest("alice");
+    auto update = [ticket = aliceTicket](const json& data) {
+        std::string body = json{{"Data", data}}.dump();
+        return "POST /Client/UpdateUserData HTTP/1.1\r\nHost: x\r\nX-Authorization: " + ticket +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    RawConnection connection("127.0.0.1", host->port("backend"));
+    connection.Send(update({{"Coins", "1"}}) + update({{"Coins", "2"}, {"Gems", "1"}}) +
+                    update({{"Coins", std::string(20000, '9')}}) + update({{"Coins", "3"}}) +
+                    update({{"Gems", nullptr}}));
+    for (int expectedVersion : {1, 2, 0, 3, 4}) {
+        std::optional<RawAnswer> answer = connection.ReadAnswer(std::chrono::seconds(5));
+        ASSERT_TRUE(answer);
+        if (expectedVersion == 0) {
+            EXPECT_EQ(answer->status, 400);
+            continue;
+        }
+        EXPECT_EQ(answer->status, 200) << answer->body;
+        EXPECT_EQ(json::parse(answer->body)["DataVersion"], expectedVersion);
+    }
+    json data = Data(aliceTicket);
+    EXPECT_EQ(data["Coins"]["Value"], "3");
+    EXPECT_FALSE(data.contains("Gems"));
 }
 
 TEST_P(BackendTest, FriendsAreAddedListedWithNamesAndRemoved) {

@@ -39,13 +39,12 @@ void Sessions::CreateThen(const std::string& playerId, int64_t nowSeconds, Creat
         [this, made, nowSeconds, sweep](SqlSession& sql) {
             made->ended.clear();
             int64_t position =
-                sql.Query("SELECT COALESCE(MAX(position), 0) + 1 FROM sessions WHERE account_id = $1",
-                          {made->playerId})
+                sql.Query("INSERT INTO sessions (ticket_hash, account_id, position, last_use) "
+                          "SELECT $1, $2, COALESCE(MAX(position), 0) + 1, CAST($3 AS BIGINT) FROM sessions "
+                          "WHERE account_id = $2 RETURNING position",
+                          {made->hash, made->playerId, nowSeconds})
                     .at(0)
                     .Int(0);
-            sql.Query(
-                "INSERT INTO sessions (ticket_hash, account_id, position, last_use) VALUES ($1, $2, $3, $4)",
-                {made->hash, made->playerId, position, nowSeconds});
             for (const SqlRow& row : sql.Query(
                      "DELETE FROM sessions WHERE account_id = $1 AND position <= $2 RETURNING ticket_hash",
                      {made->playerId, position - maxPerAccount}))

@@ -51,17 +51,18 @@ nlohmann::json GetUserData(Backend& backend, const Call& call) {
     nlohmann::json data = nlohmann::json::object();
     int64_t version = 0;
     backend.database.Read([&](SqlSession& sql) {
-        SqlRows account = sql.Query("SELECT data_version FROM accounts WHERE id = $1", {playerId});
-        if (account.empty()) throw ApiError(404, "AccountNotFound", "No account has this PlayFabId.");
-        version = account[0].Int(0);
-        SqlRows rows = sql.Query("SELECT data_key, value, public, updated_ms FROM user_data "
-                                 "WHERE account_id = $1 AND (public = 1 OR $2 = 1)",
+        // One row with NULL keys for an account without (visible) data, none for no account.
+        SqlRows rows = sql.Query("SELECT a.data_version, d.data_key, d.value, d.public, d.updated_ms "
+                                 "FROM accounts a LEFT JOIN user_data d "
+                                 "ON d.account_id = a.id AND (d.public = 1 OR $2 = 1) WHERE a.id = $1",
                                  {playerId, own ? 1 : 0});
+        if (rows.empty()) throw ApiError(404, "AccountNotFound", "No account has this PlayFabId.");
+        version = rows[0].Int(0);
         for (const SqlRow& row : rows) {
-            if (keys && !keys->contains(row.Text(0))) continue;
-            data[row.Text(0)] = {{"Value", row.Text(1)},
-                                 {"LastUpdated", FormatTime(row.Int(3))},
-                                 {"Permission", row.Int(2) ? "Public" : "Private"}};
+            if (row.IsNull(1) || (keys && !keys->contains(row.Text(1)))) continue;
+            data[row.Text(1)] = {{"Value", row.Text(2)},
+                                 {"LastUpdated", FormatTime(row.Int(4))},
+                                 {"Permission", row.Int(3) ? "Public" : "Private"}};
         }
     });
     return {{"Data", data}, {"DataVersion", version}};
@@ -94,20 +95,28 @@ void UpdateUserData(Backend& backend, const Call& call, Answered answered) {
                            .at(0)
                            .Int(0);
             int64_t now = NowMillis();
+            bool added = false;
             for (const auto& [key, value] : data.items()) {
                 if (value.is_null()) {
                     sql.Query("DELETE FROM user_data WHERE account_id = $1 AND data_key = $2",
                               {playerId, key});
                     continue;
                 }
-                sql.Query(
-                    "INSERT INTO user_data (account_id, data_key, value, public, updated_ms) "
-                    "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (account_id, data_key) DO UPDATE SET "
-                    "value = excluded.value, public = excluded.public, updated_ms = excluded.updated_ms",
-                    {playerId, key, value.get<std::string>(), isPublic, now});
+                // The account's row is locked above, so no other write can add the key in between.
+                std::vector<SqlParam> row = {playerId, key, value.get<std::string>(), isPublic, now};
+                sql.Query("UPDATE user_data SET value = $3, public = $4, updated_ms = $5 "
+                          "WHERE account_id = $1 AND data_key = $2",
+                          row);
+                if (sql.Changes() == 1) continue;
+                sql.Query("INSERT INTO user_data (account_id, data_key, value, public, updated_ms) "
+                          "VALUES ($1, $2, $3, $4, $5)",
+                          row);
+                added = true;
             }
-            SqlRows count = sql.Query("SELECT COUNT(*) FROM user_data WHERE account_id = $1", {playerId});
-            if (count.at(0).Int(0) > int64_t(maxKeysPerRecord))
+            // Only a new key can take the record past its size.
+            if (added &&
+                sql.Query("SELECT COUNT(*) FROM user_data WHERE account_id = $1", {playerId}).at(0).Int(0) >
+                    int64_t(maxKeysPerRecord))
                 throw DataLimitExceeded("A record holds at most " + std::to_string(maxKeysPerRecord) +
                                         " keys.");
         },

@@ -59,8 +59,9 @@ public:
     virtual void Read(const std::function<void(SqlSession&)>& work) = 0;
     virtual void Write(const std::function<void(SqlSession&)>& work) = 0;
     // Write without waiting: `done` is called once the transaction is committed (with nullptr) or
-    // has failed (with the exception), maybe on another thread; it must not throw. Here: at once,
-    // on this thread.
+    // has failed (with the exception), maybe on another thread; it must not throw. `work` may be
+    // run more than once, each time on a transaction rolled back from the run before, so it keeps
+    // nothing of an earlier run. Here: once, at once, on this thread.
     virtual void WriteThen(std::function<void(SqlSession&)> work,
                            std::function<void(std::exception_ptr)> done);
     // "sqlite" or "postgresql".

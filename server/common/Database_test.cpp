@@ -3,6 +3,7 @@
 #include "server/common/TestStorage.h"
 
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -57,17 +58,29 @@ TEST_P(DatabaseTest, AFailedWriteLeavesNothingBehind) {
     });
 }
 
-// Writes at once may share one transaction: each still succeeds or fails on its own.
+// Writes at once may share one transaction: each still succeeds or fails on its own, whether it
+// waits for its commit (Write) or is called back (WriteThen, whose work may run again).
 TEST_P(DatabaseTest, ConcurrentWritesSucceedOrFailEachOnItsOwn) {
     constexpr int threads = 8, writesPerThread = 40;
     std::atomic<int> refused = 0;
+    auto writeWaiting = [&](bool calledBack, const std::function<void(SqlSession&)>& work) {
+        if (!calledBack) return database->Write(work);
+        std::promise<void> committed;
+        database->WriteThen(work, [&](std::exception_ptr failure) {
+            if (failure)
+                committed.set_exception(failure);
+            else
+                committed.set_value();
+        });
+        committed.get_future().get();
+    };
     std::vector<std::thread> writers;
     for (int t = 0; t < threads; ++t)
         writers.emplace_back([&, t] {
             for (int i = 0; i < writesPerThread; ++i) {
                 std::string name = std::to_string(t) + "-" + std::to_string(i);
                 try {
-                    database->Write([&](SqlSession& sql) {
+                    writeWaiting(t % 2 == 1, [&](SqlSession& sql) {
                         sql.Query("INSERT INTO items (name, amount) VALUES ($1, $2)", {name, i});
                         if (i % 3 == 0) throw std::runtime_error("refused");
                         // A broken constraint fails the statement, not the writes grouped with it.
@@ -88,6 +101,26 @@ TEST_P(DatabaseTest, ConcurrentWritesSucceedOrFailEachOnItsOwn) {
         EXPECT_EQ(row.Int(1) % 3, 2) << row.Text(0);
 }
 
+// Called-back writes queued at once are committed together; the one that fails takes nothing of
+// the others with it, before or after it in the queue.
+TEST_P(DatabaseTest, AFailedWriteOfAGroupLeavesTheOthers) {
+    constexpr int writes = 200, failing = 120;
+    std::vector<std::promise<bool>> results(writes);
+    for (int i = 0; i < writes; ++i)
+        database->WriteThen(
+            [i](SqlSession& sql) {
+                sql.Query("INSERT INTO items (name, amount) VALUES ($1, $2)", {std::to_string(i), i});
+                if (i == failing) sql.Query("INSERT INTO items (name, amount) VALUES ($1, 0)", {"0"});
+            },
+            [&results, i](std::exception_ptr failure) { results[size_t(i)].set_value(failure == nullptr); });
+    for (int i = 0; i < writes; ++i)
+        EXPECT_EQ(results[size_t(i)].get_future().get(), i != failing) << i;
+    SqlRows rows;
+    database->Read([&](SqlSession& sql) { rows = sql.Query("SELECT COUNT(*), SUM(amount) FROM items"); });
+    EXPECT_EQ(rows.at(0).Int(0), writes - 1);
+    EXPECT_EQ(rows.at(0).Int(1), writes * (writes - 1) / 2 - failing);
+}
+
 TEST_P(DatabaseTest, MigrationsRunOnce) {
     ApplyMigrations(*database, "test",
                     {"CREATE TABLE items (name TEXT PRIMARY KEY, amount BIGINT, note TEXT)",
@@ -103,3 +136,33 @@ TEST_P(DatabaseTest, MigrationsRunOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, DatabaseTest, testing::Values("sqlite", "postgresql"));
+
+// The write-ahead log is started over once copied back, also while reads never stop beside the
+// writes; else it grows by every page ever written.
+TEST(SqliteLog, StaysBoundedWhileReadsGoOnBeside) {
+    TempDir dir;
+    std::unique_ptr<Database> database = OpenDatabase("", dir.path());
+    ApplyMigrations(*database, "test",
+                    {"CREATE TABLE items (name TEXT PRIMARY KEY, amount BIGINT, note TEXT)"});
+    std::atomic<bool> writing = true;
+    std::thread reader([&] {
+        while (writing)
+            database->Read([](SqlSession& sql) { sql.Query("SELECT COUNT(*) FROM items"); });
+    });
+    constexpr int threads = 4, writesPerThread = 800;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < writesPerThread; ++i)
+                database->Write([&](SqlSession& sql) {
+                    sql.Query("INSERT INTO items (name, amount, note) VALUES ($1, $2, $3)",
+                              {std::to_string(t) + "-" + std::to_string(i), i, std::string(3000, 'x')});
+                });
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    writing = false;
+    reader.join();
+    // About 10 MB were written; the log holds at most the 1000 pages after which it is copied back.
+    EXPECT_LT(std::filesystem::file_size(dir.path() / "dicecourt.db-wal"), 6u * 1024 * 1024);
+}

@@ -170,6 +170,7 @@ httplib::Request HttpConnection::RequestRecord() {
 
 void HttpConnection::Answer() {
     keepAlive = parser->get().keep_alive() && !state.stopping;
+    lastQueued = keepAlive && IsQueued(*parser);
     httplib::Request request = RequestRecord();
     parser.reset();
     if (request.method == "GET") {
@@ -181,11 +182,25 @@ void HttpConnection::Answer() {
             }
         }
     }
+    uint64_t number = firstStarted + started.size();
+    started.push_back({keepAlive, std::nullopt});
     // Answered here and now for most routes; from another thread for one that waits on storage.
-    state.routes.Dispatch(request, [self = shared_from_this()](httplib::Response& response) {
+    state.routes.Dispatch(request, [self = shared_from_this(), number](httplib::Response& response) {
         asio::dispatch(self->stream.get_executor(),
-                       [self, response = std::move(response)] { self->Write(response.status, response); });
+                       [self, number, response = std::move(response)] { self->Write(number, response); });
     });
+    // Answered at once, it went on from its answer.
+    if (!Answered(number)) Continue();
+}
+
+bool HttpConnection::IsQueued(const Parser& request) const {
+    beast::string_view target = request.get().target(), method = request.get().method_string();
+    target = target.substr(0, target.find('?'));
+    return state.routes.IsQueued({method.data(), method.size()}, {target.data(), target.size()});
+}
+
+bool HttpConnection::Answered(uint64_t number) const {
+    return number < firstStarted || started[number - firstStarted].answer;
 }
 
 void HttpConnection::Refuse(int status) {
@@ -194,31 +209,56 @@ void HttpConnection::Refuse(int status) {
     parser.reset();
     httplib::Response response;
     state.routes.Refuse(request, response, status);
-    Write(status, response);
+    uint64_t number = firstStarted + started.size();
+    started.push_back({false, std::nullopt});
+    Write(number, response);
 }
 
-void HttpConnection::Write(int status, const httplib::Response& response) {
-    if (status != 429 || state.limits.refusalDelay.count() <= 0) return Queue(status, response);
+void HttpConnection::Write(uint64_t number, const httplib::Response& response) {
+    if (response.status != 429 || state.limits.refusalDelay.count() <= 0) return Queue(number, response);
+    // Refusals of requests under way together wait for one timer.
+    heldBack.emplace_back(number, response);
+    if (heldBack.size() > 1) return;
     refusalTimer.expires_after(state.limits.refusalDelay);
-    refusalTimer.async_wait([self = shared_from_this(), status, response](beast::error_code error) {
+    refusalTimer.async_wait([self = shared_from_this()](beast::error_code error) {
         if (error) return self->Close();
-        self->Queue(status, response);
+        for (auto& [number, response] : std::exchange(self->heldBack, {}))
+            self->Queue(number, response);
     });
 }
 
-void HttpConnection::Queue(int status, const httplib::Response& response) {
-    out += HeadOf(status, response.headers, response.body.size(), keepAlive);
-    out += response.body;
-    AfterAnswer();
+void HttpConnection::Queue(uint64_t number, const httplib::Response& response) {
+    Started& request = started[number - firstStarted];
+    request.answer = HeadOf(response.status, response.headers, response.body.size(), request.keepAlive);
+    *request.answer += response.body;
+    for (; !started.empty() && started.front().answer; ++firstStarted) {
+        out += *started.front().answer;
+        started.pop_front();
+    }
+    Continue();
 }
 
 // A request that has already arrived whole behind the one just answered is answered at once, and
 // its answer leaves with the others in one write: a client that pipelines costs one write and
-// one wake-up per batch instead of one per request.
-void HttpConnection::AfterAnswer() {
-    if (!keepAlive) return Flush(&HttpConnection::DrainAndClose);
-    if (buffer.size() == 0 || out.size() >= maxQueuedAnswerBytes)
-        return Flush(&HttpConnection::WaitForRequest);
+// one wake-up per batch instead of one per request. Requests to queued routes start while the
+// ones before them (to queued routes too) wait for their answers; any other waits its turn.
+void HttpConnection::Continue() {
+    if (!started.empty() && (!lastQueued || started.size() >= maxStarted)) return;
+    if (!keepAlive) {
+        if (started.empty()) Flush(&HttpConnection::DrainAndClose);
+        return;
+    }
+    if (started.empty() && out.size() >= maxQueuedAnswerBytes) return Flush(&HttpConnection::Continue);
+    if (!parser && !aheadError && buffer.size() > 0) ReadAhead();
+    if (parser && parser->is_done() && (started.empty() || IsQueued(*parser))) return Answer();
+    if (!started.empty()) return;
+    if (beast::error_code error = std::exchange(aheadError, {})) return OnReadError(error);
+    if (!parser) return Flush(&HttpConnection::WaitForRequest);
+    // Only part of the next request is here: the answers go, then the rest is read.
+    Flush(parser->is_header_done() ? &HttpConnection::AfterHead : &HttpConnection::ContinueHead);
+}
+
+void HttpConnection::ReadAhead() {
     NewParser();
     beast::error_code error;
     while (buffer.size() > 0 && !parser->is_done()) {
@@ -226,10 +266,7 @@ void HttpConnection::AfterAnswer() {
         buffer.consume(used);
         if (error || used == 0) break;
     }
-    if (!error && parser->is_done()) return Answer();
-    if (error && error != http::error::need_more) return OnReadError(error);
-    // Only part of the next request is here: the answers go, then the rest is read.
-    Flush(parser->is_header_done() ? &HttpConnection::AfterHead : &HttpConnection::ContinueHead);
+    if (error && error != http::error::need_more) aheadError = error;
 }
 
 void HttpConnection::Flush(void (HttpConnection::*then)()) {
@@ -256,7 +293,7 @@ void HttpConnection::WriteNextPiece() {
         ++piece;
     if (piece == file.pieces.size()) {
         file.Close();
-        return AfterAnswer();
+        return Continue();
     }
     HttpFileAnswer::Piece& next = file.pieces[piece];
     asio::const_buffer out;

@@ -11,9 +11,11 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dc::server {
 
@@ -28,8 +30,9 @@ struct HttpFrontState {
 };
 
 // One client connection: waits for a request (idle), reads its head and body within their
-// deadlines, answers it, and goes back to waiting; one request at a time, so pipelined requests
-// are answered in order. Lives as long as one of its operations is pending.
+// deadlines, answers it, and goes back to waiting. Pipelined requests are answered in order, one
+// at a time, except that consecutive requests to queued routes (HttpRoutes::PostQueued) all start
+// at once. Lives as long as one of its operations is pending.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
     HttpConnection(boost::asio::ip::tcp::socket socket, HttpFrontState& state);
@@ -46,6 +49,14 @@ private:
 
     // Answers queued beyond this many bytes are written before a further pipelined request is read.
     static constexpr size_t maxQueuedAnswerBytes = 64 * 1024;
+    // Requests to queued routes under way at once on one connection.
+    static constexpr size_t maxStarted = 8;
+
+    // A request started and not yet written out.
+    struct Started {
+        bool keepAlive;
+        std::optional<std::string> answer; // head and body, once answered
+    };
 
     void WaitForRequest();
     void NewParser();
@@ -55,11 +66,17 @@ private:
     void ReadBody();
     void Answer();
     void Refuse(int status);
-    void Write(int status, const httplib::Response& response);
-    void Queue(int status, const httplib::Response& response);
+    // The answer of started request `number`.
+    void Write(uint64_t number, const httplib::Response& response);
+    void Queue(uint64_t number, const httplib::Response& response);
     void WriteFile(HttpFileAnswer answer);
     void WriteNextPiece();
-    void AfterAnswer();
+    // Goes on after a request started or was answered.
+    void Continue();
+    // Parses what has arrived of the next request.
+    void ReadAhead();
+    bool IsQueued(const Parser& request) const;
+    bool Answered(uint64_t number) const;
     // Writes the queued answers, then goes on with `then`.
     void Flush(void (HttpConnection::*then)());
     void DrainAndClose();
@@ -71,13 +88,18 @@ private:
 
     boost::beast::tcp_stream stream;
     boost::asio::steady_timer refusalTimer;
+    std::vector<std::pair<uint64_t, httplib::Response>> heldBack; // refusals the timer holds back
     HttpFrontState& state;
     std::string remoteAddress;
     int remotePort = 0;
     boost::beast::flat_buffer buffer;
     std::optional<Parser> parser;
-    bool keepAlive = false;
-    std::string out; // answers queued, in order
+    bool keepAlive = false; // of the last request started
+    std::deque<Started> started;
+    uint64_t firstStarted = 0;           // the number of started.front()
+    bool lastQueued = false;             // the last request started goes to a queued route
+    boost::beast::error_code aheadError; // of a request read ahead, refused in its turn
+    std::string out;                     // answers to write, in order
     HttpFileAnswer file;
     size_t piece = 0;
     std::string chunk;

@@ -25,8 +25,8 @@ bool IsSafeFileName(const std::string& name) {
 } // namespace
 
 HttpRoutes& HttpRoutes::Add(const char* method, const std::string& pattern, HttpHandler handler,
-                            HttpLaterHandler later) {
-    Route route{method, {}, {}, std::move(handler), std::move(later)};
+                            HttpLaterHandler later, bool queued) {
+    Route route{method, {}, {}, std::move(handler), std::move(later), queued};
     if (IsLiteral(pattern))
         route.literal = pattern;
     else
@@ -45,6 +45,19 @@ HttpRoutes& HttpRoutes::Post(const std::string& pattern, HttpHandler handler) {
 
 HttpRoutes& HttpRoutes::PostLater(const std::string& pattern, HttpLaterHandler handler) {
     return Add("POST", pattern, {}, std::move(handler));
+}
+
+HttpRoutes& HttpRoutes::PostQueued(const std::string& pattern, HttpLaterHandler handler) {
+    return Add("POST", pattern, {}, std::move(handler), true);
+}
+
+bool HttpRoutes::IsQueued(std::string_view method, std::string_view path) const {
+    for (const Route& route : routes) {
+        if (route.method != method) continue;
+        if (route.regex ? std::regex_match(path.begin(), path.end(), *route.regex) : route.literal == path)
+            return route.queued; // the route Dispatch takes
+    }
+    return false;
 }
 
 HttpRoutes& HttpRoutes::set_error_handler(HttpHandler handler) {

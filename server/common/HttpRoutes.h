@@ -28,6 +28,10 @@ public:
     HttpRoutes& Get(const std::string& pattern, HttpHandler handler);
     HttpRoutes& Post(const std::string& pattern, HttpHandler handler);
     HttpRoutes& PostLater(const std::string& pattern, HttpLaterHandler handler);
+    // A PostLater route whose handler leaves all its work to a queue that keeps the order of the
+    // calls (the storage's writes): a pipelined request to it starts before the answer of the one
+    // before when that one is also such a route, so that their work can go together.
+    HttpRoutes& PostQueued(const std::string& pattern, HttpLaterHandler handler);
     // Called for every answer of 400 or above that has no body yet (also the front's own
     // refusals: unknown path, body too large), so the service can give it its error format.
     HttpRoutes& set_error_handler(HttpHandler handler);
@@ -42,6 +46,8 @@ public:
     void Dispatch(httplib::Request& request, const HttpAnswered& answered) const;
     // Gives a refusal of the front its body through the error handler, and logs it.
     void Refuse(const httplib::Request& request, httplib::Response& response, int status) const;
+    // Whether a request for `path` (as sent, without its query) goes to a PostQueued route.
+    bool IsQueued(std::string_view method, std::string_view path) const;
     // The file a GET of `path` names under a mount point, if it is a regular file there.
     std::optional<std::filesystem::path> MountedFile(const std::string& path) const;
 
@@ -52,6 +58,7 @@ private:
         std::optional<std::regex> regex; // else the pattern
         HttpHandler handler;
         HttpLaterHandler later; // instead of `handler`
+        bool queued = false;
     };
     struct Mount {
         std::string prefix;
@@ -59,7 +66,7 @@ private:
     };
 
     HttpRoutes& Add(const char* method, const std::string& pattern, HttpHandler handler,
-                    HttpLaterHandler later = {});
+                    HttpLaterHandler later = {}, bool queued = false);
     void Finish(const httplib::Request& request, httplib::Response& response) const;
 
     std::vector<Route> routes;

@@ -3,6 +3,7 @@
 #include "server/common/RawConnection.h"
 #include "server/common/TestStorage.h"
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -46,6 +47,20 @@ protected:
                 answered(response);
             });
         });
+        // Answered after the milliseconds its body names, counting the requests under way at once.
+        routes.PostQueued("/queued", [this](const httplib::Request& request, HttpAnswered answered) {
+            int now = ++queuedUnderWay;
+            for (int most = mostQueuedUnderWay;
+                 now > most && !mostQueuedUnderWay.compare_exchange_weak(most, now);)
+                ;
+            answerers.emplace_back([this, answered, body = request.body] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(body)));
+                httplib::Response response;
+                response.set_content("queued " + body, "text/plain");
+                --queuedUnderWay;
+                answered(response);
+            });
+        });
         routes.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             response.set_content("refused " + std::to_string(response.status), "text/plain");
         });
@@ -77,6 +92,7 @@ protected:
 
     TempDir files;
     std::vector<std::thread> answerers; // only started by requests, and joined before `http` stops
+    std::atomic<int> queuedUnderWay = 0, mostQueuedUnderWay = 0;
     HttpService http{TestLimits()};
     int port = 0;
 };
@@ -175,6 +191,23 @@ TEST_F(HttpFrontTest, AnswersGivenLaterFromAnotherThreadKeepTheirPlaceInThePipel
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->body, expected);
     }
+}
+
+// Requests to a queued route start together, however late the earlier ones answer; the others
+// wait their turn.
+TEST_F(HttpFrontTest, PipelinedRequestsToAQueuedRouteStartAtOnceAndAreAnsweredInOrder) {
+    RawConnection connection("127.0.0.1", port);
+    auto queued = [](const std::string& milliseconds) {
+        return "POST /queued HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(milliseconds.size()) +
+               "\r\n\r\n" + milliseconds;
+    };
+    connection.Send(queued("300") + queued("10") + queued("150") + Get("/hello") + queued("10"));
+    for (const char* expected : {"queued 300", "queued 10", "queued 150", "hello", "queued 10"}) {
+        std::optional<RawAnswer> answer = connection.ReadAnswer(3s);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, expected);
+    }
+    EXPECT_EQ(mostQueuedUnderWay, 3);
 }
 
 TEST_F(HttpFrontTest, PipelinedRequestsCutAnywhereOrEndingInAMalformedOneAreAnsweredInOrder) {

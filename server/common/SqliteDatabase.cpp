@@ -1,5 +1,6 @@
 #include "server/common/SqliteDatabase.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <fcntl.h>
@@ -21,6 +22,8 @@ public:
             throw DatabaseError("cannot open " + file.string() + ": " + message);
         }
         sqlite3_busy_timeout(db, 5000);
+        // In place of SQLite's own checkpoints after a commit (see WriteWhatArrives).
+        sqlite3_wal_hook(db, &SqliteConnection::Committed, this);
         Run("PRAGMA journal_mode=WAL");
         Run("PRAGMA synchronous=NORMAL");
         Run("PRAGMA foreign_keys=ON");
@@ -37,9 +40,13 @@ public:
     void EndTransaction() {
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    // Copies what it can of the log into the database file without waiting for readers or the
-    // writer.
-    void Checkpoint() { sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
+    // Copies the log back into the database file once it holds `pages` pages or more, without
+    // waiting for readers.
+    void CheckpointPast(int pages) {
+        if (logPages < pages) return;
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        logPages = 0;
+    }
 
     SqlRows Query(std::string_view sql, const std::vector<SqlParam>& params) override {
         sqlite3_stmt* statement = Prepare(sql);
@@ -75,7 +82,7 @@ public:
 
 private:
     sqlite3_stmt* Prepare(std::string_view sql) {
-        auto found = statements.find(std::string(sql));
+        auto found = statements.find(sql);
         if (found != statements.end()) return found->second;
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v3(db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
@@ -108,8 +115,19 @@ private:
         }
     }
 
+    static int Committed(void* self, sqlite3*, const char*, int pages) {
+        static_cast<SqliteConnection*>(self)->logPages = pages;
+        return SQLITE_OK;
+    }
+
     sqlite3* db = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    int logPages = 0; // in the log after this connection's last commit
+    // Looked up by the statement's text without copying it.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> statements;
     int64_t lastChanges = 0;
 };
 
@@ -149,32 +167,16 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) : file(file) {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
     KeepPrivate(file);
     writer = Open();
-    writer->Run("PRAGMA wal_autocheckpoint=0");
     writerThread = std::thread([this] { WriteWhatArrives(); });
-    checkpointer = std::thread([this] { CheckpointNowAndThen(); });
 }
 
 SqliteDatabase::~SqliteDatabase() {
-    {
-        std::lock_guard lock(checkpointMutex);
-        stopping = true;
-    }
-    checkpointWake.notify_all();
-    checkpointer.join();
     {
         std::lock_guard lock(writesMutex);
         writerStopping = true;
     }
     writesArrived.notify_all();
     writerThread.join();
-}
-
-void SqliteDatabase::CheckpointNowAndThen() {
-    std::unique_ptr<SqliteConnection> connection = Open();
-    std::unique_lock lock(checkpointMutex);
-    while (!checkpointWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping; }))
-        connection->Checkpoint();
-    connection->Checkpoint();
 }
 
 std::unique_ptr<SqliteConnection> SqliteDatabase::Open() {
@@ -206,26 +208,33 @@ void SqliteDatabase::Read(const std::function<void(SqlSession&)>& work) {
 struct SqliteDatabase::PendingWrite {
     std::function<void(SqlSession&)> work;
     std::function<void(std::exception_ptr)> done;
+    bool rerunnable; // `work` may run again after a rollback
     std::exception_ptr failure;
 };
 
 void SqliteDatabase::Write(const std::function<void(SqlSession&)>& work) {
     std::promise<void> committed;
     std::future<void> result = committed.get_future();
-    WriteThen(std::ref(work), [&](std::exception_ptr failure) {
-        if (failure)
-            committed.set_exception(failure);
-        else
-            committed.set_value();
-    });
+    Enqueue({std::ref(work),
+             [&](std::exception_ptr failure) {
+                 if (failure)
+                     committed.set_exception(failure);
+                 else
+                     committed.set_value();
+             },
+             false, nullptr});
     result.get();
 }
 
 void SqliteDatabase::WriteThen(std::function<void(SqlSession&)> work,
                                std::function<void(std::exception_ptr)> done) {
+    Enqueue({std::move(work), std::move(done), true, nullptr});
+}
+
+void SqliteDatabase::Enqueue(PendingWrite write) {
     {
         std::lock_guard lock(writesMutex);
-        waitingWrites.push_back({std::move(work), std::move(done), nullptr});
+        waitingWrites.push_back(std::move(write));
     }
     writesArrived.notify_one();
 }
@@ -242,21 +251,70 @@ void SqliteDatabase::WriteWhatArrives() {
         for (PendingWrite& write : group)
             write.done(write.failure);
         group.clear();
+        // The log is copied back into the file here, between two groups and after the answers:
+        // only with no frame left uncopied can the next group start the log over from its
+        // beginning. Copied by another connection, beside the writer, it never is between two
+        // commits and grows without end (gigabytes a minute under load).
+        writer->CheckpointPast(1000);
         lock.lock();
     }
 }
 
+void SqliteDatabase::FailAll(std::vector<PendingWrite>& group, std::exception_ptr failure) {
+    for (PendingWrite& write : group)
+        if (!write.failure) write.failure = failure;
+}
+
+// A savepoint per write costs two statements and a copy of every page the write changes; a
+// group of writes that can run again goes without, and should one of them fail, the group is
+// rolled back and the others run again with savepoints, as do the next groups for a while (so
+// that writes bound to fail cost a second run of a group only now and then).
 void SqliteDatabase::Commit(std::vector<PendingWrite>& group) {
-    auto failAll = [&](std::exception_ptr failure) {
-        for (PendingWrite& write : group)
-            if (!write.failure) write.failure = failure;
-    };
+    bool rerunnable =
+        std::all_of(group.begin(), group.end(), [](const PendingWrite& write) { return write.rerunnable; });
+    if (rerunnable && groupsWithSavepoints == 0) {
+        if (CommitWithoutSavepoints(group)) return;
+        groupsWithSavepoints = 64;
+    } else if (groupsWithSavepoints > 0) {
+        --groupsWithSavepoints;
+    }
+    CommitWithSavepoints(group);
+}
+
+bool SqliteDatabase::CommitWithoutSavepoints(std::vector<PendingWrite>& group) {
+    try {
+        writer->Run("BEGIN IMMEDIATE");
+    } catch (const DatabaseError&) {
+        FailAll(group, std::current_exception());
+        return true;
+    }
+    for (PendingWrite& write : group) {
+        try {
+            write.work(*writer);
+        } catch (...) {
+            write.failure = std::current_exception();
+            writer->EndTransaction();
+            return false;
+        }
+    }
+    try {
+        writer->Run("COMMIT");
+    } catch (const DatabaseError&) {
+        writer->EndTransaction();
+        FailAll(group, std::current_exception());
+    }
+    return true;
+}
+
+void SqliteDatabase::CommitWithSavepoints(std::vector<PendingWrite>& group) {
+    auto failAll = [&](std::exception_ptr failure) { FailAll(group, failure); };
     try {
         writer->Run("BEGIN IMMEDIATE");
     } catch (const DatabaseError&) {
         return failAll(std::current_exception());
     }
     for (PendingWrite& write : group) {
+        if (write.failure) continue; // failed on the run without savepoints
         try {
             writer->Run("SAVEPOINT one_write");
             write.work(*writer);

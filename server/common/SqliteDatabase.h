@@ -12,13 +12,12 @@ class SqliteConnection;
 
 // One SQLite file in WAL mode. Writes go through one connection; reads use a pool of connections
 // and run beside the writer. synchronous=NORMAL with WAL keeps every committed transaction across
-// a crash of the process (only a power loss can lose the last ones). The log is copied back into
-// the file by a thread of its own, so that no write waits for that copy and its disk flush.
+// a crash of the process (only a power loss can lose the last ones).
 //
 // Writes are carried out by one thread of their own, which also calls WriteThen's `done`. Those that arrive
-// while it commits are grouped: it runs them all, each in a savepoint of its own, in one transaction, and
-// every caller returns only once that transaction is committed. A commit writes each page it changed once, so
-// a group costs little more than one write.
+// while it commits are grouped: it runs them all, each in a savepoint of its own (see Commit), in one
+// transaction, and every caller returns only once that transaction is committed. A commit writes each page it
+// changed once, so a group costs little more than one write.
 class SqliteDatabase : public Database {
 public:
     explicit SqliteDatabase(const std::filesystem::path& file);
@@ -34,25 +33,27 @@ private:
     struct PendingWrite;
 
     std::unique_ptr<SqliteConnection> Open();
-    void CheckpointNowAndThen();
     void WriteWhatArrives();
+    void Enqueue(PendingWrite write);
     // Runs the group in one transaction on the writer.
     void Commit(std::vector<PendingWrite>& group);
+    // False when a write failed: the transaction is rolled back and that write has its failure.
+    bool CommitWithoutSavepoints(std::vector<PendingWrite>& group);
+    void CommitWithSavepoints(std::vector<PendingWrite>& group);
+    // Gives every write of the group that has not failed yet this failure.
+    static void FailAll(std::vector<PendingWrite>& group, std::exception_ptr failure);
 
     std::filesystem::path file;
     std::unique_ptr<SqliteConnection> writer;
     std::mutex readersMutex;
     std::vector<std::unique_ptr<SqliteConnection>> idleReaders;
-    std::mutex checkpointMutex;
-    std::condition_variable checkpointWake;
-    bool stopping = false;
     std::mutex writesMutex;
     std::condition_variable writesArrived;
     std::vector<PendingWrite> waitingWrites;
     bool writerStopping = false;
+    int groupsWithSavepoints = 0; // writer thread only
     // Last: started once the rest is ready.
     std::thread writerThread;
-    std::thread checkpointer;
 };
 
 } // namespace dc::server
