@@ -42,9 +42,9 @@ const std::string kOpenFriends = "until Canvas/Menu/FriendsButton active 60\n"
 // A quick game; in the match A opens the opponent's information and adds them as a friend.
 const std::string kAddsAFriendInAMatch = "until Canvas/Menu/QuickGameButton active 60\n"
                                          "click Canvas/Menu/QuickGameButton\n"
-                                         "until Canvas/Player2/Main/Avatar active 60\n"
-                                         // The seats are bound to their panels at the match's start.
-                                         "wait 20\n"
+                                         // A's first turn: every device is in the match, so B
+                                         // hears the request (a fixed wait was too short under load).
+                                         "until Canvas/Player0/Main/Timer active 120\n"
                                          "click Canvas/Player2/Main/Avatar\n"
                                          "until PlayerInfoWindow/Window/AddFriendButton active 10\n"
                                          "click PlayerInfoWindow/Window/AddFriendButton\n"
