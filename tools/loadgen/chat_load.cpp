@@ -3,7 +3,6 @@
 #include "server/backend/BackendOptions.h"
 #include "server/chat/ChatServer.h"
 #include "server/common/Random.h"
-#include "server/common/RelayToken.h"
 #include "tools/loadgen/relay_stats.h"
 #include "wire/ChatMessages.h"
 #include "wire/EnetTransport.h"
@@ -12,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <enet/enet.h>
 #include <linux/sock_diag.h>
 #include <memory>
@@ -249,11 +247,8 @@ private:
             auto* client = static_cast<PresenceClient*>(event.peer->data);
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT: {
-                const std::string id = UserId(client->index);
-                const std::string token = server::IssueRelayToken(run_.options.tokenKey, run_.options.appId,
-                                                                  id, std::time(nullptr) + 3600);
-                Send(*client,
-                     wire::Encode(wire::Authenticate{"1.4", id, "", {{"username", id}, {"Token", token}}}));
+                Send(*client, AuthenticateMessage(run_.options.tokenKey, run_.options.appId,
+                                                  UserId(client->index), ""));
                 client->state = PresenceClient::State::Authenticating;
                 break;
             }
@@ -380,8 +375,7 @@ ChatLoadResult RunChatLoad(const ChatLoadOptions& options) {
     run.changedAt = std::make_unique<std::atomic<int64_t>[]>(size_t(options.clients));
 
     if (run.options.appId.empty()) run.options.appId = server::BackendOptions{}.relayAppId;
-    if (run.options.tokenKey.empty() && std::getenv("DC_RELAY_TOKEN_KEY") != nullptr)
-        run.options.tokenKey = std::getenv("DC_RELAY_TOKEN_KEY");
+    run.options.tokenKey = TokenKeyOrEnvironment(run.options.tokenKey);
     std::vector<std::unique_ptr<server::ChatServer>> nodes;
     if (!options.server.empty()) {
         if (!ParseServers(options.server, run.nodes)) {

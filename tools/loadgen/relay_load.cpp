@@ -1,6 +1,5 @@
 #include "tools/loadgen/relay_load.h"
 
-#include "server/common/RelayToken.h"
 #include "server/relay/RelayServer.h"
 #include "tools/loadgen/relay_stats.h"
 #include "wire/EnetTransport.h"
@@ -12,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <enet/enet.h>
 #include <functional>
 #include <limits>
@@ -317,11 +315,8 @@ private:
             }
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT: {
-                std::string id = "load" + std::to_string(client->index);
-                std::string token = server::IssueRelayToken(run_.options.tokenKey, run_.options.appId, id,
-                                                            std::time(nullptr) + 3600);
-                Send(*client,
-                     wire::Encode(wire::Authenticate{"1.4", id, id, {{"username", id}, {"Token", token}}}));
+                const std::string id = "load" + std::to_string(client->index);
+                Send(*client, AuthenticateMessage(run_.options.tokenKey, run_.options.appId, id, id));
                 client->phase = SimClient::Phase::Authenticating;
                 break;
             }
@@ -420,8 +415,7 @@ RelayLoadResult RunRelayLoad(const RelayLoadOptions& options) {
     result.rooms = options.rooms;
     result.clients = run.clients;
     result.seconds = options.seconds;
-    if (run.options.tokenKey.empty() && std::getenv("DC_RELAY_TOKEN_KEY") != nullptr)
-        run.options.tokenKey = std::getenv("DC_RELAY_TOKEN_KEY");
+    run.options.tokenKey = TokenKeyOrEnvironment(run.options.tokenKey);
 
     std::unique_ptr<server::RelayServer> ownServer;
     if (options.server.empty()) {

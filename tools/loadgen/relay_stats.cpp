@@ -1,7 +1,11 @@
 #include "tools/loadgen/relay_stats.h"
 
+#include "server/common/RelayToken.h"
+#include "wire/SessionMessages.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sched.h>
 #include <sstream>
@@ -40,6 +44,18 @@ double LatencyHistogram::QuantileMs(double fraction) const {
         }
     }
     return maxMs();
+}
+
+wire::Bytes AuthenticateMessage(const std::string& tokenKey, const std::string& appId, const std::string& id,
+                                const std::string& nickname) {
+    const std::string token = server::IssueRelayToken(tokenKey, appId, id, std::time(nullptr) + 3600);
+    return wire::Encode(wire::Authenticate{"1.4", id, nickname, {{"username", id}, {"Token", token}}});
+}
+
+std::string TokenKeyOrEnvironment(const std::string& key) {
+    if (!key.empty()) return key;
+    const char* fromEnvironment = std::getenv("DC_RELAY_TOKEN_KEY");
+    return fromEnvironment ? fromEnvironment : "";
 }
 
 bool ParseServers(const std::string& list, std::vector<ENetAddress>& addresses) {

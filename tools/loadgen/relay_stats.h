@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire/Codec.h"
+
 #include <array>
 #include <cstdint>
 #include <enet/enet.h>
@@ -39,6 +41,13 @@ ProcessSample SampleProcesses(const std::vector<int>& pids);
 
 // "HOST:PORT" or a comma-separated list of them, appended to addresses; false when one does not resolve.
 bool ParseServers(const std::string& list, std::vector<ENetAddress>& addresses);
+
+// The first message of load client `id` to a relay or chat service: a token from `tokenKey` for
+// `appId`, valid for an hour, and the nickname.
+wire::Bytes AuthenticateMessage(const std::string& tokenKey, const std::string& appId, const std::string& id,
+                                const std::string& nickname);
+// The token key of a service run elsewhere: `key` when given, else DC_RELAY_TOKEN_KEY, else empty.
+std::string TokenKeyOrEnvironment(const std::string& key);
 
 // Datagrams the kernel dropped for want of room in the receive buffers of the UDP sockets of this
 // machine bound to one of these addresses (or to any address on its port), from /proc/net/udp:
