@@ -527,7 +527,7 @@ void MatchmakingManager::AddBots() {
     if (!room) return;
     if (client().IsMasterClient()) {
         if (room->playerCount() >= game.requiredPlayers) return;
-        TakeSeats(ParseSeatList(SeatList()));
+        TakeSeats(MatchHumans());
         RaiseWithSeats(EnumPhoton::StartWithBots);
     } else if (static_cast<int>(seats_.empty() ? room->playerCount() : seats_.size()) >=
                game.requiredPlayers) {
@@ -568,7 +568,7 @@ void MatchmakingManager::startGameScene() {
         WaitForNewPlayer();
         return;
     }
-    TakeSeats(ParseSeatList(SeatList()));
+    TakeSeats(MatchHumans());
     LoadGameScene();
     RaiseWithSeats(IsPrivate() ? EnumPhoton::BeginPrivateGame : EnumPhoton::StartGame);
 }
@@ -643,11 +643,11 @@ void MatchmakingManager::OnEvent(std::uint8_t code, const RelayContent& content,
 
 // ---- the master's list of the match's humans ----
 
-std::string MatchmakingManager::SeatList() const {
-    std::string list = client().LocalPlayer().nickName;
+std::vector<std::string> MatchmakingManager::MatchHumans() const {
+    std::vector<std::string> humans = {client().LocalPlayer().nickName};
     for (const std::string& id : GameManager::Instance().opponentsIDs)
-        if (!id.empty() && !PlayerObject::IsBotId(id)) list += ";" + id;
-    return list;
+        if (!id.empty() && !PlayerObject::IsBotId(id)) humans.push_back(id);
+    return humans;
 }
 
 void MatchmakingManager::RaiseWithSeats(EnumPhoton code) {

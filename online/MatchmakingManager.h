@@ -94,7 +94,7 @@ public:
     // The room's master names the humans of the match in its 173, 174 and 171 (see
     // docs/protocol.md): joins reach the devices at different moments, so without it one device
     // could seat a late joiner where another seats a computer.
-    std::string SeatList() const;
+    std::vector<std::string> MatchHumans() const;
     // Follows the master's list: the opponents it names take the first slots in its order (one
     // this device has not heard of yet is asked for from the back-end), computer seats keep the
     // slots after them, and anyone else in the room is no player of this match. False when the
