@@ -22,6 +22,7 @@ void Animator::Play(const std::string& state) {
     current_ = state;
     playingState_ = &found->second;
     time_ = 0;
+    playedInFrame_ = world().time().frameCount;
     SetPlaying(true);
 }
 
@@ -44,7 +45,8 @@ float Animator::normalizedTime() const {
 void Animator::Advance(double scaledDelta) {
     if (!playing_ || !isActiveAndEnabled()) return;
     const State& state = *playingState_;
-    time_ += scaledDelta * speed;
+    // A state played during this frame starts at the frame's time, as a tween does.
+    if (playedInFrame_ != world().time().frameCount) time_ += scaledDelta * speed;
     if (time_ < state.length - kTimeEpsilon) return;
     ended_ = current_; // a listener may Play another state
     if (state.loop && state.length > 0) {

@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -53,6 +54,7 @@ private:
     const State* playingState_ = nullptr;
     std::string ended_; // the state whose end is announced: kept to spare a copy at every end
     double time_ = 0;
+    std::int64_t playedInFrame_ = -1;
     bool playing_ = false;
 };
 
