@@ -13,10 +13,10 @@ void Animator::AddState(std::string name, float lengthSeconds, bool loop) {
     states_[std::move(name)] = State{std::max(0.0, static_cast<double>(lengthSeconds)), loop};
 }
 
-void Animator::Play(const std::string& state) {
+void Animator::Play(std::string_view state) {
     auto found = states_.find(state);
     if (found == states_.end()) {
-        Debug::LogWarning("Animator on " + gameObject().name + " has no state " + state);
+        Debug::LogWarning("Animator on " + gameObject().name + " has no state " + std::string(state));
         return;
     }
     current_ = state;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace dc {
 
@@ -18,7 +19,7 @@ public:
     float speed = 1;
 
     void AddState(std::string name, float lengthSeconds, bool loop = false);
-    void Play(const std::string& state);
+    void Play(std::string_view state);
     void Stop();
     void OnStateEnd(std::function<void(const std::string&)> listener) {
         stateEnded.AddListener(std::move(listener));
