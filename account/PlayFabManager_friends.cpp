@@ -121,8 +121,9 @@ void PlayFabManager::challengeFriendOnceRoomOpens(const std::string& friendId) {
 }
 
 void PlayFabManager::SendPendingChallenge() {
+    if (pendingChallenge.empty()) return; // looked at every frame, almost always empty
     GameManager& game = GameManager::Instance();
-    if (pendingChallenge.empty() || game.privateRoomID.empty()) return;
+    if (game.privateRoomID.empty()) return;
     challengeFriend(pendingChallenge, std::to_string(game.payoutCoins) + ";" + game.privateRoomID);
     pendingChallenge.clear();
 }

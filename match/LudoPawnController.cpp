@@ -130,7 +130,7 @@ void LudoPawnController::GoToStartPosition() {
     gameObject().SetAsLastSibling();
     currentPosition = 0;
     state = PawnState::Walking;
-    walk_ = StartCoroutine(Hop(initPosition, SquarePosition(0), MoveToStartPositionSpeed, true, true));
+    walk_ = StartCoroutine(Hop(initPosition, SquarePosition(0), MoveToStartPositionSpeed, true));
 }
 
 void LudoPawnController::MoveBySteps(int steps) {
@@ -150,27 +150,53 @@ void LudoPawnController::MoveBySteps(int steps) {
 }
 
 Routine LudoPawnController::Walk(int steps) {
-    for (int hop = 0; hop < steps; ++hop) {
-        ++currentPosition;
-        co_await Hop(SquarePosition(currentPosition - 1), SquarePosition(currentPosition),
-                     singlePathSpeed * 0.5f, hop == steps - 1, true);
-    }
+    walkSteps_ = steps;
+    walkHopsBegun_ = 0;
+    const double hop = singlePathSpeed;
+    Tween& tween =
+        world().tweens().Value(0.0f, 1.0f, hop * (steps - 0.5), [this](float progress) { WalkAt(progress); });
+    tween.SetEase(Ease::Linear).SetOwner(gameObject()).OnComplete([this] { MoveFinished(); });
+    hopTween_ = tween.id();
+    WalkAt(0);
+    // The walk ends with the last hop's rest, half a hop after the arrival.
+    co_await Wait(hop * steps);
 }
 
-Routine LudoPawnController::Hop(Vector2 from, Vector2 to, float seconds, bool last, bool playSound) {
+void LudoPawnController::WalkAt(float progress) {
+    const float hop = singlePathSpeed;
+    const float elapsed = progress * hop * (float(walkSteps_) - 0.5f);
+    const bool arrived = progress >= 1.0f;
+    const int current = arrived ? walkSteps_ - 1 : std::min(walkSteps_ - 1, int(elapsed / hop));
+    // A frame may come after several hop starts (a headless clock wakes only at the arrival).
+    while (walkHopsBegun_ <= current) {
+        ++walkHopsBegun_;
+        ++currentPosition;
+        BeginHop(true);
+    }
+    const float slid = arrived ? 1.0f : std::min(1.0f, (elapsed - float(current) * hop) / (hop * 0.5f));
+    if (slid >= 1.0f) resetScale();
+    const Vector2 from = SquarePosition(currentPosition - 1);
+    const Vector2 to = SquarePosition(currentPosition);
+    UpdatePosition({from.x + (to.x - from.x) * slid, from.y + (to.y - from.y) * slid});
+}
+
+void LudoPawnController::BeginHop(bool playSound) {
     transform().localScale = {initScale.x * 1.2f, initScale.y * 1.2f, initScale.z * 1.2f};
     if (playSound) {
         if (!sound.empty()) Play(sound[size_t(currentAudioSource) % sound.size()]);
         ++currentAudioSource;
     }
+}
+
+Routine LudoPawnController::Hop(Vector2 from, Vector2 to, float seconds, bool playSound) {
+    BeginHop(playSound);
     hopFrom_ = from;
     hopTo_ = to;
     Tween& tween = world().tweens().Value(0.0f, 1.0f, seconds, [this](float t) {
         UpdatePosition({hopFrom_.x + (hopTo_.x - hopFrom_.x) * t, hopFrom_.y + (hopTo_.y - hopFrom_.y) * t});
     });
-    tween.SetEase(Ease::Linear).SetOwner(gameObject());
+    tween.SetEase(Ease::Linear).SetOwner(gameObject()).OnComplete([this] { MoveFinished(); });
     hopTween_ = tween.id();
-    if (last) tween.OnComplete([this] { MoveFinished(); });
     co_await Wait(singlePathSpeed * 0.5f);
     resetScale();
     co_await Wait(singlePathSpeed * 0.5f);
@@ -184,8 +210,7 @@ void LudoPawnController::GoToInitPosition(bool) {
     isOnBoard = false;
     state = PawnState::Yard;
     ShowSingleTop();
-    walk_ = StartCoroutine(
-        Hop(transform().anchoredPosition, initPosition, MoveToStartPositionSpeed, true, false));
+    walk_ = StartCoroutine(Hop(transform().anchoredPosition, initPosition, MoveToStartPositionSpeed, false));
     if (LudoPawnController* partner = pawnInJoint) {
         partner->pawnInJoint = nullptr;
         partner->mainInJoint = false;

@@ -47,7 +47,7 @@ public:
     // Sends the pawn (and its joint partner) back to its yard. The bool has no effect.
     void GoToInitPosition(bool unused = false);
     void MoveBySteps(int steps);
-    // Arrival processing; runs when the last hop's tween completes.
+    // Arrival processing; runs when the walk or hop tween completes.
     void MoveFinished();
     // Lays out `otherCount` pawns standing on the square at path entry `position`.
     void RepositionPawns(int otherCount, int position);
@@ -92,8 +92,14 @@ private:
     // A move that arrives while the pawn still walks (a remote event) takes over from where the
     // pawn is: the earlier walk and its hop end here.
     void StopWalking();
+    // A walk is one tween over all its hops (a hop every singlePathSpeed seconds, sliding to the
+    // next square in its first half, raised while it slides), so a headless clock wakes only at
+    // the arrival and the walk's end while a window's frames see every hop.
     Routine Walk(int steps);
-    Routine Hop(Vector2 from, Vector2 to, float seconds, bool last, bool playSound);
+    void WalkAt(float progress);
+    void BeginHop(bool playSound);
+    // A single hop out of or back into the yard; arrives when its tween completes.
+    Routine Hop(Vector2 from, Vector2 to, float seconds, bool playSound);
     Vector2 SquarePosition(int entry) const;
     PlayerObject& Owner() const;
     void ShowSingleTop();
@@ -112,10 +118,12 @@ private:
 
     Button* button_ = nullptr;
     Coroutine walk_;
+    // The running walk's or hop's tween. A pawn has one at a time (a new walk kills the last
+    // one), so its update captures only the pawn, small enough to need no allocation.
     std::uint64_t hopTween_ = 0;
-    // Where the running hop tween goes from and to. A pawn has one hop tween at a time (a walk's
-    // hop tween ends halfway through its hop; a new walk kills the last one), and its update
-    // then captures only the pawn, small enough to need no allocation of its own.
+    int walkSteps_ = 0;
+    int walkHopsBegun_ = 0;
+    // Where the running single hop goes from and to.
     Vector2 hopFrom_{};
     Vector2 hopTo_{};
 };

@@ -6,8 +6,11 @@
 #include "match/PlayerObject.h"
 #include "match/TestTable.h"
 
+#include <cmath>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace dc {
 namespace {
@@ -354,6 +357,48 @@ TEST(LudoPawnController, AHopTakesPointFourSecondsAndArrivesPointTwoIntoTheLast)
     table.Run(0.15f); // 0.65 s: arrived 0.2 s into the second hop
     EXPECT_EQ(table.board.squares[12]->pawns.size(), 1u);
     EXPECT_FLOAT_EQ(table.Pawn(0, 0).transform().anchoredPosition.x, 80);
+}
+
+TEST(LudoPawnController, AWalkWakesAHeadlessClockOnlyAtItsArrivalAndEndYetFramesSeeEveryHop) {
+    for (const bool everyFrame : {false, true}) {
+        SCOPED_TRACE(everyFrame ? "frames of 1/60 s" : "jumps to what is due");
+        TestTable table(MyGameMode::Classic);
+        table.Place(0, 0, 10);
+        for (int square = 10; square <= 15; ++square)
+            table.board.squares[size_t(square)]->transform().anchoredPosition = {40.0f * float(square), 0};
+        table.Board().steps = 5;
+        table.Pawn(0, 0).MakeMove();
+        LudoPawnController& pawn = table.Pawn(0, 0);
+        std::vector<double> wakes;
+        std::vector<int> squares; // the square the pawn hops to, at every frame
+        const double start = table.world.unscaledNow();
+        while (table.world.unscaledNow() - start < 3) {
+            if (everyFrame)
+                table.world.tick();
+            else
+                table.world.advanceToNextEvent();
+            wakes.push_back(table.world.unscaledNow() - start);
+            if (squares.empty() || squares.back() != pawn.currentPosition)
+                squares.push_back(pawn.currentPosition);
+            if (everyFrame && std::abs(wakes.back() - 0.5) < 1e-6) {
+                EXPECT_FLOAT_EQ(pawn.transform().anchoredPosition.x, 40 * 11.5f); // halfway through hop 2
+                EXPECT_FLOAT_EQ(pawn.transform().localScale.x, 1.2f);
+            }
+            if (everyFrame && std::abs(wakes.back() - 1.5) < 1e-6) {
+                EXPECT_FLOAT_EQ(pawn.transform().anchoredPosition.x, 40 * 14); // resting after hop 4
+                EXPECT_FLOAT_EQ(pawn.transform().localScale.x, 1);
+            }
+        }
+        EXPECT_EQ(table.board.squares[15]->pawns.size(), 1u);
+        EXPECT_FLOAT_EQ(pawn.transform().anchoredPosition.x, 40 * 15);
+        if (everyFrame) {
+            EXPECT_THAT(squares, ::testing::ElementsAre(11, 12, 13, 14, 15));
+        } else {
+            ASSERT_GE(wakes.size(), 2u);
+            EXPECT_NEAR(wakes[0], 1.8, 1e-6); // the arrival, 0.2 s into the fifth hop
+            EXPECT_NEAR(wakes[1], 2.0, 1e-6); // the walk's end
+        }
+    }
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "matchscreen/UpdatePlayerTimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,14 +19,9 @@ Color Tint(float left) {
 
 } // namespace
 
-void CountdownRing::Start() {
-    timer_ = gameObject().GetComponent<UpdatePlayerTimer>();
-}
-
-void CountdownRing::Update() {
-    if (!timer_ || !timer_->timer) return;
-    const float fill = std::clamp(timer_->timer->fillAmount, 0.0f, 1.0f);
-    const float turnSeconds = std::max(timer_->playerTime, 1.0f);
+void CountdownRing::Show(float count, float playerTime) {
+    const float fill = std::clamp(count, 0.0f, 1.0f);
+    const float turnSeconds = std::max(playerTime, 1.0f);
     // A paused or waiting timer shows the same as in the last frame.
     if (fill == shownFill_ && turnSeconds == shownTurnSeconds_) return;
     shownFill_ = fill;

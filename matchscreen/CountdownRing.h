@@ -6,7 +6,6 @@ namespace dc {
 
 class Image;
 class Text;
-class UpdatePlayerTimer;
 
 // What a player sees of a seat's turn timer (UpdatePlayerTimer, on the same object, whose own
 // fill image is the count itself and stays undrawn): a ring that empties and turns from green
@@ -16,14 +15,13 @@ class CountdownRing final : public Component {
 public:
     static constexpr float kStepsPerSecond = 5;
 
-    void Start() override;
-    void Update() override;
+    // The timer tells its count whenever it changes: the ring has no frame work of its own.
+    void Show(float fill, float turnSeconds);
 
     Image* ring = nullptr;
     Text* seconds = nullptr;
 
 private:
-    UpdatePlayerTimer* timer_ = nullptr;
     // What the ring and the seconds show now.
     float shownFill_ = -1;
     float shownTurnSeconds_ = 0;

@@ -292,10 +292,10 @@ void GameGUIController::SetTurn() {
         dice->DisableDiceShadow();
     gm.currentPlayer = playerObjects[currentPlayerIndex];
     if (gm.miniGame) {
-        std::vector<bool> inPlay;
+        handOverInPlay_.clear();
         for (const auto& seat : playerObjects)
-            inPlay.push_back(IsActive(*seat));
-        gm.miniGame->TurnHandedOver(inPlay);
+            handOverInPlay_.push_back(IsActive(*seat));
+        gm.miniGame->TurnHandedOver(handOverInPlay_);
     }
     MatchRecorder::Instance().Turn(currentPlayerIndex);
     const auto left = std::find(leftBeforeTheirTurn.begin(), leftBeforeTheirTurn.end(), currentPlayerIndex);

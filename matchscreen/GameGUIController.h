@@ -195,7 +195,8 @@ private:
 
     std::shared_ptr<MatchRelay> relay;
     int relayHandler = -1;
-    std::vector<int> seatSlots; // slot of each seat
+    std::vector<int> seatSlots;        // slot of each seat
+    std::vector<bool> handOverInPlay_; // which seats are in play, told at every hand-over
     // Back-end answers check it, so none runs on a destroyed screen.
     std::shared_ptr<int> lifetime = std::make_shared<int>();
 };

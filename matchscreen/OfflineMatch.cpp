@@ -7,7 +7,7 @@
 #include "matchscreen/MatchRoom.h"
 
 #include <algorithm>
-#include <set>
+#include <string_view>
 
 namespace dc {
 
@@ -18,8 +18,14 @@ const std::vector<std::string>& DefaultComputerNames() {
 
 std::vector<std::string> DrawDistinctNames(World& world, const std::vector<std::string>& nameList,
                                            int count) {
-    std::set<std::string> distinct(nameList.begin(), nameList.end());
-    const int wanted = std::min(count, static_cast<int>(distinct.size()));
+    // As many as asked for, or as there are distinct names: those are counted only up to what is
+    // asked for (a set of the whole list cost more than the rest of a match's set-up).
+    std::vector<std::string_view> distinct;
+    for (const std::string& name : nameList) {
+        if (static_cast<int>(distinct.size()) >= count) break;
+        if (std::find(distinct.begin(), distinct.end(), name) == distinct.end()) distinct.push_back(name);
+    }
+    const int wanted = static_cast<int>(distinct.size());
     std::vector<std::string> chosen;
     while (static_cast<int>(chosen.size()) < wanted) {
         const std::string& name = nameList[world.random().Range(0, static_cast<int>(nameList.size()))];

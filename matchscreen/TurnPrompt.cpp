@@ -11,7 +11,7 @@ namespace dc {
 
 const char* TurnPrompt::Current() {
     const GameGUIController* screen = GameGUIController::Instance();
-    const auto& onTurn = GameManager::Instance().currentPlayer;
+    const auto& onTurn = game_->currentPlayer;
     if (!screen || !screen->AllPlayersReady || screen->FinishWindowActive || screen->iFinished || !onTurn ||
         onTurn->id != screen->myId)
         return nullptr;
@@ -29,9 +29,16 @@ const char* TurnPrompt::Current() {
     return movable >= 2 ? kChoosePawn : kYourTurn;
 }
 
+void TurnPrompt::Awake() {
+    game_ = &GameManager::Instance();
+}
+
 void TurnPrompt::Update() {
     const char* prompt = Current();
-    if (label && prompt && label->text != prompt) label->text = prompt;
+    if (label && prompt && prompt != shown_) {
+        label->text = prompt;
+        shown_ = prompt;
+    }
     if (banner && banner->activeSelf() != (prompt != nullptr)) banner->SetActive(prompt != nullptr);
 }
 

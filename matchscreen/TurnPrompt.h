@@ -6,6 +6,7 @@
 
 namespace dc {
 
+class GameManager;
 class GameObject;
 class LudoPawnController;
 class PlayerObject;
@@ -19,6 +20,7 @@ public:
     static constexpr const char* kYourTurn = "Your turn";
     static constexpr const char* kChoosePawn = "Choose a pawn";
 
+    void Awake() override;
     void Update() override;
 
     GameObject* banner = nullptr; // shown while the prompt applies
@@ -28,6 +30,10 @@ private:
     // The prompt for the current state, or nullptr when none applies.
     const char* Current();
 
+    // Looked at every frame: the world's game state found once, the label written only when the
+    // prompt changes.
+    const GameManager* game_ = nullptr;
+    const char* shown_ = nullptr;
     const PlayerObject* pawnsOf_ = nullptr; // the seat whose pawns are listed
     std::vector<const LudoPawnController*> pawns_;
 };

@@ -6,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "match/GameManager.h"
 #include "match/MatchRecorder.h"
+#include "matchscreen/CountdownRing.h"
 #include "matchscreen/GameGUIController.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@ namespace dc {
 
 void UpdatePlayerTimer::Start() {
     timer = gameObject().GetComponent<Image>();
+    ring_ = gameObject().GetComponent<CountdownRing>();
+    ShowCount();
 }
 
 void UpdatePlayerTimer::OnEnable() {
@@ -27,6 +30,7 @@ void UpdatePlayerTimer::Update() {
 void UpdatePlayerTimer::OnDisable() {
     if (!timer) return;
     timer->fillAmount = 1;
+    ShowCount();
     paused = false;
     StopWarning();
 }
@@ -39,10 +43,15 @@ void UpdatePlayerTimer::Pause() {
 void UpdatePlayerTimer::restartTimer() {
     paused = false;
     if (timer) timer->fillAmount = 1;
+    ShowCount();
 }
 
 void UpdatePlayerTimer::StopWarning() {
     if (!audioSources.empty() && audioSources[0]) audioSources[0]->Stop();
+}
+
+void UpdatePlayerTimer::ShowCount() {
+    if (ring_ && timer) ring_->Show(timer->fillAmount, playerTime);
 }
 
 void UpdatePlayerTimer::updateClock() {
@@ -51,6 +60,7 @@ void UpdatePlayerTimer::updateClock() {
     playerTime = gm.playerTime + (gm.offlineMode ? static_cast<float>(gm.cueTime) : 0.0f);
     const float before = timer->fillAmount;
     timer->fillAmount = std::max(0.0f, before - (1.0f / playerTime) * world().time().deltaTime);
+    ShowCount();
 
     if (timer->fillAmount < 0.25f && !timeSoundsStarted) {
         if (!audioSources.empty() && audioSources[0]) audioSources[0]->Play();

@@ -7,6 +7,7 @@
 namespace dc {
 
 class AudioSource;
+class CountdownRing;
 class GameGUIController;
 class Image;
 
@@ -34,6 +35,9 @@ public:
 
 private:
     void StopWarning();
+    void ShowCount();
+
+    CountdownRing* ring_ = nullptr; // what a player sees of the count, on the same object
 };
 
 } // namespace dc

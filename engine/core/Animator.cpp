@@ -13,15 +13,16 @@ void Animator::AddState(std::string name, float lengthSeconds, bool loop) {
     states_[std::move(name)] = State{std::max(0.0, static_cast<double>(lengthSeconds)), loop};
 }
 
-void Animator::Play(const std::string& state) {
+void Animator::Play(std::string_view state) {
     auto found = states_.find(state);
     if (found == states_.end()) {
-        Debug::LogWarning("Animator on " + gameObject().name + " has no state " + state);
+        Debug::LogWarning("Animator on " + gameObject().name + " has no state " + std::string(state));
         return;
     }
     current_ = state;
     playingState_ = &found->second;
     time_ = 0;
+    playedInFrame_ = world().time().frameCount;
     SetPlaying(true);
 }
 
@@ -44,7 +45,8 @@ float Animator::normalizedTime() const {
 void Animator::Advance(double scaledDelta) {
     if (!playing_ || !isActiveAndEnabled()) return;
     const State& state = *playingState_;
-    time_ += scaledDelta * speed;
+    // A state played during this frame starts at the frame's time, as a tween does.
+    if (playedInFrame_ != world().time().frameCount) time_ += scaledDelta * speed;
     if (time_ < state.length - kTimeEpsilon) return;
     ended_ = current_; // a listener may Play another state
     if (state.loop && state.length > 0) {

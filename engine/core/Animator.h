@@ -3,8 +3,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace dc {
 
@@ -17,7 +19,7 @@ public:
     float speed = 1;
 
     void AddState(std::string name, float lengthSeconds, bool loop = false);
-    void Play(const std::string& state);
+    void Play(std::string_view state);
     void Stop();
     void OnStateEnd(std::function<void(const std::string&)> listener) {
         stateEnded.AddListener(std::move(listener));
@@ -53,6 +55,7 @@ private:
     const State* playingState_ = nullptr;
     std::string ended_; // the state whose end is announced: kept to spare a copy at every end
     double time_ = 0;
+    std::int64_t playedInFrame_ = -1;
     bool playing_ = false;
 };
 

@@ -2,11 +2,12 @@
 
 namespace dc {
 
-bool Input::GetKeyDown(std::string_view name) const {
+bool Input::FindKeyDown(std::string_view name) const {
     return down_.find(name) != down_.end();
 }
 
 void Input::BeginFrame() {
+    if (down_.empty() && queued_.empty()) return;
     down_.clear();
     for (auto& key : queued_)
         down_.insert(std::move(key));

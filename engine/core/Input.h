@@ -13,12 +13,15 @@ namespace dc {
 class Input {
 public:
     void PressKey(std::string name) { queued_.push_back(std::move(name)); }
-    bool GetKeyDown(std::string_view name) const;
+    // Polled every frame by components and almost always with no key down: that case is inline.
+    bool GetKeyDown(std::string_view name) const { return !down_.empty() && FindKeyDown(name); }
 
     // The engine's start of a frame.
     void BeginFrame();
 
 private:
+    bool FindKeyDown(std::string_view name) const;
+
     std::vector<std::string> queued_;
     std::set<std::string, std::less<>> down_;
 };

@@ -75,8 +75,4 @@ void Invokes::RunDue() {
     });
 }
 
-double Invokes::NextDue() {
-    return heap_.NextDue([this](SlotId id) { return states_.Get(id) != nullptr; });
-}
-
 } // namespace dc

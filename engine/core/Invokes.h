@@ -40,8 +40,10 @@ public:
 
     // One frame's turn: calls everything that is due.
     void RunDue();
-    // Earliest due scaled time, or +infinity.
-    double NextDue();
+    // Earliest due scaled time, or +infinity. Asked before every frame a clock jumps to.
+    double NextDue() {
+        return heap_.NextDue([this](SlotId id) { return states_.Get(id) != nullptr; });
+    }
 
 private:
     void Remove(InvokeState& state);

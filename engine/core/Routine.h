@@ -3,6 +3,7 @@
 #include "engine/core/SlotMap.h"
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <functional>
 
@@ -32,6 +33,11 @@ public:
             std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
             void await_resume() noexcept {}
         };
+
+        // A routine starts at every pawn's walk and every turn: its frame comes from a pool of
+        // this thread's ended frames rather than from the allocator.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));

@@ -213,5 +213,34 @@ TEST_F(Routines, RealtimeWaitIgnoresTimeScale) {
     EXPECT_TRUE(realtime);
 }
 
+// Frames are reused once their routine ended: routines of other sizes, started and ended in
+// between and at once, keep their own locals.
+TEST_F(Routines, RoutinesStartedAfterOthersEndedKeepTheirOwnLocals) {
+    auto fill = [](int seed, int waits, int& bad) -> Routine {
+        int small[4];
+        for (int& value : small)
+            value = seed;
+        co_await Wait(0.1 * waits);
+        for (int value : small)
+            bad += value != seed;
+    };
+    auto fillLarge = [](int seed, int waits, int& bad) -> Routine {
+        int large[300];
+        for (int& value : large)
+            value = seed;
+        co_await Wait(0.1 * waits);
+        for (int value : large)
+            bad += value != seed;
+    };
+    int bad = 0;
+    for (int round = 0; round < 20; ++round) {
+        host.StartCoroutine(fill(round, 1 + round % 3, bad));
+        host.StartCoroutine(fillLarge(1000 + round, 1 + (round + 1) % 3, bad));
+        world.advance(0.1);
+    }
+    world.advance(1);
+    EXPECT_EQ(bad, 0);
+}
+
 } // namespace
 } // namespace dc

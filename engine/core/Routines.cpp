@@ -158,12 +158,4 @@ void Routines::ResumeDue() {
     untilNow_.clear();
 }
 
-double Routines::NextScaledDue() {
-    return scaled_.NextDue([this](SlotId id) { return states_.Get(id) != nullptr; });
-}
-
-double Routines::NextRealtimeDue() {
-    return realtime_.NextDue([this](SlotId id) { return states_.Get(id) != nullptr; });
-}
-
 } // namespace dc

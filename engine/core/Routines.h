@@ -49,9 +49,13 @@ public:
 
     // One frame's turn: resumes everything that is due.
     void ResumeDue();
-    // Earliest due time on each clock, or +infinity.
-    double NextScaledDue();
-    double NextRealtimeDue();
+    // Earliest due time on each clock, or +infinity. Asked before every frame a clock jumps to.
+    double NextScaledDue() {
+        return scaled_.NextDue([this](SlotId id) { return states_.Get(id) != nullptr; });
+    }
+    double NextRealtimeDue() {
+        return realtime_.NextDue([this](SlotId id) { return states_.Get(id) != nullptr; });
+    }
     // Whether a routine waits for the next frame or for a condition: those look at every frame.
     bool waitsForFrames() const { return !nextFrame_.empty() || !until_.empty(); }
 

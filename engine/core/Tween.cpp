@@ -60,9 +60,9 @@ double TweenBase::remaining() const {
     return std::max(0.0, delay_) + runRemaining();
 }
 
-Tween::Tween(float duration, std::function<void()> begin, std::function<void(float)> apply, float from,
+Tween::Tween(double duration, std::function<void()> begin, std::function<void(float)> apply, float from,
              float to)
-    : duration_(std::max(0.0f, duration)), begin_(std::move(begin)), apply_(std::move(apply)), from_(from),
+    : duration_(std::max(0.0, duration)), begin_(std::move(begin)), apply_(std::move(apply)), from_(from),
       to_(to) {}
 
 void Tween::Apply(float progress) {

@@ -111,7 +111,7 @@ class Tween : public TweenFluent<Tween> {
 public:
     // `begin` captures start values when the tween starts (after its delay);
     // `apply` receives the eased progress mapped onto `from`..`to`.
-    Tween(float duration, std::function<void()> begin, std::function<void(float)> apply, float from = 0,
+    Tween(double duration, std::function<void()> begin, std::function<void(float)> apply, float from = 0,
           float to = 1);
 
     Tween& SetEase(Ease ease) {

@@ -229,5 +229,19 @@ TEST_F(Tweening, AnimatorStateEndsAfterItsLengthScaledBySpeed) {
     EXPECT_EQ(ended.size(), 2u);
 }
 
+TEST_F(Tweening, AnimatorPlayedAfterAVirtualClockJumpEndsAfterItsWholeLength) {
+    auto& animator = GameObject::Create("bubble").AddComponent<Animator>();
+    animator.AddState("MessageBubbleAnimation", 2.5f);
+    double endedAt = -1;
+    animator.OnStateEnd([&](const std::string&) { endedAt = world.unscaledNow(); });
+    animator.Invoke("show", 1, [&] { animator.Play("MessageBubbleAnimation"); });
+    world.tick();               // Start
+    world.advanceToNextEvent(); // a jump of 1 s to the invoke, which plays the state
+    EXPECT_NEAR(world.unscaledNow(), 1, 1e-6);
+    EXPECT_FLOAT_EQ(animator.stateTime(), 0);
+    world.advanceToNextEvent();
+    EXPECT_NEAR(endedAt, 3.5, 1e-6);
+}
+
 } // namespace
 } // namespace dc

@@ -17,7 +17,7 @@ T& Tweens::Add(std::unique_ptr<T> tween) {
     return ref;
 }
 
-Tween& Tweens::Value(float from, float to, float seconds, std::function<void(float)> onUpdate) {
+Tween& Tweens::Value(float from, float to, double seconds, std::function<void(float)> onUpdate) {
     return Add(std::make_unique<Tween>(seconds, nullptr, std::move(onUpdate), from, to));
 }
 

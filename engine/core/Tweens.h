@@ -20,7 +20,7 @@ public:
     explicit Tweens(Log& log) : log_(log) {}
 
     // A float from `from` to `to`; `onUpdate` receives each value.
-    Tween& Value(float from, float to, float seconds, std::function<void(float)> onUpdate);
+    Tween& Value(float from, float to, double seconds, std::function<void(float)> onUpdate);
     // The anchored position from where it is when the tween starts to `to`;
     // owned by the transform's object.
     Tween& Move(RectTransform& target, Vector2 to, float seconds);
