@@ -56,19 +56,27 @@ void LoginByColumn(Backend& backend, const std::string& column, const std::strin
     });
     if (playerId) return LoginAnswerThen(backend, *playerId, false, std::move(answered));
     if (!createAccount) throw ApiError(404, "AccountNotFound", missingMessage);
-    std::string newId = NewPlayerId();
-    bool created = false;
-    backend.database.Write([&](SqlSession& sql) {
-        sql.Query("INSERT INTO accounts (id, " + column + ", created_ms) VALUES ($1, $2, $3) ON CONFLICT (" +
-                      column + ") DO NOTHING",
-                  {newId, value, NowMillis()});
-        created = sql.Changes() == 1;
-        playerId = sql.Query(selectSql, {value}).at(0).Text(0);
-    });
-    if (created)
-        LogEvent("info", "account_created",
-                 {{"playFabId", *playerId}, {"kind", column == "social_id" ? "social" : "guest"}});
-    LoginAnswerThen(backend, *playerId, created, std::move(answered));
+    struct New {
+        std::string playerId;
+        bool created = false;
+    };
+    auto made = std::make_shared<New>();
+    backend.database.WriteThen(
+        [column, value, selectSql, made, newId = NewPlayerId()](SqlSession& sql) {
+            sql.Query("INSERT INTO accounts (id, " + column +
+                          ", created_ms) VALUES ($1, $2, $3) ON CONFLICT (" + column + ") DO NOTHING",
+                      {newId, value, NowMillis()});
+            made->created = sql.Changes() == 1;
+            made->playerId = sql.Query(selectSql, {value}).at(0).Text(0);
+        },
+        [&backend, column, made, answered = std::move(answered)](std::exception_ptr failure) mutable {
+            if (failure) return answered(failure, nlohmann::json());
+            if (made->created)
+                LogEvent(
+                    "info", "account_created",
+                    {{"playFabId", made->playerId}, {"kind", column == "social_id" ? "social" : "guest"}});
+            LoginAnswerThen(backend, made->playerId, made->created, std::move(answered));
+        });
 }
 
 std::string SocialUserOf(Backend& backend, const std::string& accessToken) {

@@ -1,17 +1,18 @@
 #include "server/backend/Sessions.h"
 
 #include "server/backend/Backend.h"
+#include "server/common/Log.h"
 #include "server/common/Random.h"
 
 #include <future>
 
 namespace dc::server {
 
-std::optional<std::string> Sessions::KnownNow(const std::string& hash, int64_t nowSeconds) {
+std::optional<Sessions::Known> Sessions::KnownHere(const std::string& hash) {
     std::lock_guard lock(knownMutex);
     auto found = known.find(hash);
-    if (found == known.end() || found->second.second != nowSeconds) return std::nullopt;
-    return found->second.playerId;
+    if (found == known.end()) return std::nullopt;
+    return found->second;
 }
 
 void Sessions::Remember(const std::string& hash, const std::string& playerId, int64_t nowSeconds) {
@@ -75,28 +76,43 @@ std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
 std::optional<std::string> Sessions::Use(const std::string& ticket, int64_t nowSeconds) {
     if (ticket.size() != 64) return std::nullopt;
     std::string hash = Sha256Hex(ticket);
-    if (std::optional<std::string> playerId = KnownNow(hash, nowSeconds)) return playerId;
+    std::optional<Known> here = KnownHere(hash);
+    if (here && here->second == nowSeconds) return here->playerId;
     std::optional<SqlRow> found;
     database.Read([&](SqlSession& sql) {
         SqlRows rows = sql.Query("SELECT account_id, last_use FROM sessions WHERE ticket_hash = $1", {hash});
         if (!rows.empty()) found = rows.front();
     });
     if (!found) return std::nullopt;
+    // Neither write is waited for: the answer does not depend on it, and a write lost with the
+    // process only ends the ticket a little sooner (or leaves an expired one for the sweep). A
+    // use here whose write is still under way counts.
     int64_t lastUse = found->Int(1);
-    if (nowSeconds - lastUse >= idleSeconds) {
-        database.Write([&](SqlSession& sql) {
+    if (nowSeconds - std::max(lastUse, here ? here->second : lastUse) >= idleSeconds) {
+        WriteUnwaited([hash, lastUse](SqlSession& sql) {
             sql.Query("DELETE FROM sessions WHERE ticket_hash = $1 AND last_use = $2", {hash, lastUse});
         });
         return std::nullopt;
     }
     // At most one write per ticket and second, however busy its client is.
     if (lastUse < nowSeconds)
-        database.Write([&](SqlSession& sql) {
+        WriteUnwaited([hash, nowSeconds](SqlSession& sql) {
             sql.Query("UPDATE sessions SET last_use = $2 WHERE ticket_hash = $1 AND last_use < $2",
                       {hash, nowSeconds});
         });
     Remember(hash, found->Text(0), nowSeconds);
     return found->Text(0);
+}
+
+void Sessions::WriteUnwaited(std::function<void(SqlSession&)> work) {
+    database.WriteThen(std::move(work), [](std::exception_ptr failure) {
+        if (!failure) return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            LogEvent("warn", "ticket_use_not_stored", {{"reason", e.what()}});
+        }
+    });
 }
 
 void Sessions::EndAll(const std::string& playerId) {

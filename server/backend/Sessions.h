@@ -22,7 +22,8 @@ namespace dc::server {
 //
 // A ticket found in the database (or created here) is remembered for the rest of that second, so
 // a client's burst of calls costs one lookup. A ticket ended by another process (or here, while
-// one of its calls is under way) may therefore still be accepted for the rest of that second.
+// one of its calls is under way) may therefore still be accepted for the rest of that second. The
+// time of a use is written without waiting for it.
 class Sessions {
 public:
     static constexpr int64_t maxPerAccount = 4;
@@ -43,14 +44,16 @@ public:
 private:
     struct Known {
         std::string playerId;
-        int64_t second; // when the database last confirmed the ticket
+        int64_t second; // when the database last confirmed the ticket, or was last sent its use
     };
     // At most this many tickets are remembered; past it the memory starts afresh.
     static constexpr size_t maxKnown = 100000;
 
-    std::optional<std::string> KnownNow(const std::string& hash, int64_t nowSeconds);
+    std::optional<Known> KnownHere(const std::string& hash);
     void Remember(const std::string& hash, const std::string& playerId, int64_t nowSeconds);
     void Forget(const std::vector<std::string>& hashes);
+    // A write whose failure is only logged.
+    void WriteUnwaited(std::function<void(SqlSession&)> work);
 
     Database& database;
     int64_t idleSeconds;

@@ -185,10 +185,13 @@ void HttpConnection::Answer() {
     uint64_t number = firstStarted + started.size();
     started.push_back({keepAlive, std::nullopt});
     // Answered here and now for most routes; from another thread for one that waits on storage.
-    state.routes.Dispatch(request, [self = shared_from_this(), number](httplib::Response& response) {
-        asio::dispatch(self->stream.get_executor(),
-                       [self, number, response = std::move(response)] { self->Write(number, response); });
-    });
+    state.routes.Dispatch(
+        request,
+        [self = shared_from_this(), number](httplib::Response& response) {
+            asio::dispatch(self->stream.get_executor(),
+                           [self, number, response = std::move(response)] { self->Write(number, response); });
+        },
+        state.waiting);
     // Answered at once, it went on from its answer.
     if (!Answered(number)) Continue();
 }

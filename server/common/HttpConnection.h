@@ -13,6 +13,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct HttpFrontState {
     const HttpRoutes& routes;
     const HttpLimits& limits;
     HttpConnectionTable& table;
+    // Runs a handler that may wait, on a thread kept for that.
+    std::function<void(std::function<void()>)> waiting;
     std::atomic<bool> stopping{false};
 };
 

@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <sched.h>
 #include <stdexcept>
 #include <thread>
@@ -16,15 +17,10 @@
 namespace dc::server {
 namespace asio = boost::asio;
 
-namespace {
-
-int DefaultThreads() {
+int UsableCpuCount() {
     cpu_set_t cpus;
-    int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2;
-    return std::max(2, 2 * usable);
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2;
 }
-
-} // namespace
 
 // Each thread runs a loop of its own, and every connection lives on one loop: its handlers never
 // wait for a lock or for another thread, and an answer is written by the thread that read its
@@ -37,8 +33,11 @@ struct HttpService::Front {
     };
 
     Front(const HttpRoutes& routes, const HttpLimits& limits)
-        : table(limits.connectionsPerAddress, limits.maxConnections), state{routes, limits, table},
-          loops(MakeLoops(limits.threads)), acceptor(loops.front()->context) {}
+        : table(limits.connectionsPerAddress, limits.maxConnections),
+          state{routes, limits, table,
+                [this](std::function<void()> job) { asio::post(waiting, std::move(job)); }},
+          loops(MakeLoops(limits.threads)), acceptor(loops.front()->context),
+          waiting(size_t(limits.waitingThreads)) {}
 
     static std::vector<std::unique_ptr<Loop>> MakeLoops(int count) {
         std::vector<std::unique_ptr<Loop>> loops;
@@ -73,13 +72,15 @@ struct HttpService::Front {
     std::vector<std::unique_ptr<Loop>> loops;
     asio::ip::tcp::acceptor acceptor;
     size_t accepted = 0; // the acceptor's loop only
+    // Goes before the loops: a handler left in it keeps its connection.
+    asio::thread_pool waiting;
     std::vector<std::thread> threads;
 };
 
 HttpService::HttpService(int threads) : HttpService(HttpLimits{.threads = threads}) {}
 
 HttpService::HttpService(HttpLimits limits) : limits(limits) {
-    if (this->limits.threads <= 0) this->limits.threads = DefaultThreads();
+    if (this->limits.threads <= 0) this->limits.threads = std::max(2, 2 * UsableCpuCount());
 }
 
 HttpService::~HttpService() {
@@ -121,6 +122,7 @@ void HttpService::Stop() {
     });
     front->table.CloseAll();
     // A handler still running finishes its request; the connections then end by themselves.
+    front->waiting.join();
     for (int waited = 0; front->table.open() > 0 && waited < 2000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (auto& loop : front->loops)
