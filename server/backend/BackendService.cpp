@@ -45,11 +45,12 @@ constexpr Route routes[] = {
     {"GetServiceAddresses", GetServiceAddresses, false},
 };
 
-// One loop per usable CPU: no call waits on a loop, except for the cluster's Redis, whose
-// round trips the login limits make on the loop.
-int FrontThreads(const BackendOptions& options) {
+// One loop per usable CPU when no call waits on a loop; two when the storage (PostgreSQL) or the
+// cluster's Redis (the login limits) answer over the network, which a loop waits for.
+int FrontThreads(const BackendOptions& options, const Database& database) {
     if (options.threads > 0) return options.threads;
-    return UsableCpuCount() * (options.redisUrl.empty() ? 1 : 2);
+    bool waitsOnNetwork = database.kind() != "sqlite" || !options.redisUrl.empty();
+    return UsableCpuCount() * (waitsOnNetwork ? 2 : 1);
 }
 
 void SendJson(httplib::Response& response, int status, const nlohmann::json& body) {
@@ -160,7 +161,7 @@ BackendService::BackendService(Database& database, BackendOptions options, Socia
     : backend(std::make_unique<Backend>(database, std::move(options), social)),
       metrics(std::make_unique<Metrics>("dc_backend")),
       http(std::make_unique<HttpService>(
-          HttpLimits{.threads = FrontThreads(backend->options),
+          HttpLimits{.threads = FrontThreads(backend->options, database),
                      .connectionsPerAddress = backend->options.connectionsPerAddress})) {
     ApplyMigrations(database, "backend", BackendMigrations());
     AddRoutes();

@@ -27,38 +27,45 @@ void Sessions::Forget(const std::vector<std::string>& hashes) {
         known.erase(hash);
 }
 
-void Sessions::CreateThen(const std::string& playerId, int64_t nowSeconds, Created done) {
-    struct New {
-        std::string playerId, ticket, hash;
-        std::vector<std::string> ended; // tickets of the account this one pushes out
-    };
-    auto made = std::make_shared<New>(New{playerId, RandomHex(32), {}, {}});
-    made->hash = Sha256Hex(made->ticket);
+Sessions::NewTicket Sessions::NewTicketAt(int64_t nowSeconds) {
+    NewTicket made;
+    made.ticket = RandomHex(32);
+    made.hash = Sha256Hex(made.ticket);
+    made.nowSeconds = nowSeconds;
     // Expired tickets are dropped now and then, so that abandoned ones do not pile up.
-    bool sweep = ++createdSinceSweep % 4096 == 0;
-    database.WriteThen(
-        [this, made, nowSeconds, sweep](SqlSession& sql) {
-            made->ended.clear();
-            int64_t position =
-                sql.Query("INSERT INTO sessions (ticket_hash, account_id, position, last_use) "
-                          "SELECT $1, $2, COALESCE(MAX(position), 0) + 1, CAST($3 AS BIGINT) FROM sessions "
-                          "WHERE account_id = $2 RETURNING position",
-                          {made->hash, made->playerId, nowSeconds})
-                    .at(0)
-                    .Int(0);
-            for (const SqlRow& row : sql.Query(
-                     "DELETE FROM sessions WHERE account_id = $1 AND position <= $2 RETURNING ticket_hash",
-                     {made->playerId, position - maxPerAccount}))
-                made->ended.push_back(row.Text(0));
-            if (sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {nowSeconds - idleSeconds});
-        },
-        [this, made, nowSeconds, done = std::move(done)](std::exception_ptr failure) {
-            if (!failure) {
-                Forget(made->ended);
-                Remember(made->hash, made->playerId, nowSeconds);
-            }
-            done(failure, made->ticket);
-        });
+    made.sweep = ++createdSinceSweep % 4096 == 0;
+    return made;
+}
+
+void Sessions::Store(SqlSession& sql, NewTicket& made) const {
+    made.ended.clear();
+    int64_t position =
+        sql.Query("INSERT INTO sessions (ticket_hash, account_id, position, last_use) "
+                  "SELECT $1, $2, COALESCE(MAX(position), 0) + 1, CAST($3 AS BIGINT) FROM sessions "
+                  "WHERE account_id = $2 RETURNING position",
+                  {made.hash, made.playerId, made.nowSeconds})
+            .at(0)
+            .Int(0);
+    for (const SqlRow& row :
+         sql.Query("DELETE FROM sessions WHERE account_id = $1 AND position <= $2 RETURNING ticket_hash",
+                   {made.playerId, position - maxPerAccount}))
+        made.ended.push_back(row.Text(0));
+    if (made.sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {made.nowSeconds - idleSeconds});
+}
+
+void Sessions::Stored(const NewTicket& made) {
+    Forget(made.ended);
+    Remember(made.hash, made.playerId, made.nowSeconds);
+}
+
+void Sessions::CreateThen(const std::string& playerId, int64_t nowSeconds, Created done) {
+    auto made = std::make_shared<NewTicket>(NewTicketAt(nowSeconds));
+    made->playerId = playerId;
+    database.WriteThen([this, made](SqlSession& sql) { Store(sql, *made); },
+                       [this, made, done = std::move(done)](std::exception_ptr failure) {
+                           if (!failure) Stored(*made);
+                           done(failure, made->ticket);
+                       });
 }
 
 std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {

@@ -33,6 +33,15 @@ public:
     // A new ticket's end: the ticket once it is stored, or the failure.
     using Created = std::function<void(std::exception_ptr failure, const std::string& ticket)>;
 
+    // A ticket being made, for a caller that stores it within a write of its own.
+    struct NewTicket {
+        std::string ticket, hash;
+        int64_t nowSeconds = 0;
+        bool sweep = false;
+        std::string playerId;           // the account, known by the time it is stored
+        std::vector<std::string> ended; // tickets of the account this one pushes out
+    };
+
     std::string Create(const std::string& playerId, int64_t nowSeconds);
     // Create without waiting for the storage; `done` may run on another thread.
     void CreateThen(const std::string& playerId, int64_t nowSeconds, Created done);
@@ -40,6 +49,12 @@ public:
     std::optional<std::string> Use(const std::string& ticket, int64_t nowSeconds);
     // Ends every ticket of the account (after its password changed).
     void EndAll(const std::string& playerId);
+
+    NewTicket NewTicketAt(int64_t nowSeconds);
+    // Stores the ticket in the caller's write; may run again on a rolled-back write.
+    void Store(SqlSession& sql, NewTicket& made) const;
+    // Once the write that stored it is committed.
+    void Stored(const NewTicket& made);
 
 private:
     struct Known {
