@@ -19,6 +19,8 @@ struct BackendLoadOptions {
     // The cycle's data updates sent at once on the player's connection, as a client's connection
     // pool pipelines independent calls; 1 = each waits for the answer of the one before.
     int pipeline = 3;
+    // Threads driving the players' connections, each many players at once without blocking.
+    int threads = 4;
 };
 
 struct BackendLoadResult {

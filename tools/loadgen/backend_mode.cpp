@@ -28,6 +28,8 @@ void AddBackendMode(CLI::App& app, int& exitCode) {
         ->add_option("--pipeline", options->pipeline,
                      "data updates of a cycle sent at once on a connection (1 = one at a time)")
         ->check(CLI::Range(1, 3));
+    backend->add_option("--threads", options->threads, "threads driving the players' connections")
+        ->check(CLI::Range(1, 256));
     backend->add_option("--title-id", options->titleId, "title identifier sent with the logins");
     backend->add_option("--server-cpus", options->serverCpus, "CPUs of the back-end started here, e.g. 0,1");
     backend->add_option("--load-cpus", options->loadCpus, "CPUs of the virtual players, e.g. 2-14");
