@@ -37,19 +37,22 @@ Sessions::NewTicket Sessions::NewTicketAt(int64_t nowSeconds) {
     return made;
 }
 
+// Plain statements: SQLite gives a RETURNING clause, and an INSERT that reads its own table, a
+// temporary table of its own, which costs more than the statement.
 void Sessions::Store(SqlSession& sql, NewTicket& made) const {
     made.ended.clear();
-    int64_t position =
-        sql.Query("INSERT INTO sessions (ticket_hash, account_id, position, last_use) "
-                  "SELECT $1, $2, COALESCE(MAX(position), 0) + 1, CAST($3 AS BIGINT) FROM sessions "
-                  "WHERE account_id = $2 RETURNING position",
-                  {made.hash, made.playerId, made.nowSeconds})
-            .at(0)
-            .Int(0);
+    int64_t position = sql.Query("SELECT COALESCE(MAX(position), 0) + 1 FROM sessions WHERE account_id = $1",
+                                 {made.playerId})
+                           .at(0)
+                           .Int(0);
+    sql.Query("INSERT INTO sessions (ticket_hash, account_id, position, last_use) VALUES ($1, $2, $3, $4)",
+              {made.hash, made.playerId, position, made.nowSeconds});
+    std::vector<SqlParam> pushedOut = {made.playerId, position - maxPerAccount};
     for (const SqlRow& row :
-         sql.Query("DELETE FROM sessions WHERE account_id = $1 AND position <= $2 RETURNING ticket_hash",
-                   {made.playerId, position - maxPerAccount}))
+         sql.Query("SELECT ticket_hash FROM sessions WHERE account_id = $1 AND position <= $2", pushedOut))
         made.ended.push_back(row.Text(0));
+    if (!made.ended.empty())
+        sql.Query("DELETE FROM sessions WHERE account_id = $1 AND position <= $2", pushedOut);
     if (made.sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {made.nowSeconds - idleSeconds});
 }
 
