@@ -43,8 +43,9 @@ struct BackendOptions {
     // attempts together; empty: each process counts its own. Keys start with `redisPrefix`.
     std::string redisUrl;
     std::string redisPrefix = "dicecourt";
-    // Threads of the HTTP front; 0 = two per usable CPU. Connections do not hold a thread, and
-    // neither does a request while its write waits for the commit.
+    // Loops (threads) of the HTTP front; 0 = one per usable CPU on SQLite, two on PostgreSQL or
+    // with a Redis (a loop waits for their answers). Connections do not hold a thread, nor does a request
+    // while its write waits for the commit; calls that wait run on threads of their own.
     int threads = 0;
     // Open connections per client address; at the cap the longest-idle one makes room.
     int connectionsPerAddress = 256;

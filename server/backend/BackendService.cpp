@@ -11,6 +11,7 @@
 #include "server/common/Migrations.h"
 
 #include <chrono>
+#include <future>
 
 namespace dc::server {
 namespace {
@@ -22,24 +23,35 @@ struct Route {
     LaterHandler later = nullptr; // instead of `handler`
     // Leaves all its work to the storage's write queue, which keeps the order of the calls.
     bool queued = false;
+    // Waits for a password hash, the social network or a write: runs on the threads kept for
+    // that, never on a loop of the HTTP front, whose other connections it would hold up.
+    bool waits = false;
 };
 
 constexpr Route routes[] = {
     {"LoginWithCustomID", nullptr, false, LoginWithCustomID},
-    {"LoginWithFacebook", nullptr, false, LoginWithFacebook},
-    {"RegisterPlayFabUser", RegisterPlayFabUser, false},
-    {"LoginWithEmailAddress", LoginWithEmailAddress, false},
-    {"SendAccountRecoveryEmail", SendAccountRecoveryEmail, false},
-    {"LinkFacebookAccount", LinkFacebookAccount, true},
-    {"UpdateUserTitleDisplayName", UpdateUserTitleDisplayName, true},
+    {"LoginWithFacebook", nullptr, false, LoginWithFacebook, false, true},
+    {"RegisterPlayFabUser", RegisterPlayFabUser, false, nullptr, false, true},
+    {"LoginWithEmailAddress", LoginWithEmailAddress, false, nullptr, false, true},
+    {"SendAccountRecoveryEmail", SendAccountRecoveryEmail, false, nullptr, false, true},
+    {"LinkFacebookAccount", LinkFacebookAccount, true, nullptr, false, true},
+    {"UpdateUserTitleDisplayName", UpdateUserTitleDisplayName, true, nullptr, false, true},
     {"GetPhotonAuthenticationToken", GetPhotonAuthenticationToken, true},
     {"GetUserData", GetUserData, true},
     {"UpdateUserData", nullptr, true, UpdateUserData, true},
     {"GetFriendsList", GetFriendsList, true},
-    {"AddFriend", AddFriend, true},
-    {"RemoveFriend", RemoveFriend, true},
+    {"AddFriend", AddFriend, true, nullptr, false, true},
+    {"RemoveFriend", RemoveFriend, true, nullptr, false, true},
     {"GetServiceAddresses", GetServiceAddresses, false},
 };
+
+// One loop per usable CPU when no call waits on a loop; two when the storage (PostgreSQL) or the
+// cluster's Redis (the login limits) answer over the network, which a loop waits for.
+int FrontThreads(const BackendOptions& options, const Database& database) {
+    if (options.threads > 0) return options.threads;
+    bool waitsOnNetwork = database.kind() != "sqlite" || !options.redisUrl.empty();
+    return UsableCpuCount() * (waitsOnNetwork ? 2 : 1);
+}
 
 void SendJson(httplib::Response& response, int status, const nlohmann::json& body) {
     response.status = status;
@@ -149,7 +161,7 @@ BackendService::BackendService(Database& database, BackendOptions options, Socia
     : backend(std::make_unique<Backend>(database, std::move(options), social)),
       metrics(std::make_unique<Metrics>("dc_backend")),
       http(std::make_unique<HttpService>(
-          HttpLimits{.threads = backend->options.threads,
+          HttpLimits{.threads = FrontThreads(backend->options, database),
                      .connectionsPerAddress = backend->options.connectionsPerAddress})) {
     ApplyMigrations(database, "backend", BackendMigrations());
     AddRoutes();
@@ -159,6 +171,18 @@ BackendService::~BackendService() {
     Stop();
 }
 
+void BackendService::ResetPasswordFrom(const httplib::Request& request, httplib::Response& response) {
+    static constexpr Route reset{"ResetPassword", ResetPassword, false};
+    bool fromForm = request.has_param("Token");
+    if (!fromForm) return ServeNow(*backend, *metrics, reset, request, response);
+    httplib::Request asJson = request;
+    asJson.body = nlohmann::json{{"Token", request.get_param_value("Token")},
+                                 {"Password", request.get_param_value("Password")}}
+                      .dump();
+    ServeNow(*backend, *metrics, reset, asJson, response);
+    if (response.status == 200) response.set_content("Your password has been changed.", "text/plain");
+}
+
 void BackendService::AddRoutes() {
     HttpRoutes& server = http->server();
     for (const Route& route : routes) {
@@ -166,28 +190,32 @@ void BackendService::AddRoutes() {
         auto serveLater = [this, &route](const httplib::Request& request, HttpAnswered answered) {
             Serve(*backend, *metrics, route, request, answered);
         };
-        if (route.queued)
+        auto serveNow = [this, &route](const httplib::Request& request, httplib::Response& response) {
+            ServeNow(*backend, *metrics, route, request, response);
+        };
+        if (route.waits && !route.later)
+            server.PostWaiting(path, serveNow);
+        else if (route.waits)
+            server.PostWaiting(path,
+                               [serveLater](const httplib::Request& request, httplib::Response& response) {
+                                   // Waits here for the answer, which may come from the storage's thread.
+                                   std::promise<httplib::Response> answer;
+                                   serveLater(request, [&answer](httplib::Response& response) {
+                                       answer.set_value(std::move(response));
+                                   });
+                                   response = answer.get_future().get();
+                               });
+        else if (route.queued)
             server.PostQueued(path, serveLater);
         else if (route.later)
             server.PostLater(path, serveLater);
         else
-            server.Post(path, [this, &route](const httplib::Request& request, httplib::Response& response) {
-                ServeNow(*backend, *metrics, route, request, response);
-            });
+            server.Post(path, serveNow);
     }
-    static constexpr Route reset{"ResetPassword", ResetPassword, false};
-    server.Post("/Account/ResetPassword",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    bool fromForm = request.has_param("Token");
-                    if (!fromForm) return ServeNow(*backend, *metrics, reset, request, response);
-                    httplib::Request asJson = request;
-                    asJson.body = nlohmann::json{{"Token", request.get_param_value("Token")},
-                                                 {"Password", request.get_param_value("Password")}}
-                                      .dump();
-                    ServeNow(*backend, *metrics, reset, asJson, response);
-                    if (response.status == 200)
-                        response.set_content("Your password has been changed.", "text/plain");
-                });
+    server.PostWaiting("/Account/ResetPassword",
+                       [this](const httplib::Request& request, httplib::Response& response) {
+                           ResetPasswordFrom(request, response);
+                       });
     server.Get("/Account/ResetPassword", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content(ResetPage(request.get_param_value("token")), "text/html");
     });

@@ -7,6 +7,11 @@
 #include <memory>
 #include <string>
 
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
 namespace dc::server {
 
 struct Backend;
@@ -26,6 +31,8 @@ public:
 
 private:
     void AddRoutes();
+    // A password reset, from the JSON API or from the page's form.
+    void ResetPasswordFrom(const httplib::Request& request, httplib::Response& response);
 
     std::unique_ptr<Backend> backend;
     std::unique_ptr<Metrics> metrics;

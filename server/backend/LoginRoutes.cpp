@@ -44,31 +44,49 @@ void LoginAnswerThen(Backend& backend, const std::string& playerId, bool newlyCr
         });
 }
 
-// Logs in to the account whose `column` holds `value`, creating it when asked. Two concurrent
-// creations for one value meet at the unique column: one inserts, both answer the same account.
+// Logs in to the account whose `column` holds `value`, creating it when asked: the account is
+// found (or made) and its ticket stored in one write. Two concurrent creations for one value meet
+// at the unique column: one inserts, both answer the same account.
 void LoginByColumn(Backend& backend, const std::string& column, const std::string& value, bool createAccount,
                    const char* missingMessage, Answered answered) {
     std::string selectSql = "SELECT id FROM accounts WHERE " + column + " = $1";
-    std::optional<std::string> playerId;
-    backend.database.Read([&](SqlSession& sql) {
-        SqlRows rows = sql.Query(selectSql, {value});
-        if (!rows.empty()) playerId = rows[0].Text(0);
-    });
-    if (playerId) return LoginAnswerThen(backend, *playerId, false, std::move(answered));
-    if (!createAccount) throw ApiError(404, "AccountNotFound", missingMessage);
-    std::string newId = NewPlayerId();
-    bool created = false;
-    backend.database.Write([&](SqlSession& sql) {
-        sql.Query("INSERT INTO accounts (id, " + column + ", created_ms) VALUES ($1, $2, $3) ON CONFLICT (" +
-                      column + ") DO NOTHING",
-                  {newId, value, NowMillis()});
-        created = sql.Changes() == 1;
-        playerId = sql.Query(selectSql, {value}).at(0).Text(0);
-    });
-    if (created)
-        LogEvent("info", "account_created",
-                 {{"playFabId", *playerId}, {"kind", column == "social_id" ? "social" : "guest"}});
-    LoginAnswerThen(backend, *playerId, created, std::move(answered));
+    if (!createAccount) {
+        std::optional<std::string> playerId;
+        backend.database.Read([&](SqlSession& sql) {
+            SqlRows rows = sql.Query(selectSql, {value});
+            if (!rows.empty()) playerId = rows[0].Text(0);
+        });
+        if (!playerId) throw ApiError(404, "AccountNotFound", missingMessage);
+        return LoginAnswerThen(backend, *playerId, false, std::move(answered));
+    }
+    struct Login {
+        Sessions::NewTicket ticket;
+        bool created = false;
+    };
+    auto login = std::make_shared<Login>(Login{backend.sessions.NewTicketAt(NowSeconds())});
+    backend.database.WriteThen(
+        [&backend, column, value, selectSql, login, newId = NewPlayerId()](SqlSession& sql) {
+            SqlRows rows = sql.Query(selectSql, {value});
+            login->created = false;
+            if (rows.empty()) {
+                sql.Query("INSERT INTO accounts (id, " + column +
+                              ", created_ms) VALUES ($1, $2, $3) ON CONFLICT (" + column + ") DO NOTHING",
+                          {newId, value, NowMillis()});
+                login->created = sql.Changes() == 1;
+                rows = sql.Query(selectSql, {value});
+            }
+            login->ticket.playerId = rows.at(0).Text(0);
+            backend.sessions.Store(sql, login->ticket);
+        },
+        [&backend, column, login, answered = std::move(answered)](std::exception_ptr failure) {
+            if (failure) return answered(failure, nlohmann::json());
+            backend.sessions.Stored(login->ticket);
+            const std::string& playerId = login->ticket.playerId;
+            if (login->created)
+                LogEvent("info", "account_created",
+                         {{"playFabId", playerId}, {"kind", column == "social_id" ? "social" : "guest"}});
+            answered(nullptr, LoginBody(playerId, login->ticket.ticket, login->created));
+        });
 }
 
 std::string SocialUserOf(Backend& backend, const std::string& accessToken) {

@@ -1,17 +1,18 @@
 #include "server/backend/Sessions.h"
 
 #include "server/backend/Backend.h"
+#include "server/common/Log.h"
 #include "server/common/Random.h"
 
 #include <future>
 
 namespace dc::server {
 
-std::optional<std::string> Sessions::KnownNow(const std::string& hash, int64_t nowSeconds) {
+std::optional<Sessions::Known> Sessions::KnownHere(const std::string& hash) {
     std::lock_guard lock(knownMutex);
     auto found = known.find(hash);
-    if (found == known.end() || found->second.second != nowSeconds) return std::nullopt;
-    return found->second.playerId;
+    if (found == known.end()) return std::nullopt;
+    return found->second;
 }
 
 void Sessions::Remember(const std::string& hash, const std::string& playerId, int64_t nowSeconds) {
@@ -26,38 +27,48 @@ void Sessions::Forget(const std::vector<std::string>& hashes) {
         known.erase(hash);
 }
 
-void Sessions::CreateThen(const std::string& playerId, int64_t nowSeconds, Created done) {
-    struct New {
-        std::string playerId, ticket, hash;
-        std::vector<std::string> ended; // tickets of the account this one pushes out
-    };
-    auto made = std::make_shared<New>(New{playerId, RandomHex(32), {}, {}});
-    made->hash = Sha256Hex(made->ticket);
+Sessions::NewTicket Sessions::NewTicketAt(int64_t nowSeconds) {
+    NewTicket made;
+    made.ticket = RandomHex(32);
+    made.hash = Sha256Hex(made.ticket);
+    made.nowSeconds = nowSeconds;
     // Expired tickets are dropped now and then, so that abandoned ones do not pile up.
-    bool sweep = ++createdSinceSweep % 4096 == 0;
-    database.WriteThen(
-        [this, made, nowSeconds, sweep](SqlSession& sql) {
-            made->ended.clear();
-            int64_t position =
-                sql.Query("INSERT INTO sessions (ticket_hash, account_id, position, last_use) "
-                          "SELECT $1, $2, COALESCE(MAX(position), 0) + 1, CAST($3 AS BIGINT) FROM sessions "
-                          "WHERE account_id = $2 RETURNING position",
-                          {made->hash, made->playerId, nowSeconds})
-                    .at(0)
-                    .Int(0);
-            for (const SqlRow& row : sql.Query(
-                     "DELETE FROM sessions WHERE account_id = $1 AND position <= $2 RETURNING ticket_hash",
-                     {made->playerId, position - maxPerAccount}))
-                made->ended.push_back(row.Text(0));
-            if (sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {nowSeconds - idleSeconds});
-        },
-        [this, made, nowSeconds, done = std::move(done)](std::exception_ptr failure) {
-            if (!failure) {
-                Forget(made->ended);
-                Remember(made->hash, made->playerId, nowSeconds);
-            }
-            done(failure, made->ticket);
-        });
+    made.sweep = ++createdSinceSweep % 4096 == 0;
+    return made;
+}
+
+// Plain statements: SQLite gives a RETURNING clause, and an INSERT that reads its own table, a
+// temporary table of its own, which costs more than the statement.
+void Sessions::Store(SqlSession& sql, NewTicket& made) const {
+    made.ended.clear();
+    int64_t position = sql.Query("SELECT COALESCE(MAX(position), 0) + 1 FROM sessions WHERE account_id = $1",
+                                 {made.playerId})
+                           .at(0)
+                           .Int(0);
+    sql.Query("INSERT INTO sessions (ticket_hash, account_id, position, last_use) VALUES ($1, $2, $3, $4)",
+              {made.hash, made.playerId, position, made.nowSeconds});
+    std::vector<SqlParam> pushedOut = {made.playerId, position - maxPerAccount};
+    for (const SqlRow& row :
+         sql.Query("SELECT ticket_hash FROM sessions WHERE account_id = $1 AND position <= $2", pushedOut))
+        made.ended.push_back(row.Text(0));
+    if (!made.ended.empty())
+        sql.Query("DELETE FROM sessions WHERE account_id = $1 AND position <= $2", pushedOut);
+    if (made.sweep) sql.Query("DELETE FROM sessions WHERE last_use <= $1", {made.nowSeconds - idleSeconds});
+}
+
+void Sessions::Stored(const NewTicket& made) {
+    Forget(made.ended);
+    Remember(made.hash, made.playerId, made.nowSeconds);
+}
+
+void Sessions::CreateThen(const std::string& playerId, int64_t nowSeconds, Created done) {
+    auto made = std::make_shared<NewTicket>(NewTicketAt(nowSeconds));
+    made->playerId = playerId;
+    database.WriteThen([this, made](SqlSession& sql) { Store(sql, *made); },
+                       [this, made, done = std::move(done)](std::exception_ptr failure) {
+                           if (!failure) Stored(*made);
+                           done(failure, made->ticket);
+                       });
 }
 
 std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
@@ -75,28 +86,43 @@ std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
 std::optional<std::string> Sessions::Use(const std::string& ticket, int64_t nowSeconds) {
     if (ticket.size() != 64) return std::nullopt;
     std::string hash = Sha256Hex(ticket);
-    if (std::optional<std::string> playerId = KnownNow(hash, nowSeconds)) return playerId;
+    std::optional<Known> here = KnownHere(hash);
+    if (here && here->second == nowSeconds) return here->playerId;
     std::optional<SqlRow> found;
     database.Read([&](SqlSession& sql) {
         SqlRows rows = sql.Query("SELECT account_id, last_use FROM sessions WHERE ticket_hash = $1", {hash});
         if (!rows.empty()) found = rows.front();
     });
     if (!found) return std::nullopt;
+    // Neither write is waited for: the answer does not depend on it, and a write lost with the
+    // process only ends the ticket a little sooner (or leaves an expired one for the sweep). A
+    // use here whose write is still under way counts.
     int64_t lastUse = found->Int(1);
-    if (nowSeconds - lastUse >= idleSeconds) {
-        database.Write([&](SqlSession& sql) {
+    if (nowSeconds - std::max(lastUse, here ? here->second : lastUse) >= idleSeconds) {
+        WriteUnwaited([hash, lastUse](SqlSession& sql) {
             sql.Query("DELETE FROM sessions WHERE ticket_hash = $1 AND last_use = $2", {hash, lastUse});
         });
         return std::nullopt;
     }
     // At most one write per ticket and second, however busy its client is.
     if (lastUse < nowSeconds)
-        database.Write([&](SqlSession& sql) {
+        WriteUnwaited([hash, nowSeconds](SqlSession& sql) {
             sql.Query("UPDATE sessions SET last_use = $2 WHERE ticket_hash = $1 AND last_use < $2",
                       {hash, nowSeconds});
         });
     Remember(hash, found->Text(0), nowSeconds);
     return found->Text(0);
+}
+
+void Sessions::WriteUnwaited(std::function<void(SqlSession&)> work) {
+    database.WriteThen(std::move(work), [](std::exception_ptr failure) {
+        if (!failure) return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            LogEvent("warn", "ticket_use_not_stored", {{"reason", e.what()}});
+        }
+    });
 }
 
 void Sessions::EndAll(const std::string& playerId) {

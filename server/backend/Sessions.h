@@ -22,7 +22,8 @@ namespace dc::server {
 //
 // A ticket found in the database (or created here) is remembered for the rest of that second, so
 // a client's burst of calls costs one lookup. A ticket ended by another process (or here, while
-// one of its calls is under way) may therefore still be accepted for the rest of that second.
+// one of its calls is under way) may therefore still be accepted for the rest of that second. The
+// time of a use is written without waiting for it.
 class Sessions {
 public:
     static constexpr int64_t maxPerAccount = 4;
@@ -32,6 +33,15 @@ public:
     // A new ticket's end: the ticket once it is stored, or the failure.
     using Created = std::function<void(std::exception_ptr failure, const std::string& ticket)>;
 
+    // A ticket being made, for a caller that stores it within a write of its own.
+    struct NewTicket {
+        std::string ticket, hash;
+        int64_t nowSeconds = 0;
+        bool sweep = false;
+        std::string playerId;           // the account, known by the time it is stored
+        std::vector<std::string> ended; // tickets of the account this one pushes out
+    };
+
     std::string Create(const std::string& playerId, int64_t nowSeconds);
     // Create without waiting for the storage; `done` may run on another thread.
     void CreateThen(const std::string& playerId, int64_t nowSeconds, Created done);
@@ -40,17 +50,25 @@ public:
     // Ends every ticket of the account (after its password changed).
     void EndAll(const std::string& playerId);
 
+    NewTicket NewTicketAt(int64_t nowSeconds);
+    // Stores the ticket in the caller's write; may run again on a rolled-back write.
+    void Store(SqlSession& sql, NewTicket& made) const;
+    // Once the write that stored it is committed.
+    void Stored(const NewTicket& made);
+
 private:
     struct Known {
         std::string playerId;
-        int64_t second; // when the database last confirmed the ticket
+        int64_t second; // when the database last confirmed the ticket, or was last sent its use
     };
     // At most this many tickets are remembered; past it the memory starts afresh.
     static constexpr size_t maxKnown = 100000;
 
-    std::optional<std::string> KnownNow(const std::string& hash, int64_t nowSeconds);
+    std::optional<Known> KnownHere(const std::string& hash);
     void Remember(const std::string& hash, const std::string& playerId, int64_t nowSeconds);
     void Forget(const std::vector<std::string>& hashes);
+    // A write whose failure is only logged.
+    void WriteUnwaited(std::function<void(SqlSession&)> work);
 
     Database& database;
     int64_t idleSeconds;

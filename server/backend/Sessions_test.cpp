@@ -3,7 +3,9 @@
 #include "server/common/Migrations.h"
 #include "server/common/TestStorage.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace dc::server;
 
@@ -75,7 +77,17 @@ TEST_P(SessionsTest, AnotherProcessSeesTheTicketsTheirUseAndTheirEnd) {
     std::unique_ptr<Database> otherConnection = OpenDatabase(storage.url, storage.dir.path());
     Sessions other(*otherConnection, 100);
     EXPECT_EQ(other.Use(ticket, 1090), "P1");
-    // The use on the other process restarted the idle time here too.
+    // The use on the other process restarted the idle time here too, once it is stored.
+    auto stored = [&] {
+        int64_t count = 0;
+        database->Read([&](SqlSession& sql) {
+            count = sql.Query("SELECT COUNT(*) FROM sessions WHERE last_use = 1090").at(0).Int(0);
+        });
+        return count == 1;
+    };
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !stored() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(sessions->Use(ticket, 1180), "P1");
     other.EndAll("P1");
     EXPECT_EQ(sessions->Use(ticket, 1181), std::nullopt);

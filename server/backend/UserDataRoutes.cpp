@@ -89,11 +89,9 @@ void UpdateUserData(Backend& backend, const Call& call, Answered answered) {
     backend.database.WriteThen(
         [playerId = call.playerId, data = *data, isPublic, version](SqlSession& sql) {
             // Bumping the version first also locks the account's row against concurrent writers.
-            *version = sql.Query("UPDATE accounts SET data_version = data_version + 1 WHERE id = $1 "
-                                 "RETURNING data_version",
-                                 {playerId})
-                           .at(0)
-                           .Int(0);
+            // (Without RETURNING, which costs SQLite a temporary table.)
+            sql.Query("UPDATE accounts SET data_version = data_version + 1 WHERE id = $1", {playerId});
+            *version = sql.Query("SELECT data_version FROM accounts WHERE id = $1", {playerId}).at(0).Int(0);
             int64_t now = NowMillis();
             bool added = false;
             for (const auto& [key, value] : data.items()) {

@@ -47,7 +47,7 @@ std::string HeadOf(int status, const httplib::Headers& headers, uint64_t content
 
 } // namespace
 
-HttpConnection::HttpConnection(asio::ip::tcp::socket socket, HttpFrontState& state)
+HttpConnection::HttpConnection(Socket socket, HttpFrontState& state)
     : stream(std::move(socket)), refusalTimer(stream.get_executor()), state(state),
       buffer(state.limits.maxHeadBytes + 4096) {
     beast::error_code error;
@@ -63,7 +63,7 @@ HttpConnection::~HttpConnection() {
     state.table.Leave(this, remoteAddress);
 }
 
-void HttpConnection::Serve(asio::ip::tcp::socket socket, HttpFrontState& state) {
+void HttpConnection::Serve(Socket socket, HttpFrontState& state) {
     auto connection = std::make_shared<HttpConnection>(std::move(socket), state);
     if (connection->remoteAddress.empty() || !state.table.Admit(connection.get(), connection->remoteAddress))
         return; // the socket closes with the connection
@@ -185,10 +185,13 @@ void HttpConnection::Answer() {
     uint64_t number = firstStarted + started.size();
     started.push_back({keepAlive, std::nullopt});
     // Answered here and now for most routes; from another thread for one that waits on storage.
-    state.routes.Dispatch(request, [self = shared_from_this(), number](httplib::Response& response) {
-        asio::dispatch(self->stream.get_executor(),
-                       [self, number, response = std::move(response)] { self->Write(number, response); });
-    });
+    state.routes.Dispatch(
+        request,
+        [self = shared_from_this(), number](httplib::Response& response) {
+            asio::dispatch(self->stream.get_executor(),
+                           [self, number, response = std::move(response)] { self->Write(number, response); });
+        },
+        state.waiting);
     // Answered at once, it went on from its answer.
     if (!Answered(number)) Continue();
 }

@@ -5,6 +5,7 @@
 #include "server/common/HttpRoutes.h"
 
 #include <atomic>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -12,6 +13,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,8 @@ struct HttpFrontState {
     const HttpRoutes& routes;
     const HttpLimits& limits;
     HttpConnectionTable& table;
+    // Runs a handler that may wait, on a thread kept for that.
+    std::function<void(std::function<void()>)> waiting;
     std::atomic<bool> stopping{false};
 };
 
@@ -35,11 +39,15 @@ struct HttpFrontState {
 // at once. Lives as long as one of its operations is pending.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
-    HttpConnection(boost::asio::ip::tcp::socket socket, HttpFrontState& state);
+    // Bound to the one loop (and thread) that serves the connection.
+    using Executor = boost::asio::io_context::executor_type;
+    using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, Executor>;
+
+    HttpConnection(Socket socket, HttpFrontState& state);
     ~HttpConnection();
 
     // Starts serving; false when the table had no room (the socket is closed then).
-    static void Serve(boost::asio::ip::tcp::socket socket, HttpFrontState& state);
+    static void Serve(Socket socket, HttpFrontState& state);
     // Closes the connection from any thread; its pending operations end.
     void CloseSoon();
     const std::string& address() const { return remoteAddress; }
@@ -86,8 +94,10 @@ private:
     void OnReadError(boost::beast::error_code error);
     httplib::Request RequestRecord();
 
-    boost::beast::tcp_stream stream;
-    boost::asio::steady_timer refusalTimer;
+    boost::beast::basic_stream<boost::asio::ip::tcp, Executor> stream;
+    boost::asio::basic_waitable_timer<std::chrono::steady_clock,
+                                      boost::asio::wait_traits<std::chrono::steady_clock>, Executor>
+        refusalTimer;
     std::vector<std::pair<uint64_t, httplib::Response>> heldBack; // refusals the timer holds back
     HttpFrontState& state;
     std::string remoteAddress;

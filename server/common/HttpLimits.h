@@ -10,6 +10,8 @@ namespace dc::server {
 struct HttpLimits {
     // Threads that serve every connection; 0 = two per CPU the process may use.
     int threads = 0;
+    // Threads for the handlers that may wait (HttpRoutes::PostWaiting).
+    int waitingThreads = 4;
     size_t maxBodyBytes = 64 * 1024; // however the body is framed
     size_t maxHeadBytes = 16 * 1024;
     std::chrono::milliseconds idleTimeout{5000};    // for the first byte of a (next) request

@@ -24,9 +24,7 @@ bool IsSafeFileName(const std::string& name) {
 
 } // namespace
 
-HttpRoutes& HttpRoutes::Add(const char* method, const std::string& pattern, HttpHandler handler,
-                            HttpLaterHandler later, bool queued) {
-    Route route{method, {}, {}, std::move(handler), std::move(later), queued};
+HttpRoutes& HttpRoutes::Add(Route route, const std::string& pattern) {
     if (IsLiteral(pattern))
         route.literal = pattern;
     else
@@ -36,19 +34,23 @@ HttpRoutes& HttpRoutes::Add(const char* method, const std::string& pattern, Http
 }
 
 HttpRoutes& HttpRoutes::Get(const std::string& pattern, HttpHandler handler) {
-    return Add("GET", pattern, std::move(handler));
+    return Add({.method = "GET", .handler = std::move(handler)}, pattern);
 }
 
 HttpRoutes& HttpRoutes::Post(const std::string& pattern, HttpHandler handler) {
-    return Add("POST", pattern, std::move(handler));
+    return Add({.method = "POST", .handler = std::move(handler)}, pattern);
 }
 
 HttpRoutes& HttpRoutes::PostLater(const std::string& pattern, HttpLaterHandler handler) {
-    return Add("POST", pattern, {}, std::move(handler));
+    return Add({.method = "POST", .later = std::move(handler)}, pattern);
 }
 
 HttpRoutes& HttpRoutes::PostQueued(const std::string& pattern, HttpLaterHandler handler) {
-    return Add("POST", pattern, {}, std::move(handler), true);
+    return Add({.method = "POST", .later = std::move(handler), .queued = true}, pattern);
+}
+
+HttpRoutes& HttpRoutes::PostWaiting(const std::string& pattern, HttpHandler handler) {
+    return Add({.method = "POST", .handler = std::move(handler), .waits = true}, pattern);
 }
 
 bool HttpRoutes::IsQueued(std::string_view method, std::string_view path) const {
@@ -76,7 +78,8 @@ bool HttpRoutes::set_mount_point(const std::string& prefix, const std::string& d
     return true;
 }
 
-void HttpRoutes::Dispatch(httplib::Request& request, const HttpAnswered& answered) const {
+void HttpRoutes::Dispatch(httplib::Request& request, const HttpAnswered& answered,
+                          const std::function<void(std::function<void()>)>& waiting) const {
     httplib::Response response;
     for (const Route& route : routes) {
         if (route.method != request.method) continue;
@@ -92,18 +95,32 @@ void HttpRoutes::Dispatch(httplib::Request& request, const HttpAnswered& answere
             });
             return;
         }
-        try {
-            route.handler(request, response);
-        } catch (const std::exception&) {
-            response = httplib::Response();
-            response.status = 500;
+        if (route.waits) {
+            auto kept = std::make_shared<httplib::Request>(std::move(request));
+            waiting([this, &route, kept, answered] {
+                httplib::Response response;
+                response.status = 200;
+                Run(route, *kept, response);
+                answered(response);
+            });
+            return;
         }
-        Finish(request, response);
+        Run(route, request, response);
         return answered(response);
     }
     response.status = 404; // also for a known path asked with another method
     Finish(request, response);
     answered(response);
+}
+
+void HttpRoutes::Run(const Route& route, const httplib::Request& request, httplib::Response& response) const {
+    try {
+        route.handler(request, response);
+    } catch (const std::exception&) {
+        response = httplib::Response();
+        response.status = 500;
+    }
+    Finish(request, response);
 }
 
 void HttpRoutes::Refuse(const httplib::Request& request, httplib::Response& response, int status) const {

@@ -32,6 +32,9 @@ public:
     // calls (the storage's writes): a pipelined request to it starts before the answer of the one
     // before when that one is also such a route, so that their work can go together.
     HttpRoutes& PostQueued(const std::string& pattern, HttpLaterHandler handler);
+    // A Post route whose handler may wait (a password hash, another service, a write to storage):
+    // it runs on the threads kept for such handlers, so that it holds up no other connection.
+    HttpRoutes& PostWaiting(const std::string& pattern, HttpHandler handler);
     // Called for every answer of 400 or above that has no body yet (also the front's own
     // refusals: unknown path, body too large), so the service can give it its error format.
     HttpRoutes& set_error_handler(HttpHandler handler);
@@ -41,9 +44,10 @@ public:
     bool set_mount_point(const std::string& prefix, const std::string& dir);
 
     // Runs the matching handler (404 when none), then the error handler and the logger, and hands
-    // the answer to `answered`: at once, or later from another thread for a PostLater route (which
-    // takes `request` over).
-    void Dispatch(httplib::Request& request, const HttpAnswered& answered) const;
+    // the answer to `answered`: at once, or later from another thread for a PostLater route and
+    // for a PostWaiting one, run by `waiting` (both take `request` over).
+    void Dispatch(httplib::Request& request, const HttpAnswered& answered,
+                  const std::function<void(std::function<void()>)>& waiting) const;
     // Gives a refusal of the front its body through the error handler, and logs it.
     void Refuse(const httplib::Request& request, httplib::Response& response, int status) const;
     // Whether a request for `path` (as sent, without its query) goes to a PostQueued route.
@@ -53,20 +57,22 @@ public:
 
 private:
     struct Route {
-        std::string method;
-        std::string literal;             // the whole path, when the pattern has no operators
-        std::optional<std::regex> regex; // else the pattern
-        HttpHandler handler;
-        HttpLaterHandler later; // instead of `handler`
+        std::string method{};
+        std::string literal{};             // the whole path, when the pattern has no operators
+        std::optional<std::regex> regex{}; // else the pattern
+        HttpHandler handler{};
+        HttpLaterHandler later{}; // instead of `handler`
         bool queued = false;
+        bool waits = false;
     };
     struct Mount {
         std::string prefix;
         std::filesystem::path dir;
     };
 
-    HttpRoutes& Add(const char* method, const std::string& pattern, HttpHandler handler,
-                    HttpLaterHandler later = {}, bool queued = false);
+    HttpRoutes& Add(Route route, const std::string& pattern);
+    // Runs a route's handler, then Finish.
+    void Run(const Route& route, const httplib::Request& request, httplib::Response& response) const;
     void Finish(const httplib::Request& request, httplib::Response& response) const;
 
     std::vector<Route> routes;

@@ -4,10 +4,11 @@
 #include "server/common/HttpConnectionTable.h"
 #include "server/common/Log.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <sched.h>
 #include <stdexcept>
 #include <thread>
@@ -16,36 +17,49 @@
 namespace dc::server {
 namespace asio = boost::asio;
 
-namespace {
-
-int DefaultThreads() {
+int UsableCpuCount() {
     cpu_set_t cpus;
-    int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2;
-    return std::max(2, 2 * usable);
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2;
 }
 
-} // namespace
-
-// Members are destroyed in reverse order: the context (and with it every connection still
-// waiting) goes before the table the connections leave.
+// Each thread runs a loop of its own, and every connection lives on one loop: its handlers never
+// wait for a lock or for another thread, and an answer is written by the thread that read its
+// request. Members are destroyed in reverse order: the loops (and with them every connection
+// still waiting) go before the table the connections leave.
 struct HttpService::Front {
-    Front(const HttpRoutes& routes, const HttpLimits& limits)
-        : table(limits.connectionsPerAddress, limits.maxConnections), state{routes, limits, table},
-          acceptor(asio::make_strand(context)) {}
+    struct Loop {
+        asio::io_context context{1};
+        asio::executor_work_guard<asio::io_context::executor_type> keepRunning{context.get_executor()};
+    };
 
-    void Accept() {
-        acceptor.async_accept(asio::make_strand(context),
-                              [this](boost::system::error_code error, asio::ip::tcp::socket socket) {
-                                  if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
-                                  if (!error) HttpConnection::Serve(std::move(socket), state);
-                                  Accept();
-                              });
+    Front(const HttpRoutes& routes, const HttpLimits& limits)
+        : table(limits.connectionsPerAddress, limits.maxConnections),
+          state{routes, limits, table,
+                [this](std::function<void()> job) { asio::post(waiting, std::move(job)); }},
+          loops(MakeLoops(limits.threads)), acceptor(loops.front()->context),
+          waiting(size_t(limits.waitingThreads)) {}
+
+    static std::vector<std::unique_ptr<Loop>> MakeLoops(int count) {
+        std::vector<std::unique_ptr<Loop>> loops;
+        for (int i = 0; i < count; ++i)
+            loops.push_back(std::make_unique<Loop>());
+        return loops;
     }
 
-    void Run() {
+    // New connections go to the loops in turn.
+    void Accept() {
+        asio::io_context& next = loops[accepted++ % loops.size()]->context;
+        acceptor.async_accept(next, [this](boost::system::error_code error, HttpConnection::Socket socket) {
+            if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
+            if (!error) HttpConnection::Serve(std::move(socket), state);
+            Accept();
+        });
+    }
+
+    static void Run(Loop& loop) {
         for (;;) {
             try {
-                context.run();
+                loop.context.run();
                 return;
             } catch (const std::exception& e) {
                 LogEvent("error", "http_worker_failed", {{"reason", e.what()}});
@@ -55,15 +69,18 @@ struct HttpService::Front {
 
     HttpConnectionTable table;
     HttpFrontState state;
-    asio::io_context context;
+    std::vector<std::unique_ptr<Loop>> loops;
     asio::ip::tcp::acceptor acceptor;
+    size_t accepted = 0; // the acceptor's loop only
+    // Goes before the loops: a handler left in it keeps its connection.
+    asio::thread_pool waiting;
     std::vector<std::thread> threads;
 };
 
 HttpService::HttpService(int threads) : HttpService(HttpLimits{.threads = threads}) {}
 
 HttpService::HttpService(HttpLimits limits) : limits(limits) {
-    if (this->limits.threads <= 0) this->limits.threads = DefaultThreads();
+    if (this->limits.threads <= 0) this->limits.threads = std::max(2, 2 * UsableCpuCount());
 }
 
 HttpService::~HttpService() {
@@ -74,7 +91,7 @@ int HttpService::Start(const std::string& host, int port, const std::function<vo
     front = std::make_unique<Front>(routes, limits);
     asio::ip::tcp::acceptor& acceptor = front->acceptor;
     try {
-        asio::ip::tcp::resolver resolver(front->context);
+        asio::ip::tcp::resolver resolver(front->loops.front()->context);
         asio::ip::tcp::endpoint endpoint = *resolver.resolve(host, std::to_string(port)).begin();
         acceptor.open(endpoint.protocol());
         acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -87,8 +104,8 @@ int HttpService::Start(const std::string& host, int port, const std::function<vo
     int bound = acceptor.local_endpoint().port();
     if (beforeServing) beforeServing(bound);
     front->Accept();
-    for (int i = 0; i < limits.threads; ++i)
-        front->threads.emplace_back([this] { front->Run(); });
+    for (auto& loop : front->loops)
+        front->threads.emplace_back([&loop = *loop] { Front::Run(loop); });
     return bound;
 }
 
@@ -105,9 +122,11 @@ void HttpService::Stop() {
     });
     front->table.CloseAll();
     // A handler still running finishes its request; the connections then end by themselves.
+    front->waiting.join();
     for (int waited = 0; front->table.open() > 0 && waited < 2000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    front->context.stop();
+    for (auto& loop : front->loops)
+        loop->context.stop();
     for (std::thread& thread : front->threads)
         thread.join();
     front.reset();

@@ -9,7 +9,11 @@
 
 namespace dc::server {
 
-// An asynchronous HTTP/1.1 server (Boost.Beast) on a fixed pool of threads. Requests of one
+// The CPUs this process may run on.
+int UsableCpuCount();
+
+// An asynchronous HTTP/1.1 server (Boost.Beast) on a fixed set of threads, each with a loop of its
+// own that serves a share of the connections. Requests of one
 // connection, pipelined or not, are answered in order. Routes are added to `server()` before Start.
 class HttpService {
 public:

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -61,6 +62,11 @@ protected:
                 answered(response);
             });
         });
+        // Holds its thread until the test lets it go, as a password hash or a write does.
+        routes.PostWaiting("/wait", [this](const httplib::Request& request, httplib::Response& response) {
+            letGo.wait();
+            response.set_content("waited " + request.body, "text/plain");
+        });
         routes.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             response.set_content("refused " + std::to_string(response.status), "text/plain");
         });
@@ -86,6 +92,11 @@ protected:
     }
 
     void TearDown() override {
+        try {
+            release.set_value();
+        } catch (const std::future_error&) {
+            // Let go by the test.
+        }
         for (std::thread& answerer : answerers)
             answerer.join();
     }
@@ -93,6 +104,8 @@ protected:
     TempDir files;
     std::vector<std::thread> answerers; // only started by requests, and joined before `http` stops
     std::atomic<int> queuedUnderWay = 0, mostQueuedUnderWay = 0;
+    std::promise<void> release; // lets /wait go; at the latest in TearDown
+    std::shared_future<void> letGo = release.get_future().share();
     HttpService http{TestLimits()};
     int port = 0;
 };
@@ -188,6 +201,24 @@ TEST_F(HttpFrontTest, AnswersGivenLaterFromAnotherThreadKeepTheirPlaceInThePipel
     connection.Send(later + "a" + Get("/hello") + later + "b");
     for (const char* expected : {"later a", "hello", "later b"}) {
         std::optional<RawAnswer> answer = connection.ReadAnswer(3s);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, expected);
+    }
+}
+
+// Each loop serves several connections: a handler that waits must not run on one.
+TEST_F(HttpFrontTest, AHandlerThatWaitsHoldsUpNoOtherConnection) {
+    RawConnection waiting("127.0.0.1", port);
+    std::string wait = "POST /wait HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n\r\n";
+    waiting.Send(wait + "a" + Get("/hello"));
+    for (int i = 0; i < TestLimits().threads + 1; ++i) {
+        std::optional<RawAnswer> other = Ask(Get("/hello"));
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->body, "hello");
+    }
+    release.set_value();
+    for (const char* expected : {"waited a", "hello"}) {
+        std::optional<RawAnswer> answer = waiting.ReadAnswer(3s);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->body, expected);
     }

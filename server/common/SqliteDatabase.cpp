@@ -145,6 +145,16 @@ void KeepPrivate(const std::filesystem::path& file) {
         ::chmod((file.string() + suffix).c_str(), 0600);
 }
 
+// SQLite's count of the memory it holds takes one lock for the whole process at every allocation,
+// which every connection's statements then contend for; nothing here reads that count.
+void ConfigureSqliteOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 void InTransaction(SqliteConnection& connection, std::string_view begin,
                    const std::function<void(SqlSession&)>& work) {
     connection.Run(begin);
@@ -166,6 +176,7 @@ void InTransaction(SqliteConnection& connection, std::string_view begin,
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) : file(file) {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
     KeepPrivate(file);
+    ConfigureSqliteOnce();
     writer = Open();
     writerThread = std::thread([this] { WriteWhatArrives(); });
 }
