@@ -40,21 +40,26 @@ struct BotCursor {
     BotCursor(const int* values, int length) : values(values), length(length), next(length > 1) {}
 
     // A computer seat's roll: the roll's delay is taken, then the value after it.
-    int Roll() {
-        Advance();
+    int Roll() { return RollIf(true); }
+    // A choice among several pawns waits one more delay.
+    void ChoiceDelay() { ChoiceDelayIf(true); }
+    // The same, taken only if `taken`, without a branch: a loop over every seat's rolls reads the
+    // computer's value whoever is on turn (the value shown when not taken means nothing).
+    int RollIf(bool taken) {
+        Advance(taken);
         return values[next];
     }
-    // A choice among several pawns waits one more delay.
-    void ChoiceDelay() { Advance(); }
+    void ChoiceDelayIf(bool taken) { Advance(taken); }
 
     const int* values = nullptr;
     int length = 0;  // the number of delays
     int counter = 0; // botCounter
 
 private:
-    void Advance() {
-        ++counter;
-        if (++next == length) next = 0;
+    void Advance(bool taken) {
+        counter += taken;
+        const int moved = next + int(taken);
+        next = moved == length ? 0 : moved;
     }
     int next = 0; // (counter + 1) mod length, kept without dividing
 };

@@ -3,6 +3,7 @@
 #include "match/BotMoves.h"
 #include "match/MatchRecorder.h"
 #include "match/rules/Board.h"
+#include "match/rules/Choice.h"
 #include "match/rules/Finish.h"
 #include "match/rules/Moves.h"
 #include "match/rules/Turn.h"
@@ -27,20 +28,28 @@ public:
     MatchOutcome PlayMatch();
 
 private:
+    // splitmix64: small, fast and good enough for dice.
     struct Random {
         std::uint64_t state;
-        std::uint64_t Next();
-        int Below(int bound); // uniform in [0, bound)
+        int Below(int bound) { // uniform in [0, bound)
+            const int drawn = PeekBelow(bound);
+            Skip(1);
+            return drawn;
+        }
+        // What Below would draw, leaving the source as it is.
+        int PeekBelow(int bound) const {
+            std::uint64_t z = state + kIncrement;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+            z ^= z >> 31;
+            return int(((z >> 32) * std::uint64_t(bound)) >> 32);
+        }
         void Skip(int draws) { state += std::uint64_t(draws) * kIncrement; }
         static constexpr std::uint64_t kIncrement = 0x9e3779b97f4a7c15ull;
     };
 
     void DrawSequences();
     void RecordStart(int first);
-    // Plays the turn of `seat` (its rolls and moves) and says whether the seat finished. One
-    // version for a computer seat and one for the local seat, so that no roll asks which it is.
-    template <bool kBot>
-    bool PlayTurn(rules::Board& board, rules::BotCursor& cursor, int seat, int& turnsSinceMove);
     // The local seat's choice by the First or Random policy (Best chooses as computer seats do).
     int LocalChoice(unsigned candidates);
     void RecordMove(int seat, int pawn, int value, const rules::Move& move);
@@ -51,6 +60,7 @@ private:
     int seatCount_;
     std::array<int, rules::kMaxSeats> slots_{}; // of each seat
     rules::Board emptyBoard_;                   // every match starts from a copy
+    rules::StepTable steps_;                    // of the board's paths
     std::array<int, kBotSequenceLength> diceValues_{};
     BotSequences sequences_; // the drawn sequences as the record shows them; only with a record
     MatchRecorder recorder_;
