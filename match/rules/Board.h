@@ -3,6 +3,7 @@
 #include "match/MyGameMode.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,9 +53,17 @@ inline constexpr int IndexOf(PawnId id) {
 // The pawns on one square, earliest arrival first. Pawns of a seat that left stay listed where
 // they stood (they can still be captured there).
 struct Square {
+    std::array<std::uint8_t, kMaxSeats> ofSeat{}; // how many of the listed pawns are each seat's
     std::uint8_t count = 0;
     std::array<PawnId, kMaxSeats * kPawnsPerSeat> pawns{};
-    std::array<std::uint8_t, kMaxSeats> ofSeat{}; // how many of the listed pawns are each seat's
+
+    // ofSeat as one word, for asking whether the square lists any pawn, or any of a seat's
+    // (Counts() & SeatMask(seat)), in one read.
+    std::uint32_t Counts() const { return std::bit_cast<std::uint32_t>(ofSeat); }
+    static std::uint32_t SeatMask(int seat) {
+        static_assert(std::endian::native == std::endian::little);
+        return 0xffu << (8 * seat);
+    }
 
     void Add(PawnId id) {
         pawns[count++] = id;

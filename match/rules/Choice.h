@@ -27,8 +27,11 @@ enum ScoreFact : unsigned {
     kQuickHome = 1u << 6, // Quick, after the seat's first capture
     kFromYard = 1u << 7,
     kRolledSix = 1u << 8,
-    kScoreFacts = 1u << 9, // the number of combinations
+    kNotCandidate = 1u << 9, // the rules do not allow the move: below every score
+    kScoreFacts = 1u << 10,  // the number of combinations
 };
+
+inline constexpr int kNoScore = -(1 << 13);
 
 // The computer's rows in order; the first that applies gives the score.
 constexpr int ScoreOfFacts(unsigned facts) {
@@ -48,7 +51,7 @@ constexpr int ScoreOfFacts(unsigned facts) {
 inline constexpr auto kScores = [] {
     std::array<std::int16_t, kScoreFacts> scores{};
     for (unsigned facts = 0; facts < kScoreFacts; ++facts)
-        scores[facts] = std::int16_t(ScoreOfFacts(facts));
+        scores[facts] = std::int16_t(facts & kNotCandidate ? kNoScore : ScoreOfFacts(facts));
     return scores;
 }();
 
@@ -80,13 +83,21 @@ inline int Walked(const Pawn& pawn, int steps) {
 // The score of a step of seat `seat`: its path's facts, the seat's (`seatFacts`: kQuickHome and
 // kRolledSix) and those of the pawns on the destination. Meaningful for a move the rules allow.
 inline int ScoreOf(const Board& board, Step step, int seat, unsigned seatFacts) {
-    const Square& square = board.squares[step.target];
-    return kScores[seatFacts | step.facts | unsigned(square.count != 0) << 1 |
-                   unsigned(square.ofSeat[size_t(seat)] != 0) << 2];
+    // Whether a word is not zero, as its carry: a comparison here, the compiler turns into a
+    // branch on the first.
+    const auto notZero = [](std::uint32_t word) { return unsigned((std::uint64_t(word) + 0xffffffffu) >> 32); };
+    const std::uint32_t counts = board.squares[step.target].Counts();
+    return kScores[seatFacts | step.facts | notZero(counts) << 1 | notZero(counts & Square::SeatMask(seat)) << 2];
 }
 
 inline unsigned SeatFacts(const Board& board, const Seat& seat, int steps) {
     return unsigned(board.mode == MyGameMode::Quick && seat.canEnterHome) << 6 | unsigned(steps == 6) << 8;
+}
+
+// The larger of two keys, without a branch (keys are small).
+inline int Larger(int a, int b) {
+    const int difference = a - b;
+    return b + (difference & ~(difference >> 31));
 }
 
 // The choice among the candidates, each pawn's step given by `stepOf(pawn)`. One key per
@@ -95,12 +106,16 @@ template <class StepOfPawn>
 inline __attribute__((always_inline)) int Choose(const Board& board, int seat, unsigned candidates, int steps,
                                                  StepOfPawn stepOf) {
     const unsigned seatFacts = SeatFacts(board, board.seats[size_t(seat)], steps);
-    int best = std::numeric_limits<int>::min();
-    for (unsigned left = candidates; left != 0; left &= left - 1) {
-        const int pawn = std::countr_zero(left);
-        best = std::max(best, ScoreOf(board, stepOf(pawn), seat, seatFacts) * kPawnsPerSeat +
-                                  (kPawnsPerSeat - 1 - pawn));
-    }
+    // Every pawn is scored, candidate or not: a loop over the candidates alone ends after as
+    // many rounds as the dice allow moves, a branch as random as the dice. Keys are compared
+    // arithmetically, as the compiler turns a choice of two values into a branch.
+    const auto key = [&](int pawn) {
+        const unsigned notCandidate = (~candidates >> pawn & 1u) * kNotCandidate;
+        return ScoreOf(board, stepOf(pawn), seat, seatFacts | notCandidate) * kPawnsPerSeat +
+               (kPawnsPerSeat - 1 - pawn);
+    };
+    static_assert(kPawnsPerSeat == 4);
+    const int best = Larger(Larger(key(0), key(1)), Larger(key(2), key(3)));
     return candidates == 0 ? -1 : kPawnsPerSeat - 1 - (best & (kPawnsPerSeat - 1));
 }
 

@@ -30,7 +30,8 @@ inline Roll EvaluateRoll(const Board& board, int seat, int value, int& sixes) {
 // Whether the move's outcome gives the seat another roll: a six rolled, a capture, or a pawn home
 // that did not finish the seat's game.
 inline bool AnotherRollAfterMove(bool rolledSix, bool captured, int homeArrivals, bool finished) {
-    return !finished && (rolledSix || captured || homeArrivals > 0);
+    // Bitwise: each of them is as random as the dice, and a branch each would cost more.
+    return (!finished) & (rolledSix | captured | (homeArrivals > 0));
 }
 
 // The computer seats' position in the shared sequences ("bt"): every device starts a match at

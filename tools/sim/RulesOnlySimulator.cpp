@@ -117,6 +117,7 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
     if (recording_) RecordStart(onTurn);
 
     rules::Standings standings;
+    const int local = seatCount_ - 1; // the others are computer seats
     std::array<int, rules::kMaxSeats> nextSeat{};
     const auto findNextSeats = [&] {
         for (int seat = 0; seat < seatCount_; ++seat)
@@ -130,23 +131,21 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
     int turnsSinceMove = 0;
     int sixes = 0;
     bool handOver = true; // the first turn starts
-    // One round per roll, whichever seat rolls: whether the seat on turn rolls again is as random
-    // as the dice, so the hand-over is data (the next seat, the counts) rather than a branch.
+    // One round per roll, whichever seat rolls.
     while (true) {
-        turn += handOver;
-        turnsSinceMove += handOver;
-        if (turn > turnLimit) return MatchOutcome::Hung;
-        if (handOver && (board.homeCondition || recording_)) {
+        if (handOver) {
+            ++turn;
+            if (turn > turnLimit) return MatchOutcome::Hung;
             rules::LiftHomeEntryLock(board);
             if (recording_) recorder_.Turn(onTurn);
-        }
-        if (turnsSinceMove >= options_.stallTurns) {
-            if (recording_) recorder_.Stalled();
-            return MatchOutcome::Stalled;
+            if (++turnsSinceMove >= options_.stallTurns) {
+                if (recording_) recorder_.Stalled();
+                return MatchOutcome::Stalled;
+            }
         }
 
         // The computer's value and the local seat's are both read; only the roller's is taken.
-        const bool bot = board.seats[size_t(onTurn)].bot;
+        const bool bot = onTurn != local;
         const int botValue = cursor.RollIf(bot);
         const int localValue = 1 + random_.PeekBelow(6);
         random_.Skip(!bot);
@@ -158,7 +157,7 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
             int pawn = roll.forced;
             if (pawn < 0) {
                 cursor.ChoiceDelayIf(bot);
-                pawn = bot || options_.policy == PolicyPlayer::Policy::Best
+                pawn = options_.policy == PolicyPlayer::Policy::Best || bot
                            ? rules::ChooseByScore(board, steps_, onTurn, roll.candidates, value)
                            : LocalChoice(roll.candidates);
             }
@@ -176,8 +175,10 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
             handOver = !rules::AnotherRollAfterMove(value == 6, move.arrival.captured,
                                                     move.arrival.homeArrivals, finished);
         }
-        sixes &= -int(!handOver);
-        onTurn = handOver ? nextSeat[size_t(onTurn)] : onTurn;
+        if (handOver) {
+            sixes = 0;
+            onTurn = nextSeat[size_t(onTurn)];
+        }
     }
 }
 
