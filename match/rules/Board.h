@@ -3,7 +3,6 @@
 #include "match/MyGameMode.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,17 +52,10 @@ inline constexpr int IndexOf(PawnId id) {
 // The pawns on one square, earliest arrival first. Pawns of a seat that left stay listed where
 // they stood (they can still be captured there).
 struct Square {
-    std::array<std::uint8_t, kMaxSeats> ofSeat{}; // how many of the listed pawns are each seat's
     std::uint8_t count = 0;
+    std::array<std::uint8_t, kMaxSeats> ofSeat{}; // how many of the listed pawns are each seat's
     std::array<PawnId, kMaxSeats * kPawnsPerSeat> pawns{};
-
-    // ofSeat as one word, for asking whether the square lists any pawn, or any of a seat's
-    // (Counts() & SeatMask(seat)), in one read.
-    std::uint32_t Counts() const { return std::bit_cast<std::uint32_t>(ofSeat); }
-    static std::uint32_t SeatMask(int seat) {
-        static_assert(std::endian::native == std::endian::little);
-        return 0xffu << (8 * seat);
-    }
+    std::array<std::uint8_t, 11> padding{}; // to 32 bytes: a square found by a shift
 
     void Add(PawnId id) {
         pawns[count++] = id;

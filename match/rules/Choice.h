@@ -83,11 +83,9 @@ inline int Walked(const Pawn& pawn, int steps) {
 // The score of a step of seat `seat`: its path's facts, the seat's (`seatFacts`: kQuickHome and
 // kRolledSix) and those of the pawns on the destination. Meaningful for a move the rules allow.
 inline int ScoreOf(const Board& board, Step step, int seat, unsigned seatFacts) {
-    // Whether a word is not zero, as its carry: a comparison here, the compiler turns into a
-    // branch on the first.
-    const auto notZero = [](std::uint32_t word) { return unsigned((std::uint64_t(word) + 0xffffffffu) >> 32); };
-    const std::uint32_t counts = board.squares[step.target].Counts();
-    return kScores[seatFacts | step.facts | notZero(counts) << 1 | notZero(counts & Square::SeatMask(seat)) << 2];
+    const Square& square = board.squares[step.target];
+    return kScores[seatFacts | step.facts | unsigned(square.count != 0) << 1 |
+                   unsigned(square.ofSeat[size_t(seat)] != 0) << 2];
 }
 
 inline unsigned SeatFacts(const Board& board, const Seat& seat, int steps) {
@@ -149,12 +147,16 @@ inline int ChooseByScore(const Board& board, int seat, unsigned candidates, int 
 // The same with the steps looked up in `table`, built for the board's paths.
 inline int ChooseByScore(const Board& board, const StepTable& table, int seat, unsigned candidates,
                          int steps) {
-    const Seat& s = board.seats[size_t(seat)];
-    const StepTable::SeatSteps& seatSteps = table.of(seat);
-    return detail::Choose(board, seat, candidates, steps, [&](int pawn) {
-        const Pawn& moving = s.pawns[size_t(pawn)];
-        return seatSteps[size_t((moving.entry + 1) * StepTable::kWalks + detail::Walked(moving, steps))];
-    });
+    const Pawn* pawns = board.seats[size_t(seat)].pawns.data();
+    const detail::Step* seatSteps = table.of(seat).data();
+    const auto stepOf = [&](int pawn, int walked) {
+        return seatSteps[size_t((pawns[pawn].entry + 1) * StepTable::kWalks + walked)];
+    };
+    // Without joints every pawn walks the steps rolled.
+    if (!board.joints)
+        return detail::Choose(board, seat, candidates, steps, [&](int pawn) { return stepOf(pawn, steps); });
+    return detail::Choose(board, seat, candidates, steps,
+                          [&](int pawn) { return stepOf(pawn, detail::Walked(pawns[pawn], steps)); });
 }
 
 // The pawn of a lone candidate, by candidates (bit p for pawn p): -1 for none or several.

@@ -57,7 +57,9 @@ inline unsigned LegalMoves(const Board& board, int seat, int value) {
     const Seat& s = board.seats[size_t(seat)];
     const size_t mayEnterHome = !board.homeCondition || s.canEnterHome;
     const std::uint64_t from = kSingleMoves[mayEnterHome][size_t(value)];
-    const auto movable = [&](int pawn) { return unsigned(from >> (s.pawns[size_t(pawn)].entry + 1) & 1u) << pawn; };
+    const auto movable = [&](int pawn) {
+        return unsigned(from >> (s.pawns[size_t(pawn)].entry + 1) & 1u) << pawn;
+    };
     return movable(0) | movable(1) | movable(2) | movable(3);
 }
 
