@@ -30,11 +30,10 @@ inline bool CanMove(const Board& board, int seat, int pawn, int value) {
     return Allowed(CheckMove(board, seat, pawn, value));
 }
 // Without joints rules 2 to 4 never apply, and whether a pawn may move depends only on its
-// entry, the dice and whether its seat may enter its home stretch. The table holds, for each
-// value, bit e + 1 for each entry e (-1 the yard) from which a pawn may move: first while the
+// entry, the dice and whether its seat may enter its home stretch. The table holds 1 for each
+// entry e (at e + 1; 0 is the yard) from which a pawn may move with a value: first while the
 // seat may not enter its home stretch, then while it may.
-static_assert(kPathEntries + 1 <= 64);
-using SingleMoves = std::array<std::array<std::uint64_t, 7>, 2>;
+using SingleMoves = std::array<std::array<std::array<std::uint8_t, kPathEntries + 1>, 7>, 2>;
 inline constexpr SingleMoves kSingleMoves = [] {
     SingleMoves table{};
     for (int mayEnterHome = 0; mayEnterHome < 2; ++mayEnterHome)
@@ -44,7 +43,7 @@ inline constexpr SingleMoves kSingleMoves = [] {
                 const bool moves = entry < 0 ? value == 6
                                              : entry != kHome && destination <= kHome &&
                                                    (mayEnterHome || destination <= kLastOpenEntry);
-                if (moves) table[size_t(mayEnterHome)][size_t(value)] |= std::uint64_t(1) << (entry + 1);
+                table[size_t(mayEnterHome)][size_t(value)][size_t(entry + 1)] = moves;
             }
     return table;
 }();
@@ -53,13 +52,11 @@ inline constexpr SingleMoves kSingleMoves = [] {
 unsigned LegalMovesWithJoints(const Board& board, int seat, int value);
 inline unsigned LegalMoves(const Board& board, int seat, int value) {
     if (board.joints) return LegalMovesWithJoints(board, seat, value);
-    // The simulator's innermost step: a bit of one word per pawn, without a branch.
+    // The simulator's innermost step: a look-up per pawn, without a branch.
     const Seat& s = board.seats[size_t(seat)];
-    const size_t mayEnterHome = !board.homeCondition || s.canEnterHome;
-    const std::uint64_t from = kSingleMoves[mayEnterHome][size_t(value)];
-    const auto movable = [&](int pawn) {
-        return unsigned(from >> (s.pawns[size_t(pawn)].entry + 1) & 1u) << pawn;
-    };
+    const size_t mayEnterHome = !board.homeCondition | s.canEnterHome;
+    const std::uint8_t* fromEntry = kSingleMoves[mayEnterHome][size_t(value)].data() + 1;
+    const auto movable = [&](int pawn) { return unsigned(fromEntry[s.pawns[size_t(pawn)].entry]) << pawn; };
     return movable(0) | movable(1) | movable(2) | movable(3);
 }
 
