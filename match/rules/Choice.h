@@ -144,9 +144,10 @@ inline int ChooseByScore(const Board& board, int seat, unsigned candidates, int 
         return detail::StepOf(board, s, moving.entry, detail::Walked(moving, steps));
     });
 }
-// The same with the steps looked up in `table`, built for the board's paths.
-inline int ChooseByScore(const Board& board, const StepTable& table, int seat, unsigned candidates,
-                         int steps) {
+// The same with the steps looked up in `table`, built for the board's paths. Always inline: the
+// rules-only simulator chooses at most of its rolls, and a call cost it more than the choice.
+inline __attribute__((always_inline)) int ChooseByScore(const Board& board, const StepTable& table, int seat,
+                                                        unsigned candidates, int steps) {
     const Pawn* pawns = board.seats[size_t(seat)].pawns.data();
     const detail::Step* seatSteps = table.of(seat).data();
     const auto stepOf = [&](int pawn, int walked) {
