@@ -41,15 +41,14 @@ struct BotCursor {
     BotCursor(const int* values, int length) : values(values), length(length), next(length > 1) {}
 
     // A computer seat's roll: the roll's delay is taken, then the value after it.
-    int Roll() { return RollIf(true); }
-    // A choice among several pawns waits one more delay.
-    void ChoiceDelay() { ChoiceDelayIf(true); }
-    // The same, taken only if `taken`, without a branch: a loop over every seat's rolls reads the
-    // computer's value whoever is on turn (the value shown when not taken means nothing).
-    int RollIf(bool taken) {
-        Advance(taken);
+    int Roll() {
+        Advance(true);
         return values[next];
     }
+    // A choice among several pawns waits one more delay.
+    void ChoiceDelay() { Advance(true); }
+    // The same only if `taken`, without a branch (whether a roll has a choice is as random as
+    // the dice).
     void ChoiceDelayIf(bool taken) { Advance(taken); }
 
     const int* values = nullptr;

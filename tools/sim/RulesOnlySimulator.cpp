@@ -8,6 +8,18 @@
 
 namespace dc {
 
+std::uint64_t RulesOnlySimulator::Random::Next() {
+    // splitmix64: small, fast and good enough for dice.
+    std::uint64_t z = (state += kIncrement);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+int RulesOnlySimulator::Random::Below(int bound) {
+    return int(((Next() >> 32) * std::uint64_t(bound)) >> 32);
+}
+
 namespace {
 
 // Seats sorted by id: the computer seats' "_BOT0".. come before "local".
@@ -144,12 +156,10 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
             }
         }
 
-        // The computer's value and the local seat's are both read; only the roller's is taken.
+        // Whether a computer seat rolls follows the turn order, which the branch predictor
+        // learns: reading both values to take one without a branch measured slower.
         const bool bot = onTurn != local;
-        const int botValue = cursor.RollIf(bot);
-        const int localValue = 1 + random_.PeekBelow(6);
-        random_.Skip(!bot);
-        const int value = botValue ^ ((botValue ^ localValue) & -int(!bot)); // not a branch
+        const int value = bot ? cursor.Roll() : 1 + random_.Below(6);
         if (recording_) recorder_.Roll(onTurn, value);
         const rules::Roll roll = rules::EvaluateRoll(board, onTurn, value, sixes);
         handOver = true;

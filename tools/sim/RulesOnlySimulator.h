@@ -28,22 +28,10 @@ public:
     MatchOutcome PlayMatch();
 
 private:
-    // splitmix64: small, fast and good enough for dice.
     struct Random {
         std::uint64_t state;
-        int Below(int bound) { // uniform in [0, bound)
-            const int drawn = PeekBelow(bound);
-            Skip(1);
-            return drawn;
-        }
-        // What Below would draw, leaving the source as it is.
-        int PeekBelow(int bound) const {
-            std::uint64_t z = state + kIncrement;
-            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-            z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-            z ^= z >> 31;
-            return int(((z >> 32) * std::uint64_t(bound)) >> 32);
-        }
+        std::uint64_t Next();
+        int Below(int bound); // uniform in [0, bound)
         void Skip(int draws) { state += std::uint64_t(draws) * kIncrement; }
         static constexpr std::uint64_t kIncrement = 0x9e3779b97f4a7c15ull;
     };
