@@ -53,8 +53,9 @@ inline constexpr int IndexOf(PawnId id) {
 // they stood (they can still be captured there).
 struct Square {
     std::uint8_t count = 0;
-    std::array<PawnId, kMaxSeats * kPawnsPerSeat> pawns{};
     std::array<std::uint8_t, kMaxSeats> ofSeat{}; // how many of the listed pawns are each seat's
+    std::array<PawnId, kMaxSeats * kPawnsPerSeat> pawns{};
+    std::array<std::uint8_t, 11> padding{}; // to 32 bytes: a square found by a shift
 
     void Add(PawnId id) {
         pawns[count++] = id;

@@ -30,24 +30,21 @@ inline bool CanMove(const Board& board, int seat, int pawn, int value) {
     return Allowed(CheckMove(board, seat, pawn, value));
 }
 // Without joints rules 2 to 4 never apply, and whether a pawn may move depends only on its
-// entry, the dice and whether its seat may enter its home stretch. The table holds the bit a
-// pawn adds to LegalMoves: bit p for pawn p at entry e (index e + 1; 0 is the yard) that may
-// move with value v, first while the seat may not enter its home stretch, then while it may.
-using SingleMoves =
-    std::array<std::array<std::array<std::array<std::uint8_t, kPathEntries + 1>, 7>, 2>, kPawnsPerSeat>;
+// entry, the dice and whether its seat may enter its home stretch. The table holds 1 for each
+// entry e (at e + 1; 0 is the yard) from which a pawn may move with a value: first while the
+// seat may not enter its home stretch, then while it may.
+using SingleMoves = std::array<std::array<std::array<std::uint8_t, kPathEntries + 1>, 7>, 2>;
 inline constexpr SingleMoves kSingleMoves = [] {
     SingleMoves table{};
-    for (int pawn = 0; pawn < kPawnsPerSeat; ++pawn)
-        for (int mayEnterHome = 0; mayEnterHome < 2; ++mayEnterHome)
-            for (int value = 1; value <= 6; ++value)
-                for (int entry = -1; entry < kPathEntries; ++entry) {
-                    const int destination = entry + value;
-                    const bool moves = entry < 0 ? value == 6
-                                                 : entry != kHome && destination <= kHome &&
-                                                       (mayEnterHome || destination <= kLastOpenEntry);
-                    table[size_t(pawn)][size_t(mayEnterHome)][size_t(value)][size_t(entry + 1)] =
-                        std::uint8_t(moves ? 1u << pawn : 0u);
-                }
+    for (int mayEnterHome = 0; mayEnterHome < 2; ++mayEnterHome)
+        for (int value = 1; value <= 6; ++value)
+            for (int entry = -1; entry < kPathEntries; ++entry) {
+                const int destination = entry + value;
+                const bool moves = entry < 0 ? value == 6
+                                             : entry != kHome && destination <= kHome &&
+                                                   (mayEnterHome || destination <= kLastOpenEntry);
+                table[size_t(mayEnterHome)][size_t(value)][size_t(entry + 1)] = moves;
+            }
     return table;
 }();
 
@@ -55,13 +52,11 @@ inline constexpr SingleMoves kSingleMoves = [] {
 unsigned LegalMovesWithJoints(const Board& board, int seat, int value);
 inline unsigned LegalMoves(const Board& board, int seat, int value) {
     if (board.joints) return LegalMovesWithJoints(board, seat, value);
-    // The simulator's innermost step: a table look-up per pawn, without a branch.
+    // The simulator's innermost step: a look-up per pawn, without a branch.
     const Seat& s = board.seats[size_t(seat)];
-    const size_t mayEnterHome = !board.homeCondition || s.canEnterHome;
-    const auto movable = [&](int pawn) {
-        return unsigned(
-            kSingleMoves[size_t(pawn)][mayEnterHome][size_t(value)][size_t(s.pawns[size_t(pawn)].entry + 1)]);
-    };
+    const size_t mayEnterHome = !board.homeCondition | s.canEnterHome;
+    const std::uint8_t* fromEntry = kSingleMoves[mayEnterHome][size_t(value)].data() + 1;
+    const auto movable = [&](int pawn) { return unsigned(fromEntry[s.pawns[size_t(pawn)].entry]) << pawn; };
     return movable(0) | movable(1) | movable(2) | movable(3);
 }
 
@@ -122,7 +117,7 @@ inline Move ApplyMove(Board& board, int seat, int index, int rolled) {
     Square& square = board.SquareAt(seat, move.to);
     square.Add(id);
     // Alone on its square short of home, the pawn's arrival does nothing.
-    if (square.count > 1 || move.to == kHome) ArriveInto(board, seat, index, move.arrival);
+    if ((square.count > 1) | (move.to == kHome)) ArriveInto(board, seat, index, move.arrival);
     return move;
 }
 

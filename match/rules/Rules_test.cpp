@@ -295,6 +295,8 @@ TEST(Rules, TheChoiceIsTheFirstPawnWithTheHighestScore) {
         const Roll roll = EvaluateRoll(table.board, 1, c.roll, sixes);
         EXPECT_EQ(roll.forced, -1) << c.name;
         EXPECT_EQ(ChooseByScore(table.board, 1, roll.candidates, c.roll), c.chosen) << c.name;
+        EXPECT_EQ(ChooseByScore(table.board, StepTable(table.board), 1, roll.candidates, c.roll), c.chosen)
+            << c.name << ", steps looked up";
     }
 }
 

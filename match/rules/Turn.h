@@ -30,7 +30,8 @@ inline Roll EvaluateRoll(const Board& board, int seat, int value, int& sixes) {
 // Whether the move's outcome gives the seat another roll: a six rolled, a capture, or a pawn home
 // that did not finish the seat's game.
 inline bool AnotherRollAfterMove(bool rolledSix, bool captured, int homeArrivals, bool finished) {
-    return !finished && (rolledSix || captured || homeArrivals > 0);
+    // Bitwise: each of them is as random as the dice, and a branch each would cost more.
+    return (!finished) & (rolledSix | captured | (homeArrivals > 0));
 }
 
 // The computer seats' position in the shared sequences ("bt"): every device starts a match at
@@ -41,20 +42,24 @@ struct BotCursor {
 
     // A computer seat's roll: the roll's delay is taken, then the value after it.
     int Roll() {
-        Advance();
+        Advance(true);
         return values[next];
     }
     // A choice among several pawns waits one more delay.
-    void ChoiceDelay() { Advance(); }
+    void ChoiceDelay() { Advance(true); }
+    // The same only if `taken`, without a branch (whether a roll has a choice is as random as
+    // the dice).
+    void ChoiceDelayIf(bool taken) { Advance(taken); }
 
     const int* values = nullptr;
     int length = 0;  // the number of delays
     int counter = 0; // botCounter
 
 private:
-    void Advance() {
-        ++counter;
-        if (++next == length) next = 0;
+    void Advance(bool taken) {
+        counter += taken;
+        const int moved = next + int(taken);
+        next = moved == length ? 0 : moved;
     }
     int next = 0; // (counter + 1) mod length, kept without dividing
 };

@@ -20,14 +20,25 @@ int RulesOnlySimulator::Random::Below(int bound) {
     return int(((Next() >> 32) * std::uint64_t(bound)) >> 32);
 }
 
+namespace {
+
+// Seats sorted by id: the computer seats' "_BOT0".. come before "local".
+std::array<int, rules::kMaxSeats> SlotsOf(int seatCount) {
+    std::array<int, rules::kMaxSeats> slots{};
+    const int local = seatCount - 1;
+    for (int k = 0; k < seatCount; ++k)
+        slots[size_t((local + k) % seatCount)] = seatCount == 2 && k == 1 ? 2 : k;
+    return slots;
+}
+
+} // namespace
+
 RulesOnlySimulator::RulesOnlySimulator(SimOptions options)
-    : options_(options), random_{options.seed}, seatCount_(options.type == MyGameType::FourPlayer ? 4 : 2) {
+    : options_(options), random_{options.seed}, seatCount_(options.type == MyGameType::FourPlayer ? 4 : 2),
+      slots_(SlotsOf(seatCount_)), emptyBoard_(rules::NewBoard(options_.mode, seatCount_, slots_.data())),
+      steps_(emptyBoard_) {
     recorder_.SetSink(nullptr);
-    // Seats sorted by id: the computer seats' "_BOT0".. come before "local".
     const int local = seatCount_ - 1;
-    for (int k = 0; k < seatCount_; ++k)
-        slots_[size_t((local + k) % seatCount_)] = seatCount_ == 2 && k == 1 ? 2 : k;
-    emptyBoard_ = rules::NewBoard(options_.mode, seatCount_, slots_.data());
     for (int seat = 0; seat < local; ++seat)
         emptyBoard_.seats[size_t(seat)].bot = true;
 }
@@ -110,32 +121,6 @@ void RulesOnlySimulator::RecordFinish(const rules::Standings& standings, std::si
     }
 }
 
-template <bool kBot>
-bool RulesOnlySimulator::PlayTurn(rules::Board& board, rules::BotCursor& cursor, int seat,
-                                  int& turnsSinceMove) {
-    int sixes = 0;
-    while (true) {
-        const int value = kBot ? cursor.Roll() : 1 + random_.Below(6);
-        if (recording_) recorder_.Roll(seat, value);
-        const rules::Roll roll = rules::EvaluateRoll(board, seat, value, sixes);
-        if (roll.candidates == 0) return false;
-        int pawn = roll.forced;
-        if (pawn < 0) {
-            if (kBot) cursor.ChoiceDelay();
-            pawn = kBot || options_.policy == PolicyPlayer::Policy::Best
-                       ? rules::ChooseByScore(board, seat, roll.candidates, value)
-                       : LocalChoice(roll.candidates);
-        }
-        const rules::Move move = rules::ApplyMove(board, seat, pawn, value);
-        turnsSinceMove = 0;
-        if (recording_) RecordMove(seat, pawn, value, move);
-        const bool finished = move.arrival.homeArrivals > 0 && rules::HasFinished(board, seat);
-        if (!rules::AnotherRollAfterMove(value == 6, move.arrival.captured, move.arrival.homeArrivals,
-                                         finished))
-            return finished;
-    }
-}
-
 MatchOutcome RulesOnlySimulator::PlayMatch() {
     rules::Board board = emptyBoard_;
     DrawSequences();
@@ -144,28 +129,66 @@ MatchOutcome RulesOnlySimulator::PlayMatch() {
     if (recording_) RecordStart(onTurn);
 
     rules::Standings standings;
-    int turnsSinceMove = 0;
+    const int local = seatCount_ - 1; // the others are computer seats
+    std::array<int, rules::kMaxSeats> nextSeat{};
+    const auto findNextSeats = [&] {
+        for (int seat = 0; seat < seatCount_; ++seat)
+            nextSeat[size_t(seat)] = rules::NextSeatInPlay(board, seat);
+    };
+    findNextSeats();
     // No clock here: a turn takes a device at least two seconds (the shortest computer delay),
     // so this many turns stand for the full simulator's time limit.
     const long turnLimit = long(options_.matchTimeLimit / 2.0);
-    for (long turn = 0;; ++turn) {
-        if (turn >= turnLimit) return MatchOutcome::Hung;
-        rules::LiftHomeEntryLock(board);
-        if (recording_) recorder_.Turn(onTurn);
-        if (++turnsSinceMove >= options_.stallTurns) {
-            if (recording_) recorder_.Stalled();
-            return MatchOutcome::Stalled;
+    long turn = 0;
+    int turnsSinceMove = 0;
+    int sixes = 0;
+    bool handOver = true; // the first turn starts
+    // One round per roll, whichever seat rolls.
+    while (true) {
+        if (handOver) {
+            ++turn;
+            if (turn > turnLimit) return MatchOutcome::Hung;
+            rules::LiftHomeEntryLock(board);
+            if (recording_) recorder_.Turn(onTurn);
+            if (++turnsSinceMove >= options_.stallTurns) {
+                if (recording_) recorder_.Stalled();
+                return MatchOutcome::Stalled;
+            }
         }
-        const bool finished = board.seats[size_t(onTurn)].bot
-                                  ? PlayTurn<true>(board, cursor, onTurn, turnsSinceMove)
-                                  : PlayTurn<false>(board, cursor, onTurn, turnsSinceMove);
-        if (finished) {
-            const size_t ranked = standings.order.size();
-            rules::LeavePlay(board, standings, onTurn, true);
-            if (recording_) RecordFinish(standings, ranked);
-            if (standings.over) return MatchOutcome::Ended;
+
+        // Whether a computer seat rolls follows the turn order, which the branch predictor
+        // learns: reading both values to take one without a branch measured slower.
+        const bool bot = onTurn != local;
+        const int value = bot ? cursor.Roll() : 1 + random_.Below(6);
+        if (recording_) recorder_.Roll(onTurn, value);
+        const rules::Roll roll = rules::EvaluateRoll(board, onTurn, value, sixes);
+        handOver = true;
+        if (roll.candidates != 0) {
+            int pawn = roll.forced;
+            if (pawn < 0) {
+                cursor.ChoiceDelayIf(bot);
+                pawn = options_.policy == PolicyPlayer::Policy::Best || bot
+                           ? rules::ChooseByScore(board, steps_, onTurn, roll.candidates, value)
+                           : LocalChoice(roll.candidates);
+            }
+            const rules::Move move = rules::ApplyMove(board, onTurn, pawn, value);
+            turnsSinceMove = 0;
+            if (recording_) RecordMove(onTurn, pawn, value, move);
+            const bool finished = move.arrival.homeArrivals > 0 && rules::HasFinished(board, onTurn);
+            if (finished) {
+                const size_t ranked = standings.order.size();
+                rules::LeavePlay(board, standings, onTurn, true);
+                if (recording_) RecordFinish(standings, ranked);
+                if (standings.over) return MatchOutcome::Ended;
+                findNextSeats();
+            }
+            handOver = !rules::AnotherRollAfterMove(value == 6, move.arrival.captured,
+                                                    move.arrival.homeArrivals, finished);
         }
-        onTurn = rules::NextSeatInPlay(board, onTurn);
+        if (handOver) {
+            sixes = 0;
+            onTurn = nextSeat[size_t(onTurn)];
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "match/BotMoves.h"
 #include "match/MatchRecorder.h"
 #include "match/rules/Board.h"
+#include "match/rules/Choice.h"
 #include "match/rules/Finish.h"
 #include "match/rules/Moves.h"
 #include "match/rules/Turn.h"
@@ -37,10 +38,6 @@ private:
 
     void DrawSequences();
     void RecordStart(int first);
-    // Plays the turn of `seat` (its rolls and moves) and says whether the seat finished. One
-    // version for a computer seat and one for the local seat, so that no roll asks which it is.
-    template <bool kBot>
-    bool PlayTurn(rules::Board& board, rules::BotCursor& cursor, int seat, int& turnsSinceMove);
     // The local seat's choice by the First or Random policy (Best chooses as computer seats do).
     int LocalChoice(unsigned candidates);
     void RecordMove(int seat, int pawn, int value, const rules::Move& move);
@@ -51,6 +48,7 @@ private:
     int seatCount_;
     std::array<int, rules::kMaxSeats> slots_{}; // of each seat
     rules::Board emptyBoard_;                   // every match starts from a copy
+    rules::StepTable steps_;                    // of the board's paths
     std::array<int, kBotSequenceLength> diceValues_{};
     BotSequences sequences_; // the drawn sequences as the record shows them; only with a record
     MatchRecorder recorder_;
