@@ -136,6 +136,9 @@ protected:
 
     void TearDown() override {
         nodes.clear();
+        // A test that stopped early leaves clients running: they end on their scripts' time-outs.
+        for (auto& [name, client] : clients)
+            if (client.joinable()) client.join();
         if (!redisUrl.empty()) server::DeleteTestKeys(redisUrl, prefix);
     }
 
@@ -158,7 +161,10 @@ protected:
             "timeout 120 " DICECOURT_BINARY " --headless --verbose --server http://127.0.0.1:" +
             Port(backend) + " --script " + file.string() + " --data " + (dir.path() / name).string() + " > " +
             (dir.path() / (name + ".out")).string() + " 2>&1";
-        clients[name] = std::thread([command, this, name] { exits[name] = std::system(command.c_str()); });
+        // The thread writes only its own element: clients ending together must not insert into the
+        // map at once (a pair of one room does when its relay node dies).
+        int& exitStatus = exits[name];
+        clients[name] = std::thread([command, &exitStatus] { exitStatus = std::system(command.c_str()); });
     }
     int Finish(const std::string& name) {
         clients.at(name).join();
