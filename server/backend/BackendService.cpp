@@ -200,7 +200,7 @@ void BackendService::AddRoutes() {
         else if (route.waits)
             server.PostWaiting(
                 path, [this, &route](const httplib::Request& request, httplib::Response& response) {
-                    // Waits here for the answer, which comes from the storage's thread.
+                    // Waits here for the answer, which may come from the storage's thread.
                     std::promise<httplib::Response> answer;
                     Serve(
                         *backend, *metrics, route, request,

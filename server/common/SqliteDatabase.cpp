@@ -271,8 +271,9 @@ void SqliteDatabase::WriteWhatArrives() {
     }
 }
 
-// The answers of a group cost the writer as much as a third of its time (building them, freeing
-// the requests): they go to the loops that asked for them, one job a loop, in the group's order.
+// The writer is the one thread every write waits for: the ends of a group's writes (answers to
+// build, requests to free) go to the loops that asked for them, one job a loop, in the group's
+// order.
 void SqliteDatabase::HandBack(std::vector<PendingWrite>& group) {
     std::vector<std::pair<JobQueue*, std::vector<PendingWrite>>> batches;
     for (PendingWrite& write : group) {
