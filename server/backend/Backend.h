@@ -34,6 +34,9 @@ struct Call {
     nlohmann::json body;
     std::string playerId;
     std::string address;
+    // Where a LaterHandler's write ends (its answer built, its request freed): the request's HTTP
+    // loop, so that the storage's writer does only the database work; none: the writer itself.
+    JobQueue* answersOn = nullptr;
 };
 
 int64_t NowSeconds();

@@ -77,7 +77,7 @@ void SendFailure(httplib::Response& response, const Route& route, std::exception
 }
 
 // The call a request makes, its ticket checked before the body is even parsed.
-Call CallOf(Backend& backend, const Route& route, const httplib::Request& request) {
+Call CallOf(Backend& backend, const Route& route, const httplib::Request& request, JobQueue* answersOn) {
     std::string playerId;
     if (route.needsTicket) {
         std::optional<std::string> owner;
@@ -86,13 +86,13 @@ Call CallOf(Backend& backend, const Route& route, const httplib::Request& reques
         if (!owner) throw ApiError(401, "NotAuthenticated", "No valid session ticket: please log in again.");
         playerId = *owner;
     }
-    return Call{ParseRequestBody(request.body), playerId, request.remote_addr};
+    return Call{ParseRequestBody(request.body), playerId, request.remote_addr, answersOn};
 }
 
 // Runs one API call: authentication, the handler, and every failure turned into an error answer,
-// which goes to `answered` with the call's time recorded.
+// which goes to `answered` with the call's time recorded (see Call::answersOn).
 void Serve(Backend& backend, Metrics& metrics, const Route& route, const httplib::Request& request,
-           const HttpAnswered& answered) {
+           const HttpAnswered& answered, JobQueue* answersOn) {
     auto start = std::chrono::steady_clock::now();
     auto finish = [&metrics, &route, start](httplib::Response& response) {
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -100,7 +100,7 @@ void Serve(Backend& backend, Metrics& metrics, const Route& route, const httplib
     };
     httplib::Response response;
     try {
-        Call call = CallOf(backend, route, request);
+        Call call = CallOf(backend, route, request, answersOn);
         if (route.later)
             return route.later(backend, call,
                                [&route, finish, answered](std::exception_ptr failure, nlohmann::json body) {
@@ -123,8 +123,9 @@ void Serve(Backend& backend, Metrics& metrics, const Route& route, const httplib
 // Serve for a handler that answers at once.
 void ServeNow(Backend& backend, Metrics& metrics, const Route& route, const httplib::Request& request,
               httplib::Response& response) {
-    Serve(backend, metrics, route, request,
-          [&response](httplib::Response& answer) { response = std::move(answer); });
+    Serve(
+        backend, metrics, route, request,
+        [&response](httplib::Response& answer) { response = std::move(answer); }, nullptr);
 }
 
 const char* ErrorNameOf(int status) {
@@ -187,8 +188,9 @@ void BackendService::AddRoutes() {
     HttpRoutes& server = http->server();
     for (const Route& route : routes) {
         std::string path = std::string("/Client/") + route.name;
-        auto serveLater = [this, &route](const httplib::Request& request, HttpAnswered answered) {
-            Serve(*backend, *metrics, route, request, answered);
+        auto serveLater = [this, &route](const httplib::Request& request, HttpAnswered answered,
+                                         JobQueue& here) {
+            Serve(*backend, *metrics, route, request, answered, &here);
         };
         auto serveNow = [this, &route](const httplib::Request& request, httplib::Response& response) {
             ServeNow(*backend, *metrics, route, request, response);
@@ -196,15 +198,16 @@ void BackendService::AddRoutes() {
         if (route.waits && !route.later)
             server.PostWaiting(path, serveNow);
         else if (route.waits)
-            server.PostWaiting(path,
-                               [serveLater](const httplib::Request& request, httplib::Response& response) {
-                                   // Waits here for the answer, which may come from the storage's thread.
-                                   std::promise<httplib::Response> answer;
-                                   serveLater(request, [&answer](httplib::Response& response) {
-                                       answer.set_value(std::move(response));
-                                   });
-                                   response = answer.get_future().get();
-                               });
+            server.PostWaiting(
+                path, [this, &route](const httplib::Request& request, httplib::Response& response) {
+                    // Waits here for the answer, which may come from the storage's thread.
+                    std::promise<httplib::Response> answer;
+                    Serve(
+                        *backend, *metrics, route, request,
+                        [&answer](httplib::Response& response) { answer.set_value(std::move(response)); },
+                        nullptr);
+                    response = answer.get_future().get();
+                });
         else if (route.queued)
             server.PostQueued(path, serveLater);
         else if (route.later)

@@ -35,20 +35,22 @@ nlohmann::json LoginAnswer(Backend& backend, const std::string& playerId, bool n
     return LoginBody(playerId, backend.sessions.Create(playerId, NowSeconds()), newlyCreated);
 }
 
-void LoginAnswerThen(Backend& backend, const std::string& playerId, bool newlyCreated, Answered answered) {
+void LoginAnswerThen(Backend& backend, const std::string& playerId, bool newlyCreated, Answered answered,
+                     JobQueue* answersOn) {
     backend.sessions.CreateThen(
         playerId, NowSeconds(),
         [playerId, newlyCreated, answered = std::move(answered)](std::exception_ptr failure,
                                                                  const std::string& ticket) {
             answered(failure, failure ? nlohmann::json() : LoginBody(playerId, ticket, newlyCreated));
-        });
+        },
+        answersOn);
 }
 
 // Logs in to the account whose `column` holds `value`, creating it when asked: the account is
 // found (or made) and its ticket stored in one write. Two concurrent creations for one value meet
 // at the unique column: one inserts, both answer the same account.
 void LoginByColumn(Backend& backend, const std::string& column, const std::string& value, bool createAccount,
-                   const char* missingMessage, Answered answered) {
+                   const char* missingMessage, Answered answered, JobQueue* answersOn) {
     std::string selectSql = "SELECT id FROM accounts WHERE " + column + " = $1";
     if (!createAccount) {
         std::optional<std::string> playerId;
@@ -57,7 +59,7 @@ void LoginByColumn(Backend& backend, const std::string& column, const std::strin
             if (!rows.empty()) playerId = rows[0].Text(0);
         });
         if (!playerId) throw ApiError(404, "AccountNotFound", missingMessage);
-        return LoginAnswerThen(backend, *playerId, false, std::move(answered));
+        return LoginAnswerThen(backend, *playerId, false, std::move(answered), answersOn);
     }
     struct Login {
         Sessions::NewTicket ticket;
@@ -86,7 +88,8 @@ void LoginByColumn(Backend& backend, const std::string& column, const std::strin
                 LogEvent("info", "account_created",
                          {{"playFabId", playerId}, {"kind", column == "social_id" ? "social" : "guest"}});
             answered(nullptr, LoginBody(playerId, login->ticket.ticket, login->created));
-        });
+        },
+        answersOn);
 }
 
 std::string SocialUserOf(Backend& backend, const std::string& accessToken) {
@@ -120,7 +123,7 @@ void LoginWithCustomID(Backend& backend, const Call& call, Answered answered) {
     bool createAccount = OptionalBool(call.body, "CreateAccount", false);
     CheckLoginRate(backend, call, "custom:" + customIdHash);
     LoginByColumn(backend, "custom_id_hash", customIdHash, createAccount,
-                  "No account is bound to this custom ID.", std::move(answered));
+                  "No account is bound to this custom ID.", std::move(answered), call.answersOn);
 }
 
 void LoginWithFacebook(Backend& backend, const Call& call, Answered answered) {
@@ -130,7 +133,7 @@ void LoginWithFacebook(Backend& backend, const Call& call, Answered answered) {
     CheckLoginRate(backend, call, "social-token:" + Sha256Hex(accessToken));
     std::string socialUser = SocialUserOf(backend, accessToken);
     LoginByColumn(backend, "social_id", socialUser, createAccount,
-                  "No account is linked to this social-network user.", std::move(answered));
+                  "No account is linked to this social-network user.", std::move(answered), call.answersOn);
 }
 
 nlohmann::json RegisterPlayFabUser(Backend& backend, const Call& call) {

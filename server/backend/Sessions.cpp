@@ -61,25 +61,29 @@ void Sessions::Stored(const NewTicket& made) {
     Remember(made.hash, made.playerId, made.nowSeconds);
 }
 
-void Sessions::CreateThen(const std::string& playerId, int64_t nowSeconds, Created done) {
+void Sessions::CreateThen(const std::string& playerId, int64_t nowSeconds, Created done, JobQueue* doneOn) {
     auto made = std::make_shared<NewTicket>(NewTicketAt(nowSeconds));
     made->playerId = playerId;
     database.WriteThen([this, made](SqlSession& sql) { Store(sql, *made); },
                        [this, made, done = std::move(done)](std::exception_ptr failure) {
                            if (!failure) Stored(*made);
                            done(failure, made->ticket);
-                       });
+                       },
+                       doneOn);
 }
 
 std::string Sessions::Create(const std::string& playerId, int64_t nowSeconds) {
     std::promise<std::string> made;
     std::future<std::string> ticket = made.get_future();
-    CreateThen(playerId, nowSeconds, [&made](std::exception_ptr failure, const std::string& ticket) {
-        if (failure)
-            made.set_exception(failure);
-        else
-            made.set_value(ticket);
-    });
+    CreateThen(
+        playerId, nowSeconds,
+        [&made](std::exception_ptr failure, const std::string& ticket) {
+            if (failure)
+                made.set_exception(failure);
+            else
+                made.set_value(ticket);
+        },
+        nullptr);
     return ticket.get();
 }
 

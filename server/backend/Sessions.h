@@ -43,8 +43,9 @@ public:
     };
 
     std::string Create(const std::string& playerId, int64_t nowSeconds);
-    // Create without waiting for the storage; `done` may run on another thread.
-    void CreateThen(const std::string& playerId, int64_t nowSeconds, Created done);
+    // Create without waiting for the storage; `done` may run on another thread (on `doneOn`, if
+    // given).
+    void CreateThen(const std::string& playerId, int64_t nowSeconds, Created done, JobQueue* doneOn);
     // The ticket's account, restarting its idle time; nullopt for an unknown or expired ticket.
     std::optional<std::string> Use(const std::string& ticket, int64_t nowSeconds);
     // Ends every ticket of the account (after its password changed).

@@ -120,7 +120,8 @@ void UpdateUserData(Backend& backend, const Call& call, Answered answered) {
         },
         [version, answered = std::move(answered)](std::exception_ptr failure) {
             answered(failure, failure ? nlohmann::json() : nlohmann::json{{"DataVersion", *version}});
-        });
+        },
+        call.answersOn);
 }
 
 } // namespace dc::server

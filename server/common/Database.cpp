@@ -21,15 +21,16 @@ int64_t SqlRow::Int(size_t i) const {
     return value;
 }
 
-void Database::WriteThen(std::function<void(SqlSession&)> work,
-                         std::function<void(std::exception_ptr)> done) {
+void Database::WriteThen(std::function<void(SqlSession&)> work, std::function<void(std::exception_ptr)> done,
+                         JobQueue* doneOn) {
     std::exception_ptr failure;
     try {
         Write(work);
     } catch (...) {
         failure = std::current_exception();
     }
-    done(failure);
+    if (!doneOn) return done(failure);
+    doneOn->Post([done = std::move(done), failure] { done(failure); });
 }
 
 std::unique_ptr<Database> OpenDatabase(const std::string& url, const std::filesystem::path& dataDir) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/common/JobQueue.h"
+
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -61,9 +63,10 @@ public:
     // Write without waiting: `done` is called once the transaction is committed (with nullptr) or
     // has failed (with the exception), maybe on another thread; it must not throw. `work` may be
     // run more than once, each time on a transaction rolled back from the run before, so it keeps
-    // nothing of an earlier run. Here: once, at once, on this thread.
+    // nothing of an earlier run. With `doneOn`, `done` runs there, and `work` and `done` are freed
+    // there (the thread that commits does nothing else). Here: once, at once, on this thread.
     virtual void WriteThen(std::function<void(SqlSession&)> work,
-                           std::function<void(std::exception_ptr)> done);
+                           std::function<void(std::exception_ptr)> done, JobQueue* doneOn = nullptr);
     // "sqlite" or "postgresql".
     virtual std::string_view kind() const = 0;
 };

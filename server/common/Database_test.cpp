@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace dc::server;
@@ -119,6 +120,86 @@ TEST_P(DatabaseTest, AFailedWriteOfAGroupLeavesTheOthers) {
     database->Read([&](SqlSession& sql) { rows = sql.Query("SELECT COUNT(*), SUM(amount) FROM items"); });
     EXPECT_EQ(rows.at(0).Int(0), writes - 1);
     EXPECT_EQ(rows.at(0).Int(1), writes * (writes - 1) / 2 - failing);
+}
+
+namespace {
+
+// The queue whose jobs are running on this thread (none: -1).
+thread_local int runningQueue = -1;
+
+// A queue whose jobs the test runs when it likes.
+struct CollectedJobs : JobQueue {
+    std::mutex mutex;
+    std::vector<std::function<void()>> jobs;
+
+    void Post(std::function<void()> job) override {
+        std::lock_guard lock(mutex);
+        jobs.push_back(std::move(job));
+    }
+    void RunPosted(int number) {
+        std::vector<std::function<void()>> posted;
+        {
+            std::lock_guard lock(mutex);
+            posted.swap(jobs);
+        }
+        runningQueue = number;
+        for (auto& job : posted)
+            job();
+        runningQueue = -1;
+    }
+};
+
+} // namespace
+
+// A called-back write ends on the queue it names, in the order of the writes, with its own
+// failure; one that names none ends on its own.
+TEST_P(DatabaseTest, CalledBackWritesEndOnTheQueueTheyName) {
+    constexpr int writes = 150, failing = 70;
+    CollectedJobs queues[2];
+    struct End {
+        int write;
+        bool failed;
+        int queue;
+    };
+    std::mutex mutex;
+    std::vector<End> ends[3]; // by the queue named, the last for none
+    for (int i = 0; i < writes; ++i) {
+        int queue = i % 3;
+        database->WriteThen(
+            [i](SqlSession& sql) {
+                sql.Query("INSERT INTO items (name, amount) VALUES ($1, $2)", {std::to_string(i), i});
+                if (i == failing) throw std::runtime_error("refused");
+            },
+            [&, i, queue](std::exception_ptr failure) {
+                std::lock_guard lock(mutex);
+                ends[queue].push_back({i, failure != nullptr, runningQueue});
+            },
+            queue < 2 ? &queues[queue] : nullptr);
+    }
+    auto endCount = [&] {
+        std::lock_guard lock(mutex);
+        return ends[0].size() + ends[1].size() + ends[2].size();
+    };
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         endCount() < size_t(writes) && std::chrono::steady_clock::now() < deadline;) {
+        queues[0].RunPosted(0);
+        queues[1].RunPosted(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(endCount(), size_t(writes));
+    for (int queue = 0; queue < 3; ++queue) {
+        int last = -1;
+        for (const End& end : ends[queue]) {
+            EXPECT_EQ(end.queue, queue < 2 ? queue : -1) << end.write;
+            EXPECT_EQ(end.failed, end.write == failing) << end.write;
+            EXPECT_GT(end.write, last);
+            last = end.write;
+        }
+        EXPECT_EQ(ends[queue].size(), size_t(writes / 3));
+    }
+    SqlRows rows;
+    database->Read([&](SqlSession& sql) { rows = sql.Query("SELECT COUNT(*) FROM items"); });
+    EXPECT_EQ(rows.at(0).Int(0), writes - 1);
 }
 
 TEST_P(DatabaseTest, MigrationsRunOnce) {

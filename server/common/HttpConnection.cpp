@@ -47,8 +47,8 @@ std::string HeadOf(int status, const httplib::Headers& headers, uint64_t content
 
 } // namespace
 
-HttpConnection::HttpConnection(Socket socket, HttpFrontState& state)
-    : stream(std::move(socket)), refusalTimer(stream.get_executor()), state(state),
+HttpConnection::HttpConnection(Socket socket, HttpFrontState& state, JobQueue& loop)
+    : stream(std::move(socket)), refusalTimer(stream.get_executor()), state(state), loop(loop),
       buffer(state.limits.maxHeadBytes + 4096) {
     beast::error_code error;
     asio::ip::tcp::endpoint remote = stream.socket().remote_endpoint(error);
@@ -63,8 +63,8 @@ HttpConnection::~HttpConnection() {
     state.table.Leave(this, remoteAddress);
 }
 
-void HttpConnection::Serve(Socket socket, HttpFrontState& state) {
-    auto connection = std::make_shared<HttpConnection>(std::move(socket), state);
+void HttpConnection::Serve(Socket socket, HttpFrontState& state, JobQueue& loop) {
+    auto connection = std::make_shared<HttpConnection>(std::move(socket), state, loop);
     if (connection->remoteAddress.empty() || !state.table.Admit(connection.get(), connection->remoteAddress))
         return; // the socket closes with the connection
     asio::dispatch(connection->stream.get_executor(), [connection] { connection->WaitForRequest(); });
@@ -191,7 +191,7 @@ void HttpConnection::Answer() {
             asio::dispatch(self->stream.get_executor(),
                            [self, number, response = std::move(response)] { self->Write(number, response); });
         },
-        state.waiting);
+        state.waiting, loop);
     // Answered at once, it went on from its answer.
     if (!Answered(number)) Continue();
 }

@@ -43,11 +43,12 @@ public:
     using Executor = boost::asio::io_context::executor_type;
     using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, Executor>;
 
-    HttpConnection(Socket socket, HttpFrontState& state);
+    // `loop` runs jobs on the loop of `socket`.
+    HttpConnection(Socket socket, HttpFrontState& state, JobQueue& loop);
     ~HttpConnection();
 
     // Starts serving; false when the table had no room (the socket is closed then).
-    static void Serve(Socket socket, HttpFrontState& state);
+    static void Serve(Socket socket, HttpFrontState& state, JobQueue& loop);
     // Closes the connection from any thread; its pending operations end.
     void CloseSoon();
     const std::string& address() const { return remoteAddress; }
@@ -100,6 +101,7 @@ private:
         refusalTimer;
     std::vector<std::pair<uint64_t, httplib::Response>> heldBack; // refusals the timer holds back
     HttpFrontState& state;
+    JobQueue& loop;
     std::string remoteAddress;
     int remotePort = 0;
     boost::beast::flat_buffer buffer;

@@ -79,7 +79,7 @@ bool HttpRoutes::set_mount_point(const std::string& prefix, const std::string& d
 }
 
 void HttpRoutes::Dispatch(httplib::Request& request, const HttpAnswered& answered,
-                          const std::function<void(std::function<void()>)>& waiting) const {
+                          const std::function<void(std::function<void()>)>& waiting, JobQueue& here) const {
     httplib::Response response;
     for (const Route& route : routes) {
         if (route.method != request.method) continue;
@@ -89,10 +89,13 @@ void HttpRoutes::Dispatch(httplib::Request& request, const HttpAnswered& answere
         response.status = 200;
         if (route.later) {
             auto kept = std::make_shared<httplib::Request>(std::move(request));
-            route.later(*kept, [this, kept, answered](httplib::Response& response) {
-                Finish(*kept, response);
-                answered(response);
-            });
+            route.later(
+                *kept,
+                [this, kept, answered](httplib::Response& response) {
+                    Finish(*kept, response);
+                    answered(response);
+                },
+                here);
             return;
         }
         if (route.waits) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/common/JobQueue.h"
+
 #include <filesystem>
 #include <functional>
 #include <httplib.h>
@@ -16,8 +18,9 @@ using HttpLogger = std::function<void(const httplib::Request&, const httplib::Re
 // Takes the answer of a request, once, on any thread.
 using HttpAnswered = std::function<void(httplib::Response&)>;
 // A handler that answers later: it calls `answered` when it is done, on whatever thread; it does
-// not throw.
-using HttpLaterHandler = std::function<void(const httplib::Request&, HttpAnswered answered)>;
+// not throw. `here` runs jobs on the loop of the request's connection, where `answered` costs the
+// least.
+using HttpLaterHandler = std::function<void(const httplib::Request&, HttpAnswered answered, JobQueue& here)>;
 
 // The routes of one HTTP service, registered the way cpp-httplib's Server takes them (a path or
 // a regular expression of the whole path, and a handler of a request and its response), so a
@@ -45,9 +48,10 @@ public:
 
     // Runs the matching handler (404 when none), then the error handler and the logger, and hands
     // the answer to `answered`: at once, or later from another thread for a PostLater route and
-    // for a PostWaiting one, run by `waiting` (both take `request` over).
+    // for a PostWaiting one, run by `waiting` (both take `request` over). `here` is the loop
+    // Dispatch runs on.
     void Dispatch(httplib::Request& request, const HttpAnswered& answered,
-                  const std::function<void(std::function<void()>)>& waiting) const;
+                  const std::function<void(std::function<void()>)>& waiting, JobQueue& here) const;
     // Gives a refusal of the front its body through the error handler, and logs it.
     void Refuse(const httplib::Request& request, httplib::Response& response, int status) const;
     // Whether a request for `path` (as sent, without its query) goes to a PostQueued route.

@@ -27,9 +27,11 @@ int UsableCpuCount() {
 // request. Members are destroyed in reverse order: the loops (and with them every connection
 // still waiting) go before the table the connections leave.
 struct HttpService::Front {
-    struct Loop {
+    struct Loop : JobQueue {
         asio::io_context context{1};
         asio::executor_work_guard<asio::io_context::executor_type> keepRunning{context.get_executor()};
+
+        void Post(std::function<void()> job) override { asio::post(context, std::move(job)); }
     };
 
     Front(const HttpRoutes& routes, const HttpLimits& limits)
@@ -48,12 +50,13 @@ struct HttpService::Front {
 
     // New connections go to the loops in turn.
     void Accept() {
-        asio::io_context& next = loops[accepted++ % loops.size()]->context;
-        acceptor.async_accept(next, [this](boost::system::error_code error, HttpConnection::Socket socket) {
-            if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
-            if (!error) HttpConnection::Serve(std::move(socket), state);
-            Accept();
-        });
+        Loop& next = *loops[accepted++ % loops.size()];
+        acceptor.async_accept(next.context,
+                              [this, &next](boost::system::error_code error, HttpConnection::Socket socket) {
+                                  if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
+                                  if (!error) HttpConnection::Serve(std::move(socket), state, next);
+                                  Accept();
+                              });
     }
 
     static void Run(Loop& loop) {

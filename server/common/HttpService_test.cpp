@@ -40,7 +40,7 @@ protected:
             response.set_content(std::to_string(request.body.size()), "text/plain");
         });
         // Answered from a thread of its own, as a handler waiting on storage is.
-        routes.PostLater("/later", [this](const httplib::Request& request, HttpAnswered answered) {
+        routes.PostLater("/later", [this](const httplib::Request& request, HttpAnswered answered, JobQueue&) {
             answerers.emplace_back([answered, body = request.body] {
                 std::this_thread::sleep_for(20ms);
                 httplib::Response response;
@@ -49,19 +49,20 @@ protected:
             });
         });
         // Answered after the milliseconds its body names, counting the requests under way at once.
-        routes.PostQueued("/queued", [this](const httplib::Request& request, HttpAnswered answered) {
-            int now = ++queuedUnderWay;
-            for (int most = mostQueuedUnderWay;
-                 now > most && !mostQueuedUnderWay.compare_exchange_weak(most, now);)
-                ;
-            answerers.emplace_back([this, answered, body = request.body] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(body)));
-                httplib::Response response;
-                response.set_content("queued " + body, "text/plain");
-                --queuedUnderWay;
-                answered(response);
-            });
-        });
+        routes.PostQueued("/queued",
+                          [this](const httplib::Request& request, HttpAnswered answered, JobQueue&) {
+                              int now = ++queuedUnderWay;
+                              for (int most = mostQueuedUnderWay;
+                                   now > most && !mostQueuedUnderWay.compare_exchange_weak(most, now);)
+                                  ;
+                              answerers.emplace_back([this, answered, body = request.body] {
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(body)));
+                                  httplib::Response response;
+                                  response.set_content("queued " + body, "text/plain");
+                                  --queuedUnderWay;
+                                  answered(response);
+                              });
+                          });
         // Holds its thread until the test lets it go, as a password hash or a write does.
         routes.PostWaiting("/wait", [this](const httplib::Request& request, httplib::Response& response) {
             letGo.wait();

@@ -220,6 +220,7 @@ struct SqliteDatabase::PendingWrite {
     std::function<void(SqlSession&)> work;
     std::function<void(std::exception_ptr)> done;
     bool rerunnable; // `work` may run again after a rollback
+    JobQueue* doneOn;
     std::exception_ptr failure;
 };
 
@@ -233,13 +234,13 @@ void SqliteDatabase::Write(const std::function<void(SqlSession&)>& work) {
                  else
                      committed.set_value();
              },
-             false, nullptr});
+             false, nullptr, nullptr});
     result.get();
 }
 
 void SqliteDatabase::WriteThen(std::function<void(SqlSession&)> work,
-                               std::function<void(std::exception_ptr)> done) {
-    Enqueue({std::move(work), std::move(done), true, nullptr});
+                               std::function<void(std::exception_ptr)> done, JobQueue* doneOn) {
+    Enqueue({std::move(work), std::move(done), true, doneOn, nullptr});
 }
 
 void SqliteDatabase::Enqueue(PendingWrite write) {
@@ -259,8 +260,7 @@ void SqliteDatabase::WriteWhatArrives() {
         group.swap(waitingWrites);
         lock.unlock();
         Commit(group);
-        for (PendingWrite& write : group)
-            write.done(write.failure);
+        HandBack(group);
         group.clear();
         // The log is copied back into the file here, between two groups and after the answers:
         // only with no frame left uncopied can the next group start the log over from its
@@ -269,6 +269,28 @@ void SqliteDatabase::WriteWhatArrives() {
         writer->CheckpointPast(1000);
         lock.lock();
     }
+}
+
+// The writer is the one thread every write waits for: the ends of a group's writes (answers to
+// build, requests to free) go to the loops that asked for them, one job a loop, in the group's
+// order.
+void SqliteDatabase::HandBack(std::vector<PendingWrite>& group) {
+    std::vector<std::pair<JobQueue*, std::vector<PendingWrite>>> batches;
+    for (PendingWrite& write : group) {
+        if (!write.doneOn) {
+            write.done(write.failure);
+            continue;
+        }
+        auto batch = std::find_if(batches.begin(), batches.end(),
+                                  [&write](const auto& batch) { return batch.first == write.doneOn; });
+        if (batch == batches.end()) batch = batches.insert(batches.end(), {write.doneOn, {}});
+        batch->second.push_back(std::move(write));
+    }
+    for (auto& [queue, writes] : batches)
+        queue->Post([writes = std::make_shared<std::vector<PendingWrite>>(std::move(writes))] {
+            for (PendingWrite& write : *writes)
+                write.done(write.failure);
+        });
 }
 
 void SqliteDatabase::FailAll(std::vector<PendingWrite>& group, std::exception_ptr failure) {
