@@ -1,5 +1,7 @@
 #include "tools/loadgen/backend_connection.h"
 
+#include "tools/loadgen/relay_stats.h"
+
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -23,10 +25,9 @@ std::string SystemError(const char* what) {
 } // namespace
 
 std::optional<BackendAddress> ResolveBackend(const std::string& server) {
-    size_t colon = server.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == server.size()) return std::nullopt;
     BackendAddress backend;
-    backend.host = server.substr(0, colon);
+    int port = 0;
+    if (!SplitHostPort(server, backend.host, port)) return std::nullopt;
     std::string name = backend.host;
     if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
     addrinfo hints{};
@@ -34,7 +35,7 @@ std::optional<BackendAddress> ResolveBackend(const std::string& server) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (getaddrinfo(name.c_str(), server.substr(colon + 1).c_str(), &hints, &found) != 0) return std::nullopt;
+    if (getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return std::nullopt;
     std::memcpy(&backend.address, found->ai_addr, found->ai_addrlen);
     backend.length = found->ai_addrlen;
     freeaddrinfo(found);

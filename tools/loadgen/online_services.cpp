@@ -4,23 +4,12 @@
 #include "server/common/Random.h"
 #include "server/common/TestStorage.h"
 #include "server/host/ServerHost.h"
+#include "tools/loadgen/relay_stats.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace dc::loadgen {
-
-namespace {
-
-bool SplitHostPort(const std::string& text, std::string& host, int& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = text.substr(0, colon);
-    port = std::atoi(text.c_str() + colon + 1);
-    return !host.empty() && port > 0 && port < 65536;
-}
-
-} // namespace
 
 OnlineServices::OnlineServices(const std::string& backend, const std::string& relay, const std::string& appId,
                                int clients, const InProcessRelays& relays) {

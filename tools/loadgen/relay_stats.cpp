@@ -58,17 +58,24 @@ std::string TokenKeyOrEnvironment(const std::string& key) {
     return fromEnvironment ? fromEnvironment : "";
 }
 
+bool SplitHostPort(const std::string& text, std::string& host, int& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    host = text.substr(0, colon);
+    port = std::atoi(text.c_str() + colon + 1);
+    return !host.empty() && port > 0 && port < 65536;
+}
+
 bool ParseServers(const std::string& list, std::vector<ENetAddress>& addresses) {
     size_t start = 0;
     while (start <= list.size()) {
         size_t comma = std::min(list.find(',', start), list.size());
-        const std::string text = list.substr(start, comma - start);
-        size_t colon = text.rfind(':');
-        if (colon == std::string::npos) return false;
+        std::string host;
+        int port = 0;
         ENetAddress address{};
-        if (enet_address_set_host(&address, text.substr(0, colon).c_str()) != 0) return false;
-        int port = std::atoi(text.c_str() + colon + 1);
-        if (port <= 0 || port > 65535) return false;
+        if (!SplitHostPort(list.substr(start, comma - start), host, port) ||
+            enet_address_set_host(&address, host.c_str()) != 0)
+            return false;
         address.port = uint16_t(port);
         addresses.push_back(address);
         start = comma + 1;

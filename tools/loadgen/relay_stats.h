@@ -39,6 +39,8 @@ ProcessSample SampleProcess(int pid);
 // The sum over several processes; not ok when the list is empty or one cannot be read.
 ProcessSample SampleProcesses(const std::vector<int>& pids);
 
+// "HOST:PORT" split at its last colon; false when the host is empty or the port is not 1-65535.
+bool SplitHostPort(const std::string& text, std::string& host, int& port);
 // "HOST:PORT" or a comma-separated list of them, appended to addresses; false when one does not resolve.
 bool ParseServers(const std::string& list, std::vector<ENetAddress>& addresses);
 
